@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and running the kit need.
+# Safe to run again: packages already present are skipped. Runs as root or through sudo.
+set -euo pipefail
+
+packages=(
+  cmake g++ ninja-build pkg-config
+  googletest libgtest-dev libbenchmark-dev libcli11-dev
+  libfreetype-dev libfontconfig-dev fonts-liberation2
+  libtiff-dev libpng-dev
+  qt6-base-dev xvfb xauth
+  libleptonica-dev
+  clang libclang-rt-14-dev
+  g++-mingw-w64-i686 wine wine32:i386
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
