@@ -10,6 +10,8 @@
 //       // optional:
 //       static Status check(Call& call);                 // replaces validateImage
 //       static constexpr bool anyDepth = true;            // DIB form accepts every bit count
+//       static Status dibImage(Call& call, const ImageDescriptor& caller);
+//                                                         // DIB form: builds call.image itself
 //   };
 //
 // Each entry reads the tick count, checks its arguments (early failures show no box), decides on
@@ -119,6 +121,12 @@ class Entry {
         call.form = Form::Dib;
         call.params = params;
         call.dib = info;
+        if constexpr (requires { M::dibImage(call, *caller); }) {
+            // The module builds the working descriptor from the header itself (other header
+            // sizes, other depths, its own row order); a failure there ends the call.
+            const Status status = M::dibImage(call, *caller);
+            return finish(status == StatusOk ? operate(call) : status, start, on);
+        }
         ImageDescriptor& image = call.image;
         const int64_t width = info->biWidth < 0 ? -int64_t(info->biWidth) : info->biWidth;
         const int64_t height = info->biHeight < 0 ? -int64_t(info->biHeight) : info->biHeight;

@@ -1,0 +1,30 @@
+// Filling pixel rectangles of an image of 1, 4, 8, 16, 24 or 32 bits per pixel.
+#ifndef NY_CODEONE_FILL_H
+#define NY_CODEONE_FILL_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ny::codeone {
+
+// The pixels being painted. Row y starts at top + y * step; the step is negative for rows that
+// lie bottom-up in memory.
+struct Canvas {
+    uint8_t* top = nullptr;
+    std::ptrdiff_t step = 0;
+    int height = 0;
+    int bitsPerPixel = 1;
+    bool lsbFirst = false;
+
+    // Pixels in one row, from the row length in bytes.
+    int rowPixels() const;
+};
+
+// Fills x0 <= x < x1, y0 <= y < y1 with a pixel value: a bit for 1 bit per pixel, a palette index
+// for 4 and 8, the stored pixel value, little-endian, for 16, 24 and 32. Corners in either order;
+// the rectangle is clipped to the canvas.
+void fillRect(const Canvas& c, int x0, int y0, int x1, int y1, uint32_t value);
+
+} // namespace ny::codeone
+
+#endif
