@@ -54,13 +54,14 @@ uint32_t describe(const ImageDescriptor& d, const HeaderBuffer* header, Source& 
         if (height <= 0) return StatusSymbolHeight;
         if (d.Planes != 1) return StatusSymbolPlanes;
         s.bitCount = d.BitsPerPixel;
+        // No colour table to say what the levels of 4 bits are.
+        if (s.bitCount != 1 && s.bitCount != 8 && s.bitCount != 24) return StatusSymbolDepth;
         rowBytes = d.BytesPerRow;
         if (rowBytes < (int64_t(s.bitCount) * width + 7) / 8) return StatusSymbolBytesPerRow;
         s.rowStep = rowBytes;
         s.lsbFirst = d.LsbFirst != 0;
         s.oneIsDark = d.PaperIsOne == 0;
         for (int i = 0; i < 256; ++i) s.luminance[i] = uint8_t(i);
-        if (s.bitCount == 4) return StatusSymbolDepth; // no colour table to say what the levels are
     }
     if (s.bitCount != 1 && s.bitCount != 4 && s.bitCount != 8 && s.bitCount != 24) return StatusSymbolDepth;
     if (width * height > MaxPixels || rowBytes * height > MaxPixels) return StatusNoMemory;

@@ -45,7 +45,6 @@ const VersionInfo* versionOf(int full, int frame) {
 
 struct Stack {
     std::vector<BarTrace> bars; // ordered from the full-bar end
-    int full = 0;               // bars of full length at the start
     int rowSign = 1;            // +1: the full bars are on the top side in the view
 };
 
@@ -64,7 +63,8 @@ Placement place(const View& view, const Stack& stack, const VersionInfo& v, cons
     const double c = 1 / std::sqrt(1 + slope * slope);
     const double dx = c, dy = slope * c;  // along the rows of the symbol (in the view)
     const double nx = -slope * c, ny = c; // across them
-    const double spread = std::max(0.0, (seed.thickness - seed.gap) / 4) * c;
+    // How far ink spread (or, below zero, fading) moved every edge outwards.
+    const double spread = (seed.thickness - seed.gap) / 4 * c;
 
     // Along the bars: the symbol's left and right edges from every bar's ends.
     std::vector<double> h(bars.size()), u0(bars.size()), u1(bars.size());
@@ -77,7 +77,7 @@ Placement place(const View& view, const Stack& stack, const VersionInfo& v, cons
     double span = 0, spanWeight = 0;
     for (size_t i = 0; i < bars.size(); ++i) {
         const int modules = int(i) < v.fullBars ? v.width : v.width - 2;
-        span += (u1[i] - u0[i] - 2 * spread) / modules * modules;
+        span += u1[i] - u0[i] - 2 * spread;
         spanWeight += modules;
     }
     const double moduleWidth = span / spanWeight;
@@ -115,6 +115,7 @@ Placement place(const View& view, const Stack& stack, const VersionInfo& v, cons
     double rx = stack.rowSign * my * nx, ry = stack.rowSign * my * ny;
     if (view.transposed) std::swap(ox, oy), std::swap(cx, cy), std::swap(rx, ry);
     Placement p;
+    p.reach = 0.25 * std::min(seed.thickness, seed.gap) / seed.module();
     p.version = v.code;
     p.invert = view.invert;
     p.originX = ox, p.originY = oy;
@@ -149,92 +150,106 @@ std::vector<Placement> locate(const View& view, const Hit& hit) {
     seed.thickness /= bars;
     seed.gap /= gaps;
     const double m = seed.module(), t = seed.thickness;
-    const double maxLength = 1.1 * codeone::kVersions[7].width * m;
+    // Ink spread or fading moves edges by a pixel or two, whatever the module size: lines of text
+    // and the space between them are no centre pattern.
+    if (std::abs(t - seed.gap) / 4 > std::max(1.25, 0.15 * m)) return {};
+    BarShape shape;
+    shape.thickness = t;
+    shape.gap = seed.gap;
+    shape.module = m;
+    shape.maxLength = 1.1 * codeone::kVersions[7].width * m;
+    shape.pitch = t + seed.gap;
+    const int xs = hit.line; // every bar is measured where the seed line crosses it
 
     std::vector<BarTrace> traces;
     auto keep = [&](const BarTrace& b) {
-        if (b.ok && b.length() >= 10 * m) traces.push_back(b);
+        if (b.ok && b.length() >= 12 * m && b.x0 <= xs && b.x1 > xs) traces.push_back(b);
     };
+    // Bars from the middle of the seed's runs outwards, until one is as long as a bar of a centre
+    // pattern: most seeds are text or rules, whose bars are too short (or, on paper, too long),
+    // and the runs at the ends of a seed may be data modules beside the pattern.
+    std::vector<int> order;
     for (int i = 0; i < hit.count; ++i)
-        if (isBar(i))
-            keep(traceBar(view, hit.line, 0.5 * (hit.edges[i] + hit.edges[i + 1]), t, m, Edges::Both,
-                          maxLength));
-    if (!isBar(0) && hit.before > 0.5 * t)
-        keep(traceBar(view, hit.line, hit.edges[0] - 0.5 * t, t, m, Edges::BottomOnly, maxLength));
-    if (!isBar(hit.count - 1) && hit.after > 0.5 * t)
-        keep(traceBar(view, hit.line, hit.edges[hit.count] + 0.5 * t, t, m, Edges::TopOnly, maxLength));
-    if (traces.empty()) return {};
-
-    // The longest bar, and where the others are measured: at its middle.
-    const BarTrace longest =
-        *std::max_element(traces.begin(), traces.end(),
-                          [](const BarTrace& a, const BarTrace& b) { return a.length() < b.length(); });
-    const double lmax = longest.length();
-    if (lmax < 16 * m * 0.9) return {};
-    const double xm = 0.5 * (longest.x0 + longest.x1);
-    std::vector<BarTrace> stack;
-    for (const BarTrace& b : traces) {
-        if (b.length() < 0.55 * lmax || xm < b.x0 - m || xm > b.x1 + m) continue;
-        bool same = false;
-        for (BarTrace& s : stack)
-            if (std::abs(s.y(xm) - b.y(xm)) < 0.6 * m) {
-                same = true;
-                if (b.length() > s.length()) s = b;
-            }
-        if (!same) stack.push_back(b);
+        if (isBar(i)) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return std::abs(2 * a + 1 - hit.count) < std::abs(2 * b + 1 - hit.count);
+    });
+    auto traceRun = [&](int i) {
+        return traceBar(view, xs, 0.5 * (hit.edges[i] + hit.edges[i + 1]), shape, Edges::Both);
+    };
+    size_t central = 0;
+    for (; central < order.size(); ++central) {
+        const BarTrace b = traceRun(order[central]);
+        if (b.unbounded) return {}; // its neighbours will be no different
+        if (b.ok && b.length() >= 16 * m * 0.85) {
+            keep(b);
+            shape.slope = b.b; // every bar of the stack runs the same way
+            break;
+        }
     }
-    auto byY = [xm](const BarTrace& a, const BarTrace& b) { return a.y(xm) < b.y(xm); };
-    std::sort(stack.begin(), stack.end(), byY);
+    if (central == order.size()) return {};
+    for (size_t j = 0; j < order.size(); ++j)
+        if (j != central) keep(traceRun(order[j]));
+    if (!isBar(0) && hit.before > 0.5 * t)
+        keep(traceBar(view, xs, hit.edges[0] - 0.5 * t, shape, Edges::BottomOnly));
+    if (!isBar(hit.count - 1) && hit.after > 0.5 * t)
+        keep(traceBar(view, xs, hit.edges[hit.count] + 0.5 * t, shape, Edges::TopOnly));
+    if (traces.size() < 2) return {};
+    auto byY = [xs](const BarTrace& a, const BarTrace& b) { return a.y(xs) < b.y(xs); };
+    std::sort(traces.begin(), traces.end(), byY);
+
+    // Runs of bars two modules apart and of about the same length; the one with most bars is the
+    // stack (its bars are at most two modules shorter than each other, of at least 16).
+    auto follows = [&](const BarTrace& a, const BarTrace& b) {
+        const double d = b.y(xs) - a.y(xs);
+        const double shorter = std::min(a.length(), b.length()), longer = std::max(a.length(), b.length());
+        return d > 1.4 * m && d < 2.6 * m && shorter >= 0.8 * longer;
+    };
+    size_t bestFirst = 0, bestCount = 0;
+    double bestLength = 0;
+    for (size_t i = 0; i < traces.size();) {
+        size_t j = i;
+        double length = traces[i].length();
+        while (j + 1 < traces.size() && follows(traces[j], traces[j + 1])) length += traces[++j].length();
+        if (j - i + 1 > bestCount || (j - i + 1 == bestCount && length > bestLength))
+            bestFirst = i, bestCount = j - i + 1, bestLength = length;
+        i = j + 1;
+    }
+    std::vector<BarTrace> stack(traces.begin() + long(bestFirst),
+                                traces.begin() + long(bestFirst + bestCount));
 
     // Bars the scan line did not cross, two modules beyond each end of the stack.
     for (int side = -1; side <= 1; side += 2) {
         while (stack.size() < 12) {
             const BarTrace& edge = side < 0 ? stack.front() : stack.back();
-            const double yp = edge.y(xm) + side * 2 * m;
-            const BarTrace b = traceBar(view, int(xm), yp, t, m, Edges::Both, maxLength);
-            if (!b.ok || b.length() < 0.55 * lmax || std::abs(b.y(xm) - yp) > 0.6 * m) break;
+            const double yp = edge.y(xs) + side * 2 * m;
+            const BarTrace b = traceBar(view, xs, yp, shape, Edges::Both);
+            if (!b.ok || b.x0 > xs || b.x1 <= xs || std::abs(b.y(xs) - yp) > 0.6 * m) break;
+            if (!(side < 0 ? follows(b, edge) : follows(edge, b))) break;
             if (side < 0)
                 stack.insert(stack.begin(), b);
             else
                 stack.push_back(b);
         }
     }
+    if (stack.size() < 3) return {};
 
-    // The evenly spaced run of bars that holds the longest one.
-    size_t first = 0, last = stack.size() - 1, at = 0;
-    for (size_t i = 0; i < stack.size(); ++i)
-        if (stack[i].length() == lmax) at = i;
-    auto even = [&](size_t i) {
-        const double d = stack[i + 1].y(xm) - stack[i].y(xm);
-        return d > 1.4 * m && d < 2.6 * m;
-    };
-    first = at, last = at;
-    while (first > 0 && even(first - 1)) --first;
-    while (last + 1 < stack.size() && even(last)) ++last;
-
-    // Long and short bars: the short ones two modules shorter than the long ones.
-    std::vector<char> kind;
-    for (size_t i = first; i <= last; ++i) {
-        const double l = stack[i].length();
-        kind.push_back(l >= lmax - 1.0 * m ? 'F' : l >= lmax - 3.3 * m ? 'R' : 'X');
-    }
-    while (!kind.empty() && kind.back() == 'X') kind.pop_back(), --last;
-    while (!kind.empty() && kind.front() == 'X') kind.erase(kind.begin()), ++first;
-    if (kind.size() < 3) return {};
-
+    // Long and short bars: the short ones two modules shorter than the long ones. The long ones
+    // must all be at one end, and mark the top of the symbol.
+    double lmax = 0;
+    for (const BarTrace& b : stack) lmax = std::max(lmax, b.length());
     Stack s;
-    s.bars.assign(stack.begin() + long(first), stack.begin() + long(last) + 1);
-    if (kind.front() == 'R') {
-        std::reverse(kind.begin(), kind.end());
+    s.bars = stack;
+    if (stack.front().length() < lmax - m) {
         std::reverse(s.bars.begin(), s.bars.end());
         s.rowSign = -1;
     }
     size_t full = 0;
-    while (full < kind.size() && kind[full] == 'F') ++full;
-    size_t frame = 0;
-    while (full + frame < kind.size() && kind[full + frame] == 'R') ++frame;
-    if (full == 0 || frame == 0 || full + frame != kind.size()) return {};
-    s.full = int(full);
+    while (full < s.bars.size() && s.bars[full].length() >= lmax - m) ++full;
+    const size_t frame = s.bars.size() - full;
+    for (size_t i = full; i < s.bars.size(); ++i)
+        if (s.bars[i].length() >= lmax - m) return {};
+    if (frame == 0) return {};
 
     // The version the counts name, then those with a frame bar more or less (one missed at the
     // far end of the stack, or a data row taken for one).
@@ -246,7 +261,7 @@ std::vector<Placement> locate(const View& view, const Hit& hit) {
         Stack trial = s;
         if (d < 0) trial.bars.pop_back();
         bool sane = false;
-        const Placement p = place(view, trial, *v, seed, xm, sane);
+        const Placement p = place(view, trial, *v, seed, xs, sane);
         if (sane) out.push_back(p);
     }
     return out;

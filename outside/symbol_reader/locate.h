@@ -17,6 +17,9 @@ struct Placement {
     double originX = 0, originY = 0;
     double colX = 0, colY = 0; // one module along a row of the symbol
     double rowX = 0, rowY = 0; // one module down a column of the symbol
+    // How far from a module's centre (in modules) the sampler may look: a quarter of the smaller
+    // of a dark and a light module, which ink spread or fading make unequal.
+    double reach = 0.25;
 
     double x(double col, double row) const { return originX + col * colX + row * rowX; }
     double y(double col, double row) const { return originY + col * colY + row * rowY; }

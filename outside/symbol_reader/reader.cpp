@@ -29,26 +29,24 @@ constexpr double StructureAgreement = 0.85;
 
 class Search {
   public:
-    Search(const Picture& picture, const ReadOptions& options) : picture_(picture), options_(options) {}
+    Search(const Picture& picture, const ReadOptions& options)
+        : picture_(picture), options_(options), minModule_(std::max(3.0, options.minModule)) {}
 
     ReadReport run() {
         ScanOptions scan;
-        scan.minModule = std::max(3.0, options_.minModule);
+        scan.minModule = minModule_;
         scan.maxModule = options_.maxModule > 0 ? options_.maxModule : 1e9;
         scan.step = scan.minModule >= 7 ? 8 : 4;
         const std::vector<Hit> hits = findHits(picture_, scan);
         const std::vector<Cluster> clusters = clusterHits(hits, scan.step);
+
         for (const Cluster& cluster : clusters) {
             if (cluster.hits.size() < 2) break; // sorted by size
             if (expired()) {
                 report_.timedOut = true;
                 break;
             }
-            const Hit& seed = hits[size_t(cluster.seed)];
-            double sx = seed.line + 0.5, sy = seed.middle();
-            if (seed.transposed) std::swap(sx, sy);
-            if (covered(sx, sy)) continue;
-            tryCluster(seed);
+            trySeeds(hits, cluster, scan.step);
             if (options_.maxSymbols && report_.symbols.size() >= options_.maxSymbols) {
                 report_.full = true;
                 break;
@@ -87,7 +85,30 @@ class Search {
         return false;
     }
 
-    void tryCluster(const Hit& seed) {
+    // Seeds of a cluster in turn, skipping those on a symbol already read and those next to a
+    // seed already tried, until a few have failed; a cluster may hold the stacks of two symbols
+    // side by side.
+    void trySeeds(const std::vector<Hit>& hits, const Cluster& cluster, int step) {
+        std::vector<const Hit*> tried;
+        int failures = 0;
+        const int allowed = 4 + int(cluster.hits.size()) / 10;
+        for (int index : cluster.seeds) {
+            const Hit& seed = hits[size_t(index)];
+            double sx = seed.line + 0.5, sy = seed.middle();
+            if (seed.transposed) std::swap(sx, sy);
+            if (covered(sx, sy)) continue;
+            bool near = false;
+            for (const Hit* t : tried)
+                near = near || (std::abs(t->line - seed.line) < 2 * step &&
+                                std::abs(t->middle() - seed.middle()) < 2 * seed.module());
+            if (near) continue;
+            tried.push_back(&seed);
+            if (!tryCluster(seed) && ++failures >= allowed) return;
+            if (options_.maxSymbols && report_.symbols.size() >= options_.maxSymbols) return;
+        }
+    }
+
+    bool tryCluster(const Hit& seed) {
         const Placement* damaged = nullptr;
         std::vector<Placement> candidates;
         for (int polarity = 0; polarity < (options_.bothPolarities ? 2 : 1); ++polarity) {
@@ -95,14 +116,18 @@ class Search {
             for (const Placement& p : locate(view, seed)) candidates.push_back(p);
         }
         for (const Placement& p : candidates) {
+            const double module = std::hypot(p.colX, p.colY);
+            if (module < minModule_ - 0.5 || (options_.maxModule > 0 && module > options_.maxModule + 0.5))
+                continue;
             bool structured = false;
-            if (decodeAt(p, structured)) return;
+            if (decodeAt(p, structured)) return true;
             if (structured && !damaged) damaged = &p;
         }
         if (damaged) {
             ++report_.rejected;
             givenUp_.push_back(*damaged);
         }
+        return false;
     }
 
     bool decodeAt(const Placement& p, bool& structured) {
@@ -133,6 +158,7 @@ class Search {
 
     const Picture& picture_;
     const ReadOptions& options_;
+    const double minModule_;
     ReadReport report_;
     std::vector<Placement> givenUp_;
     std::array<std::unique_ptr<VersionLayout>, 8> layouts_;

@@ -19,8 +19,8 @@ struct VersionLayout {
 };
 VersionLayout makeLayout(int version);
 
-// Whether module (col, row) is dark: the majority of five points, its centre and four points a
-// quarter module from it along both of the symbol's axes.
+// Whether module (col, row) is dark: the majority of five points, its centre and four points
+// diagonally around it, as far out as the placement's reach.
 bool moduleDark(const Picture& picture, const Placement& p, int col, int row);
 
 // The codewords (data then check) of the symbol, as its modules show them.

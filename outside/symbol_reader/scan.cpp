@@ -212,16 +212,19 @@ std::vector<Cluster> clusterHits(const std::vector<Hit>& hits, int step) {
         clusters[size_t(index[size_t(r)])].hits.push_back(i);
     }
     for (Cluster& c : clusters) {
-        // The seed: most equal runs, then nearest the middle of the cluster.
-        const int middleLine = (hits[size_t(c.hits.front())].line + hits[size_t(c.hits.back())].line) / 2;
-        c.seed = c.hits.front();
-        for (int i : c.hits) {
+        // Seeds from the middle of the cluster outwards: lines near a symbol's ends cross the
+        // full bars but not the frame. Stacks of more runs than any centre pattern has are most
+        // likely data modules beside it, so they come last.
+        int low = hits[size_t(c.hits.front())].line, high = low;
+        for (int i : c.hits)
+            low = std::min(low, hits[size_t(i)].line), high = std::max(high, hits[size_t(i)].line);
+        const int middle = (low + high) / 2;
+        c.seeds = c.hits;
+        auto rank = [&](int i) {
             const Hit& h = hits[size_t(i)];
-            const Hit& s = hits[size_t(c.seed)];
-            if (h.count > s.count ||
-                (h.count == s.count && std::abs(h.line - middleLine) < std::abs(s.line - middleLine)))
-                c.seed = i;
-        }
+            return std::make_pair(h.count > 14, std::abs(h.line - middle));
+        };
+        std::stable_sort(c.seeds.begin(), c.seeds.end(), [&](int a, int b) { return rank(a) < rank(b); });
     }
     std::stable_sort(clusters.begin(), clusters.end(),
                      [](const Cluster& a, const Cluster& b) { return a.hits.size() > b.hits.size(); });

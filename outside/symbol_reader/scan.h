@@ -11,7 +11,7 @@ namespace ny::symbol_reader {
 // Runs of this many equal runs or more, and no more than the longest stack of a symbol with
 // some data runs around it.
 inline constexpr int MinEqualRuns = 4;
-inline constexpr int MaxEqualRuns = 24;
+inline constexpr int MaxEqualRuns = 40;
 
 // A scan line that crosses a stack of alternating dark and light runs of nearly equal lengths,
 // as every line across the bars of a centre pattern does.
@@ -44,8 +44,8 @@ void findStacks(const std::vector<int>& changes, int length, const ScanOptions& 
 
 // Hits of the same stack on neighbouring scan lines, strongest cluster first.
 struct Cluster {
-    std::vector<int> hits; // indices into the hit list
-    int seed = 0;          // the hit to start from: the one with most equal runs
+    std::vector<int> hits;  // indices into the hit list
+    std::vector<int> seeds; // the same hits in the order to try them as seeds
 };
 std::vector<Cluster> clusterHits(const std::vector<Hit>& hits, int step);
 

@@ -15,6 +15,8 @@ struct View {
     bool transposed = false;
     bool invert = false; // the bars are light
 
+    int width() const { return transposed ? picture->height : picture->width; }
+
     bool bar(int x, int y) const {
         if (transposed) std::swap(x, y);
         if (x < 0 || y < 0 || x >= picture->width || y >= picture->height) return false;
@@ -27,18 +29,29 @@ enum class Edges { Both, TopOnly, BottomOnly };
 
 struct BarTrace {
     bool ok = false;
-    double a = 0, b = 0;   // centre line y = a + b x
-    double x0 = 0, x1 = 0; // the bar's ends along x (pixel edges)
-    int samples = 0;       // centre points measured
+    double a = 0, b = 0;    // centre line y = a + b x
+    double x0 = 0, x1 = 0;  // the bar's ends along x (pixel edges)
+    int samples = 0;        // centre points measured
+    bool unbounded = false; // ran on beyond any bar's length, or into the picture's border
 
     double length() const { return x1 - x0; }
     double y(double x) const { return a + b * x; }
 };
 
+// What the tracer knows of the bars it follows.
+struct BarShape {
+    double thickness = 0; // of a bar, across it
+    double gap = 0;       // of the light rows between bars: a light module is about as long
+    double module = 0;
+    double maxLength = 0;
+    double slope = 0; // expected slope of the bar, until its own centres give one
+    double pitch = 0; // from one bar of a stack to the next (0: the bar need not be in a stack)
+};
+
 // Follows the bar through (x, y) (a pixel column and the centre estimate) both ways: steps of
-// half a module, the centre re-measured from the bar's edges at every step, until the bar has been
-// missing for more than 1.25 modules (the quiet zone is two) or maxLength is reached.
-BarTrace traceBar(const View& view, int x, double y, double thickness, double module, Edges edges,
-                  double maxLength);
+// a third of a module or less, the centre re-measured from the bar's edges at every step, until the bar has
+// been missing for longer than 0.7 of a light module (the bars of a centre pattern have no gaps, data rows
+// have light modules) or maxLength is reached.
+BarTrace traceBar(const View& view, int x, double y, const BarShape& shape, Edges edges);
 
 } // namespace ny::symbol_reader
