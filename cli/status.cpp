@@ -31,6 +31,21 @@ constexpr Meaning meanings[] = {
     {"Ny1bmp32", 84, "the file could not be written"},
     {"Ny1bmp32", 85, "not a BMP file"},
     {"Ny1bmp32", 87, "a kind of BMP that cannot be read, or sizes that cannot be an image"},
+    {"Ny132", 33, "header buffer missing"},
+    {"Ny132", 34, "no file name"},
+    {"Ny132", 40, "bad read mode"},
+    {"Ny132", 82, "the file could not be opened"},
+    {"Ny132", 83, "the file ends early or is damaged"},
+    {"Ny132", 85, "neither a BMP, a TIFF nor a PNG file"},
+    {"Ny132", 87, "a kind of picture that cannot be read"},
+    {"Ny7r32", 11, "the record's Length does not cover its results"},
+    {"Ny7r32", 21, "the picture is empty (width 0)"},
+    {"Ny7r32", 22, "the picture is empty (height 0)"},
+    {"Ny7r32", 23, "bytes per row too few for the width"},
+    {"Ny7r32", 24, "no pixels, or their memory could not be locked"},
+    {"Ny7r32", 25, "a bit count that cannot be read (not 1, 4, 8 or 24), or a compressed bitmap"},
+    {"Ny7r32", 26, "more than one colour plane"},
+    {"Ny7r32", 32, "the bitmap header is not 40 bytes"},
 };
 
 } // namespace
