@@ -37,8 +37,10 @@ Picture randomPicture(std::mt19937& rng, int bits, int width, int height, uint32
     }
     if (bits == 16 || bits == 32) {
         p.compression = 3;
-        if (bits == 16) p.masks[0] = 0xF800, p.masks[1] = 0x07E0, p.masks[2] = 0x001F;
-        else p.masks[0] = 0xFF0000, p.masks[1] = 0xFF00, p.masks[2] = 0xFF;
+        if (bits == 16)
+            p.masks[0] = 0xF800, p.masks[1] = 0x07E0, p.masks[2] = 0x001F;
+        else
+            p.masks[0] = 0xFF0000, p.masks[1] = 0xFF00, p.masks[2] = 0xFF;
     }
     p.rows.resize(std::size_t(p.stride()) * height);
     for (auto& b : p.rows) b = uint8_t(rng());
@@ -47,8 +49,9 @@ Picture randomPicture(std::mt19937& rng, int bits, int width, int height, uint32
 
 std::vector<uint8_t> fileBytes(const Picture& p) {
     const bool core = p.headerSize == 12;
-    const uint32_t tableBytes =
-        p.bits <= 8 ? uint32_t(p.palette.size()) * (core ? 3 : 4) : (p.bits == 16 || p.bits == 32) ? 12 : 0;
+    const uint32_t tableBytes = p.bits <= 8                      ? uint32_t(p.palette.size()) * (core ? 3 : 4)
+                                : (p.bits == 16 || p.bits == 32) ? 12
+                                                                 : 0;
     // The masks of 16- and 32-bit pictures are the header's own fields when the header is longer.
     const uint32_t maskBytesInHeader = p.headerSize >= 52 && tableBytes == 12 ? 12 : 0;
     const uint32_t offBits = 14 + p.headerSize + tableBytes - maskBytesInHeader;
@@ -86,7 +89,7 @@ uint32_t readDib(const std::filesystem::path& file, ImageDescriptor& image, Head
 }
 
 class BmpReader : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { blocks = NyPlatformMemBlockCount(); }
     void TearDown() override { EXPECT_EQ(NyPlatformMemBlockCount(), blocks) << "a block was left allocated"; }
     TempDir dir;
@@ -108,8 +111,10 @@ TEST_F(BmpReader, EveryDepthHeaderAndOrientation) {
                 kinds.push_back({bits, headerSize, topDown});
             }
     for (const Kind& k : kinds) {
-        SCOPED_TRACE(testing::Message() << k.bits << " bits, header " << k.headerSize << (k.topDown ? ", top-down" : ""));
-        const Picture p = randomPicture(rng, k.bits, 13 + int(rng() % 40), 1 + int(rng() % 9), k.headerSize, k.topDown);
+        SCOPED_TRACE(testing::Message()
+                     << k.bits << " bits, header " << k.headerSize << (k.topDown ? ", top-down" : ""));
+        const Picture p =
+            randomPicture(rng, k.bits, 13 + int(rng() % 40), 1 + int(rng() % 9), k.headerSize, k.topDown);
         const auto file = dir.path("p.bmp");
         writeAll(file, fileBytes(p));
         ImageDescriptor image;
@@ -293,7 +298,8 @@ TEST_F(BmpReader, OneBitPolarityFollowsThePalette) {
 // and bad ones give a status; none crashes or leaks.
 TEST_F(BmpReader, PublicSuite) {
     const auto root = fixturesDir() / "bmpsuite";
-    if (fixturesDir().empty() || !std::filesystem::exists(root)) GTEST_SKIP() << "bmpsuite fixtures are absent";
+    if (fixturesDir().empty() || !std::filesystem::exists(root))
+        GTEST_SKIP() << "bmpsuite fixtures are absent";
     int read = 0;
     for (const char* folder : {"g", "q", "b"}) {
         for (const auto& entry : std::filesystem::directory_iterator(root / folder)) {
@@ -307,11 +313,13 @@ TEST_F(BmpReader, PublicSuite) {
                 EXPECT_NE(image.Pixels, nullptr) << name;
                 NyBmpReadFreeMemory(image.MemoryHandle, image.Pixels);
             } else {
-                EXPECT_TRUE(status == 83 || status == 85 || status == 87 || status == 92) << name << " " << status;
+                EXPECT_TRUE(status == 83 || status == 85 || status == 87 || status == 92)
+                    << name << " " << status;
             }
             if (std::string(folder) != "g") continue;
             // 16- and 32-bit pictures must say BI_BITFIELDS; compressed ones wait for the decoder.
-            const bool refused = name == "rgb16.bmp" || name == "rgb32.bmp" || name.find("rle") != std::string::npos;
+            const bool refused =
+                name == "rgb16.bmp" || name == "rgb32.bmp" || name.find("rle") != std::string::npos;
             EXPECT_EQ(status, refused ? 87u : 0u) << name;
         }
     }
