@@ -97,10 +97,19 @@ class Fonts {
         FT_Done_Face(face);
     }
 
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+
   private:
+    Fonts() = default;
+    ~Fonts() {
+        if (config_) FcConfigDestroy(config_);
+        if (library_) FT_Done_FreeType(library_);
+    }
+
     std::shared_ptr<const FontFile> match(const char* family, int32_t weight, bool italic) {
-        if (!fontconfigReady_) fontconfigReady_ = FcInit() == FcTrue;
-        if (!fontconfigReady_) return nullptr;
+        if (!config_) config_ = FcInitLoadConfigAndFonts();
+        if (!config_) return nullptr;
         FcPattern* pattern = FcPatternCreate();
         if (!pattern) return nullptr;
         if (*family) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
@@ -108,10 +117,10 @@ class Fonts {
         FcPatternAddInteger(pattern, FC_WEIGHT, fcWeight);
         FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcConfigSubstitute(config_, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcPattern* best = FcFontMatch(nullptr, pattern, &result);
+        FcPattern* best = FcFontMatch(config_, pattern, &result);
         FcPatternDestroy(pattern);
         if (!best) return nullptr;
         std::shared_ptr<const FontFile> answer;
@@ -150,7 +159,7 @@ class Fonts {
 
     std::mutex mutex_;
     FT_Library library_ = nullptr;
-    bool fontconfigReady_ = false;
+    FcConfig* config_ = nullptr;
     std::map<std::string, std::shared_ptr<const FontFile>> matches_;
     std::map<std::string, std::vector<uint8_t>> files_;
 };
