@@ -351,15 +351,7 @@ void putPixel(uint8_t* row, int32_t x, int depth, uint32_t value) {
     }
 }
 
-} // namespace
-
-bool systemFontDescription(FontDescription* out) {
-    if (!out) return false;
-    *out = systemFont;
-    return true;
-}
-
-FontHandle fontCreate(const FontDescription& description) {
+FontHandle createFont(const FontDescription& description) {
     if (description.height < -LargestCell || description.height > LargestCell || description.width < 0 ||
         description.width > LargestCell)
         return nullptr;
@@ -403,11 +395,7 @@ FontHandle fontCreate(const FontDescription& description) {
     return font.release();
 }
 
-void fontDelete(FontHandle font) {
-    delete static_cast<Font*>(font);
-}
-
-bool textExtent(FontHandle handle, const char* text, int length, TextExtent* out) {
+bool measureLine(FontHandle handle, const char* text, int length, TextExtent* out) {
     auto* font = static_cast<Font*>(handle);
     if (!font || !out || length < 0 || (length > 0 && !text)) return false;
     out->width = font->layOut(text, length, [](const Glyph&, int32_t) {});
@@ -415,7 +403,7 @@ bool textExtent(FontHandle handle, const char* text, int length, TextExtent* out
     return true;
 }
 
-bool textRender(FontHandle handle, int32_t x, const char* text, int length, int32_t width, int32_t height,
+bool renderLine(FontHandle handle, int32_t x, const char* text, int length, int32_t width, int32_t height,
                 uint8_t* bits) {
     auto* font = static_cast<Font*>(handle);
     if (!font || !bits || length < 0 || (length > 0 && !text) || width <= 0 || width % 32 || height <= 0)
@@ -441,7 +429,7 @@ bool textRender(FontHandle handle, int32_t x, const char* text, int length, int3
     return true;
 }
 
-bool textDraw(BitmapHandle bitmap, FontHandle handle, int32_t x, int32_t y, const char* text, int length,
+bool drawLine(BitmapHandle bitmap, FontHandle handle, int32_t x, int32_t y, const char* text, int length,
               uint32_t textColour, uint32_t backColour, bool transparent) {
     auto* font = static_cast<Font*>(handle);
     BitmapRecord record{};
@@ -467,6 +455,48 @@ bool textDraw(BitmapHandle bitmap, FontHandle handle, int32_t x, int32_t y, cons
             if (mask.ink(int32_t(px - left), my)) putPixel(row, int32_t(px), depth, ink);
     }
     return true;
+}
+
+// No exception leaves the text services: a failure of memory is a failed call.
+template <class R, class F>
+R guarded(R failed, F&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failed;
+    }
+}
+
+} // namespace
+
+bool systemFontDescription(FontDescription* out) {
+    if (!out) return false;
+    *out = systemFont;
+    return true;
+}
+
+FontHandle fontCreate(const FontDescription& description) {
+    return guarded<FontHandle>(nullptr, [&] { return createFont(description); });
+}
+
+void fontDelete(FontHandle font) {
+    delete static_cast<Font*>(font);
+}
+
+bool textExtent(FontHandle font, const char* text, int length, TextExtent* out) {
+    return guarded(false, [&] { return measureLine(font, text, length, out); });
+}
+
+bool textRender(FontHandle font, int32_t x, const char* text, int length, int32_t width, int32_t height,
+                uint8_t* bits) {
+    return guarded(false, [&] { return renderLine(font, x, text, length, width, height, bits); });
+}
+
+bool textDraw(BitmapHandle bitmap, FontHandle font, int32_t x, int32_t y, const char* text, int length,
+              uint32_t textColour, uint32_t backColour, bool transparent) {
+    return guarded(false, [&] {
+        return drawLine(bitmap, font, x, y, text, length, textColour, backColour, transparent);
+    });
 }
 
 } // namespace ny::platform

@@ -198,6 +198,14 @@ TEST_F(PlacementTest, OneBitBoxStartsInsideItsByte) {
     EXPECT_EQ(picture.pixels()[0], 0x00);
     EXPECT_EQ(picture.pixels()[1], 0x02);
     EXPECT_EQ(picture.pixels()[2], 0x00);
+    // LsbFirst above 1 is most significant first too; 1 puts pixel 13 in bit 5.
+    for (const uint8_t order : {2, 1}) {
+        std::fill(picture.memory.begin(), picture.memory.end(), 0);
+        image.LsbFirst = order;
+        frame::Call again = plainCall(image, &record);
+        ASSERT_EQ(stamp::stampPixels(again, text), StatusOk);
+        EXPECT_EQ(picture.pixels()[1], order == 1 ? 0x40 : 0x02) << "LsbFirst " << int(order);
+    }
 }
 
 } // namespace
