@@ -86,8 +86,9 @@ NY_PLATFORM_API int32_t mulDiv(int32_t a, int32_t b, int32_t c);
 // Text: fonts, line measurement and line drawing (the stamp module's services).
 //
 // A font is chosen from a description with the fields of the system's logical-font record; its
-// height is the character cell height in pixels when positive, the em height when negative, and the
-// system font's when 0. A line is one row of single-byte characters (Windows-1252) whose cell has
+// height is the character cell height in pixels when positive (the system picks a whole-pixel em,
+// so the cell it gets may be a pixel off), the em height when negative, and the system font's
+// when 0. A line is one row of single-byte characters (Windows-1252) whose cell has
 // its top-left corner at the drawing position; the cell is as wide as the line's extent and as high
 // as the font's cell.
 struct FontDescription {

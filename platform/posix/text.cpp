@@ -1,10 +1,12 @@
 // Text for Linux: fontconfig turns a face name, weight and slant into a font file; FreeType turns
 // the file's outlines into 1-bit glyphs.
 //
-// Sizing follows the system's logical fonts. A positive height is the character cell: the face's
-// Windows ascent plus descent (OS/2 usWinAscent + usWinDescent, else the hhea ascender minus the
-// descender), so the em is height x unitsPerEm / cell units. A negative height is the em itself; 0
-// is the system font's 16-pixel cell. A width other than 0 stretches the face so that its average
+// Sizing follows the system's logical fonts. A positive height asks for a character cell: the
+// face's Windows ascent plus descent (OS/2 usWinAscent + usWinDescent, else the hhea ascender minus
+// the descender), so the em is height x unitsPerEm / cell units, rounded to whole pixels, and the
+// cell is the rounded ascent plus the rounded descent at that em (a pixel more or less than asked,
+// at some heights, exactly as the system measures). A negative height is the em itself; 0 is the
+// system font's 16-pixel cell. A width other than 0 stretches the face so that its average
 // character width (OS/2 xAvgCharWidth) is that many pixels. Glyphs are hinted for monochrome
 // output and rendered without grey levels, as the system draws text into 1-bit memory bitmaps. A
 // line's width is the sum of the hinted advances plus the face's kerning pairs; its height is the
@@ -241,9 +243,10 @@ struct Font {
     }
 };
 
-int32_t scaled(int32_t units, int32_t cell, int32_t cellUnits) {
-    return int32_t((int64_t(units) * cell * 2 + (units >= 0 ? cellUnits : -cellUnits)) /
-                   (2 * int64_t(cellUnits)));
+// units x numerator / denominator, rounded half away from zero (denominator positive).
+int32_t scaled(int32_t units, int32_t numerator, int32_t denominator) {
+    const int64_t product = int64_t(units) * numerator;
+    return int32_t((2 * product + (product >= 0 ? denominator : -denominator)) / (2 * int64_t(denominator)));
 }
 
 // The ink of a line: a 1-bit picture (1 = ink) of the columns left ... left + width - 1 counted
@@ -370,28 +373,32 @@ FontHandle createFont(const FontDescription& description) {
         ascentUnits = os2->usWinAscent, cellUnits = os2->usWinAscent + os2->usWinDescent;
     if (cellUnits <= 0) ascentUnits = upem * 4 / 5, cellUnits = upem;
 
-    int32_t cell = description.height;
-    if (cell == 0) cell = SystemCell;
-    if (cell < 0) cell = std::max(1, scaled(cellUnits, -cell, upem)); // an em height
-    const FT_F26Dot6 emHeight = FT_F26Dot6(int64_t(cell) * 64 * upem / cellUnits);
-    FT_F26Dot6 emWidth = emHeight;
+    // The em in whole pixels, as the system sizes its fonts: a cell height h gives the em
+    // h x unitsPerEm / cell units, rounded; the cell is then the rounded ascent plus the rounded
+    // descent at that em, which may differ from h by a pixel (a 24-pixel request of Arial measures
+    // 23, a 50-pixel one 51, on both targets).
+    const int32_t requested = description.height ? description.height : SystemCell;
+    const int32_t em = requested > 0 ? std::max(1, scaled(upem, requested, cellUnits)) : -requested;
+    int32_t emWidth = em;
     if (description.width > 0 && os2 && os2->xAvgCharWidth > 0)
-        emWidth = FT_F26Dot6(int64_t(description.width) * 64 * upem / os2->xAvgCharWidth);
-    if (emHeight < 64 || FT_Set_Char_Size(face, emWidth, emHeight, 72, 72) != 0) return nullptr;
+        emWidth = std::max(1, scaled(upem, description.width, os2->xAvgCharWidth));
+    if (em > 0xFFFF || emWidth > 0xFFFF ||
+        FT_Set_Char_Size(face, FT_F26Dot6(emWidth) * 64, FT_F26Dot6(em) * 64, 72, 72) != 0)
+        return nullptr;
 
-    font->cell = cell;
-    font->ascent = scaled(ascentUnits, cell, cellUnits);
+    font->ascent = scaled(ascentUnits, em, upem);
+    font->cell = std::max(1, font->ascent + scaled(cellUnits - ascentUnits, em, upem));
     font->underline = description.underline != 0;
     font->strikeOut = description.strikeOut != 0;
     // Bars: at least one row; underline below the baseline, strike-out above it.
     int32_t underlinePos = face->underline_position, underlineSize = face->underline_thickness;
     if (underlineSize <= 0) underlinePos = -upem / 10, underlineSize = upem / 20;
-    font->underlineRows = std::max(1, scaled(underlineSize, cell, cellUnits));
-    font->underlineTop = font->ascent - scaled(underlinePos, cell, cellUnits) - font->underlineRows / 2;
+    font->underlineRows = std::max(1, scaled(underlineSize, em, upem));
+    font->underlineTop = font->ascent - scaled(underlinePos, em, upem) - font->underlineRows / 2;
     int32_t strikePos = os2 ? os2->yStrikeoutPosition : 0, strikeSize = os2 ? os2->yStrikeoutSize : 0;
     if (strikeSize <= 0) strikePos = ascentUnits / 3, strikeSize = underlineSize;
-    font->strikeRows = std::max(1, scaled(strikeSize, cell, cellUnits));
-    font->strikeTop = font->ascent - scaled(strikePos, cell, cellUnits);
+    font->strikeRows = std::max(1, scaled(strikeSize, em, upem));
+    font->strikeTop = font->ascent - scaled(strikePos, em, upem);
     return font.release();
 }
 

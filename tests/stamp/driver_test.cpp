@@ -149,6 +149,7 @@ TEST(StampExports, DibHeadersThatCannotBeAddressedAreRefused) {
         EXPECT_EQ(pixels, before);
     }
     ImageDescriptor d{};
+    d.XResolution = NY_QUIET;
     StampParams record = stampRecord();
     EXPECT_EQ(NyStampDIB32(&d, &record, nullptr), StatusNoBitmap);
     EXPECT_EQ(NyStampBitmap32(&d, &record, nullptr), StatusNoBitmap);

@@ -4,6 +4,7 @@
 // give the same pixels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -43,17 +44,23 @@ long inkCount(const BitImage& image) {
     return n;
 }
 
-TEST(StampFonts, CellHeightIsTheComputedHeight) {
+// The font is asked for the computed cell height (the driver's tests check the request); the
+// system sizes the face with a whole-pixel em, so the cell it measures is the rounded ascent plus
+// the rounded descent, at most a pixel off. The figures are Arial's (Liberation Sans on Linux) and
+// the same on both targets.
+TEST(StampFonts, CellHeightIsTheComputedHeightAsTheSystemRoundsIt) {
     struct Case {
         int32_t fontSize;
         uint32_t resolution;
-        int32_t height;
-    } cases[] = {{120, 300, 36}, {120, 96, 12}, {120, 250, 24}, {167, 300, 50}, {0, 300, 48}, {0, 96, 16}};
+        int32_t computed, measured;
+    } cases[] = {{120, 300, 36, 36}, {120, 96, 12, 12}, {120, 250, 24, 23},
+                 {167, 300, 50, 51}, {0, 300, 48, 48},  {0, 96, 16, 16}};
     for (const Case& c : cases) {
         const Stamped s = stampWord("Page", 0, c.fontSize, "", c.resolution);
         ASSERT_EQ(s.status, StatusOk);
-        EXPECT_EQ(s.record.TextHeight, c.height) << c.fontSize << " at " << c.resolution;
-        EXPECT_GT(s.record.TextWidth, c.height) << "four letters are wider than one cell is high";
+        EXPECT_EQ(s.record.TextHeight, c.measured) << c.fontSize << " at " << c.resolution;
+        EXPECT_LE(std::abs(s.record.TextHeight - c.computed), 1);
+        EXPECT_GT(s.record.TextWidth, c.measured) << "four letters are wider than one cell is high";
     }
 }
 
