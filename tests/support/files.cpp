@@ -67,7 +67,7 @@ std::filesystem::path fixturesDir() {
 
 namespace {
 int NY_CALL recordBox(void* context, void*, const char* text, const char* title, uint32_t style) {
-    static_cast<BoxRecorder*>(context)->boxes.push_back({text, title ? title : "", style});
+    static_cast<BoxRecorder*>(context)->boxes.push_back({text, title ? title : "Error", style});
     return 1;
 }
 } // namespace
