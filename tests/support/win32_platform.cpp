@@ -130,9 +130,12 @@ thread_local HHOOK boxHook = nullptr;
 thread_local HWND handledBox = nullptr; // a box is activated more than once; it is read once
 
 void answerBox(HWND box) {
+    // Windows are shared between processes: when this thread's box goes, the box of another test
+    // program may be activated, and this hook hears of it. Only this thread's boxes are answered.
+    if (box == handledBox || GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId()) return;
     char cls[16] = {};
     GetClassNameA(box, cls, sizeof cls);
-    if (box == handledBox || lstrcmpA(cls, "#32770") != 0) return;
+    if (lstrcmpA(cls, "#32770") != 0) return;
     HWND textControl = GetDlgItem(box, BoxTextId);
     if (!textControl) return;
     handledBox = box;
