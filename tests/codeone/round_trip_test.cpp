@@ -102,7 +102,9 @@ TEST(RoundTrip, RandomMessages) {
                     EXPECT_TRUE(!automatic.ok || automatic.version > version) << what;
                 }
                 // And the version that the automatic choice takes must hold it when fixed.
-                if (fixed.ok && version == 0) EXPECT_TRUE(roundTrip(msg, fixed.version, what + " (fixed)").ok) << what;
+                if (fixed.ok && version == 0) {
+                    EXPECT_TRUE(roundTrip(msg, fixed.version, what + " (fixed)").ok) << what;
+                }
                 if (HasFailure()) return;
             }
         }
