@@ -195,6 +195,8 @@ TEST(Writer, ModuleSizeAndPlacement) {
         {"right wins over centre", 117, 100, 0, 300, NY_C1_ALIGN_RIGHT | NY_C1_ALIGN_HCENTER, 0, 0, 0, 0, 0, 7, 0, 5},
         {"bottom of an area", 140, 160, 0, 300, NY_C1_ALIGN_BOTTOM, 0, 10, 20, 0, 130, 10, 50, 5},
         {"centred vertically", 110, 109, 0, 300, NY_C1_ALIGN_VCENTER, 0, 0, 0, 0, 0, 0, 4, 5},
+        {"area width beyond the 32-bit range ends at the edge", 120, 100, 0, 300, NY_C1_ALIGN_RIGHT, 0, 5, 0,
+         INT32_MAX, 0, 10, 0, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
