@@ -39,7 +39,9 @@ void expectDecodes(const Result& r, const std::string& text) {
     EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()), text);
 }
 
-std::vector<uint8_t> cws(std::initializer_list<int> values) { return {values.begin(), values.end()}; }
+std::vector<uint8_t> cws(std::initializer_list<int> values) {
+    return {values.begin(), values.end()};
+}
 
 } // namespace
 
@@ -63,7 +65,8 @@ TEST(Encodation, Examples) {
         {"position 16: long form", "", 3, kFlagStructuredAppend, 0x0310, cws({16, 3, 233}), 3},
         {"header 234 after the append header", "", 3, kFlagStructuredAppend | kFlagHeader234, 0x0302,
          cws({17, 233, 234}), 3},
-        {"C40 triples, ABC first", "ABCDEFGHIJKL", 0, 0, 0, cws({230, 89, 233, 109, 36, 128, 95, 147, 154, 255}), 3},
+        {"C40 triples, ABC first", "ABCDEFGHIJKL", 0, 0, 0,
+         cws({230, 89, 233, 109, 36, 128, 95, 147, 154, 255}), 3},
         {"empty message", "", 0, 0, 0, cws({}), 3},
         {"byte-only, 10 bytes, automatic", "0123456789", 0, kFlagByteOnly, 0,
          cws({231, 10, '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}), 4},
@@ -135,7 +138,8 @@ TEST(Encodation, CornersThatMustDecode) {
     expectDecodes(run("a!b!c!d!e\xC8zzz", 4), "a!b!c!d!e\xC8zzz");
 
     // Bytes of 128 or more inside C40 and Text go through the upper shift.
-    for (const char* text : {"ABCDEFGHIJ\xC1KLMNOPQRS", "abcdefghij\xE1klmnopqrs", "ABCDEFGH\xFF", "abcdefgh\x80"}) {
+    for (const char* text :
+         {"ABCDEFGHIJ\xC1KLMNOPQRS", "abcdefghij\xE1klmnopqrs", "ABCDEFGH\xFF", "abcdefgh\x80"}) {
         SCOPED_TRACE(ny::test::printable(std::vector<uint8_t>(text, text + std::strlen(text))));
         const Result r = run(text, 0);
         EXPECT_TRUE(r.codewords[0] == kLatchC40 || r.codewords[0] == kLatchText);

@@ -85,12 +85,15 @@ TEST(Layout, FirstCodewordsOfVersionA) {
     EXPECT_EQ(changed, (std::vector<std::pair<int, int>>{{0, 0}, {2, 0}, {1, 1}, {3, 1}}));
 
     const std::vector<ModulePos> modules = dataModules(a);
-    auto at = [&](int codeword) { return std::pair<int, int>{modules[size_t(8 * codeword)].col, modules[size_t(8 * codeword)].row}; };
+    auto at = [&](int codeword) {
+        return std::pair<int, int>{modules[size_t(8 * codeword)].col, modules[size_t(8 * codeword)].row};
+    };
     EXPECT_EQ(at(1), (std::pair<int, int>{6, 0})); // columns 4 and 5 skipped
     EXPECT_EQ(at(4), (std::pair<int, int>{0, 2}));
     // The odd pair of A (a = 5): row 4 with row 11, each skipping its own reference columns.
     EXPECT_EQ(at(8), (std::pair<int, int>{0, 4}));
-    EXPECT_EQ((std::pair<int, int>{modules[8 * 8 + 4].col, modules[8 * 8 + 4].row}), (std::pair<int, int>{0, 11}));
+    EXPECT_EQ((std::pair<int, int>{modules[8 * 8 + 4].col, modules[8 * 8 + 4].row}),
+              (std::pair<int, int>{0, 11}));
 }
 
 TEST(Layout, DataModulesHoldExactlyTheCodewords) {
@@ -102,7 +105,8 @@ TEST(Layout, DataModulesHoldExactlyTheCodewords) {
         std::set<std::pair<int, int>> distinct;
         for (const ModulePos& p : modules) {
             distinct.insert({p.col, p.row});
-            EXPECT_TRUE(p.row < v.upperRows || p.row >= v.height - v.upperRows) << int(p.col) << "," << int(p.row);
+            EXPECT_TRUE(p.row < v.upperRows || p.row >= v.height - v.upperRows)
+                << int(p.col) << "," << int(p.row);
             EXPECT_EQ(structure.at(p.col, p.row), 0) << int(p.col) << "," << int(p.row);
         }
         EXPECT_EQ(distinct.size(), modules.size());

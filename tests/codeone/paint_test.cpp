@@ -25,7 +25,9 @@ Canvas canvasOf(Surface& s) {
     return c;
 }
 
-uint32_t valueMask(int bits) { return bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
+uint32_t valueMask(int bits) {
+    return bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+}
 
 // The model: every pixel of the row's full length (padding included) inside the rectangle.
 void modelFill(Surface& s, int x0, int y0, int x1, int y1, uint32_t v) {
@@ -43,8 +45,12 @@ std::vector<uint8_t> randomCodewords(std::mt19937& rng, const VersionInfo& v) {
     return cw;
 }
 
-uint32_t darkValueFor(int bits) { return bits == 1 ? 1 : valueMask(bits) & 0x00A1B2C3u; }
-uint32_t lightValueFor(int bits) { return bits == 1 ? 0 : valueMask(bits) & 0x00172839u; }
+uint32_t darkValueFor(int bits) {
+    return bits == 1 ? 1 : valueMask(bits) & 0x00A1B2C3u;
+}
+uint32_t lightValueFor(int bits) {
+    return bits == 1 ? 0 : valueMask(bits) & 0x00172839u;
+}
 
 } // namespace
 
@@ -53,7 +59,8 @@ TEST(Fill, MatchesThePerPixelModel) {
     for (int bits : kDepths) {
         for (bool lsb : {false, true}) {
             for (bool bottomUp : {false, true}) {
-                SCOPED_TRACE(testing::Message() << bits << " bits, lsb " << lsb << ", bottom-up " << bottomUp);
+                SCOPED_TRACE(testing::Message()
+                             << bits << " bits, lsb " << lsb << ", bottom-up " << bottomUp);
                 Surface fast(37, 11, bits, lsb, bottomUp), model = fast;
                 for (uint8_t& b : fast.bytes) b = uint8_t(rng());
                 model.bytes = fast.bytes;
@@ -64,7 +71,8 @@ TEST(Fill, MatchesThePerPixelModel) {
                     const uint32_t v = i % 7 == 0 ? 0 : uint32_t(rng());
                     fillRect(canvasOf(fast), x0, y0, x1, y1, v);
                     modelFill(model, x0, y0, x1, y1, v);
-                    ASSERT_EQ(fast.bytes, model.bytes) << "rect " << x0 << "," << y0 << " - " << x1 << "," << y1;
+                    ASSERT_EQ(fast.bytes, model.bytes)
+                        << "rect " << x0 << "," << y0 << " - " << x1 << "," << y1;
                 }
             }
         }
@@ -87,8 +95,8 @@ TEST(Fill, EdgeCases) {
     // Entirely outside, or empty: nothing happens.
     Surface u(8, 8, 24);
     const std::vector<uint8_t> before = u.bytes;
-    for (auto [x0, y0, x1, y1] : {std::array{-5, 0, -1, 3}, std::array{24, 0, 30, 3}, std::array{0, 8, 3, 9},
-                                   std::array{2, 2, 2, 5}})
+    for (auto [x0, y0, x1, y1] :
+         {std::array{-5, 0, -1, 3}, std::array{24, 0, 30, 3}, std::array{0, 8, 3, 9}, std::array{2, 2, 2, 5}})
         fillRect(canvasOf(u), x0, y0, x1, y1, 0xFFFFFF);
     EXPECT_EQ(u.bytes, before);
 }
@@ -100,7 +108,8 @@ TEST(Paint, FastAndPlainPaintersAgree) {
     for (const VersionInfo& v : kVersions) {
         for (int bits : kDepths) {
             for (bool noBackground : {false, true}) {
-                SCOPED_TRACE(testing::Message() << v.letter << ", " << bits << " bits, no background " << noBackground);
+                SCOPED_TRACE(testing::Message()
+                             << v.letter << ", " << bits << " bits, no background " << noBackground);
                 const int module = 3;
                 Surface fast(v.quietWidth() * module + 5, v.quietHeight() * module + 4, bits);
                 for (uint8_t& b : fast.bytes) b = uint8_t(rng());
@@ -133,7 +142,8 @@ TEST(Paint, EveryDepthReadsBackTheSameSymbol) {
     for (int bits : kDepths) {
         for (bool lsb : {false, true}) {
             for (bool bottomUp : {false, true}) {
-                SCOPED_TRACE(testing::Message() << bits << " bits, lsb " << lsb << ", bottom-up " << bottomUp);
+                SCOPED_TRACE(testing::Message()
+                             << bits << " bits, lsb " << lsb << ", bottom-up " << bottomUp);
                 const int module = 4, left = 7, top = 5;
                 Surface s(v.quietWidth() * module + 20, v.quietHeight() * module + 9, bits, lsb, bottomUp);
                 Placement p;
@@ -144,8 +154,10 @@ TEST(Paint, EveryDepthReadsBackTheSameSymbol) {
                 p.dark = darkValueFor(bits);
                 p.light = lightValueFor(bits);
                 paintSymbol(p, v, cw.data());
-                EXPECT_EQ(ny::test::art(ny::test::readSymbol(s, left, top, module, v, p.dark)), ny::test::art(expected));
-                EXPECT_EQ(ny::test::codewordsOf(ny::test::readSymbol(s, left, top, module, v, p.dark), v), cw);
+                EXPECT_EQ(ny::test::art(ny::test::readSymbol(s, left, top, module, v, p.dark)),
+                          ny::test::art(expected));
+                EXPECT_EQ(ny::test::codewordsOf(ny::test::readSymbol(s, left, top, module, v, p.dark), v),
+                          cw);
                 // The quiet zone is light, and nothing outside the symbol's area changed.
                 for (int y = 0; y < s.height; ++y) {
                     for (int x = 0; x < s.width; ++x) {
@@ -212,6 +224,7 @@ TEST(Paint, ClippedAtTheEdges) {
         q.top = top + 50;
         paintSymbol(q, v, cw.data());
         for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.stride; ++x) ASSERT_EQ(s.pixel(x, y), big.pixel(x + 60, y + 50)) << x << "," << y;
+            for (int x = 0; x < s.stride; ++x)
+                ASSERT_EQ(s.pixel(x, y), big.pixel(x + 60, y + 50)) << x << "," << y;
     }
 }

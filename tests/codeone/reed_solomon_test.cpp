@@ -74,7 +74,8 @@ TEST(ReedSolomon, FieldAndGenerator) {
         seen[v] = true;
     }
     for (int a = 0; a < 256; a += 7)
-        for (int b = 0; b < 256; b += 5) EXPECT_EQ(kField.multiply(uint8_t(a), uint8_t(b)), multiply(uint8_t(a), uint8_t(b)));
+        for (int b = 0; b < 256; b += 5)
+            EXPECT_EQ(kField.multiply(uint8_t(a), uint8_t(b)), multiply(uint8_t(a), uint8_t(b)));
 
     const uint8_t g10[] = {136, 141, 113, 76, 218, 43, 85, 182, 31, 52};
     EXPECT_TRUE(std::equal(g10, g10 + 10, generatorPolynomial(10)));

@@ -57,11 +57,14 @@ uint32_t randomAppend(std::mt19937& rng) {
 // times this exercise both full symbols and messages that do not fit.
 double density(MessageKind kind) {
     switch (kind) {
-    case MessageKind::Digits: return 3.4;
+    case MessageKind::Digits:
+        return 3.4;
     case MessageKind::Capitals:
     case MessageKind::Small:
-    case MessageKind::Edi: return 1.6;
-    default: return 1.1;
+    case MessageKind::Edi:
+        return 1.6;
+    default:
+        return 1.1;
     }
 }
 
@@ -90,9 +93,10 @@ TEST(RoundTrip, RandomMessages) {
                 const std::vector<uint8_t> bytes = ny::test::randomMessage(rng, kind, length);
                 Message msg{bytes.data(), bytes.size(), flagSets[rng() % std::size(flagSets)], 0};
                 if (msg.flags & kFlagStructuredAppend) msg.append = randomAppend(rng);
-                const std::string what = std::string(ny::test::kindName(kind)) + " v" + std::to_string(version) +
-                                         " flags " + std::to_string(msg.flags) + " append " +
-                                         std::to_string(msg.append) + " \"" + ny::test::printable(bytes) + "\"";
+                const std::string what = std::string(ny::test::kindName(kind)) + " v" +
+                                         std::to_string(version) + " flags " + std::to_string(msg.flags) +
+                                         " append " + std::to_string(msg.append) + " \"" +
+                                         ny::test::printable(bytes) + "\"";
                 const Outcome fixed = roundTrip(msg, version, what);
                 fixed.ok ? ++encoded : ++refused;
                 // A refusal must be real: the automatic choice, which encodes against the

@@ -6,7 +6,9 @@ Surface::Surface(int w, int h, int bpp, bool lsb, bool up, uint8_t fill)
     : width(w), height(h), bitsPerPixel(bpp), stride((w * bpp + 31) / 32 * 4), lsbFirst(lsb), bottomUp(up),
       bytes(size_t(stride) * size_t(h), fill) {}
 
-uint8_t* Surface::row(int y) { return bytes.data() + size_t(bottomUp ? height - 1 - y : y) * size_t(stride); }
+uint8_t* Surface::row(int y) {
+    return bytes.data() + size_t(bottomUp ? height - 1 - y : y) * size_t(stride);
+}
 const uint8_t* Surface::row(int y) const {
     return bytes.data() + size_t(bottomUp ? height - 1 - y : y) * size_t(stride);
 }
@@ -14,12 +16,18 @@ const uint8_t* Surface::row(int y) const {
 uint32_t Surface::pixel(int x, int y) const {
     const uint8_t* r = row(y);
     switch (bitsPerPixel) {
-    case 1: return r[x / 8] >> (lsbFirst ? x % 8 : 7 - x % 8) & 1;
-    case 4: return (x % 2 == 0) != lsbFirst ? r[x / 2] >> 4 : r[x / 2] & 0xF;
-    case 8: return r[x];
-    case 16: return r[2 * x] | r[2 * x + 1] << 8;
-    case 24: return r[3 * x] | r[3 * x + 1] << 8 | r[3 * x + 2] << 16;
-    default: return r[4 * x] | r[4 * x + 1] << 8 | r[4 * x + 2] << 16 | uint32_t(r[4 * x + 3]) << 24;
+    case 1:
+        return r[x / 8] >> (lsbFirst ? x % 8 : 7 - x % 8) & 1;
+    case 4:
+        return (x % 2 == 0) != lsbFirst ? r[x / 2] >> 4 : r[x / 2] & 0xF;
+    case 8:
+        return r[x];
+    case 16:
+        return r[2 * x] | r[2 * x + 1] << 8;
+    case 24:
+        return r[3 * x] | r[3 * x + 1] << 8 | r[3 * x + 2] << 16;
+    default:
+        return r[4 * x] | r[4 * x + 1] << 8 | r[4 * x + 2] << 16 | uint32_t(r[4 * x + 3]) << 24;
     }
 }
 
@@ -32,8 +40,10 @@ void Surface::setPixel(int x, int y, uint32_t v) {
         break;
     }
     case 4:
-        if ((x % 2 == 0) != lsbFirst) r[x / 2] = uint8_t((r[x / 2] & 0x0F) | (v & 0xF) << 4);
-        else r[x / 2] = uint8_t((r[x / 2] & 0xF0) | (v & 0xF));
+        if ((x % 2 == 0) != lsbFirst)
+            r[x / 2] = uint8_t((r[x / 2] & 0x0F) | (v & 0xF) << 4);
+        else
+            r[x / 2] = uint8_t((r[x / 2] & 0xF0) | (v & 0xF));
         break;
     default:
         for (int i = 0; i < bitsPerPixel / 8; ++i) r[x * (bitsPerPixel / 8) + i] = uint8_t(v >> (8 * i));
@@ -41,8 +51,8 @@ void Surface::setPixel(int x, int y, uint32_t v) {
     }
 }
 
-codeone::ModuleMatrix readSymbol(const Surface& s, int left, int top, int module, const codeone::VersionInfo& v,
-                                 uint32_t dark) {
+codeone::ModuleMatrix readSymbol(const Surface& s, int left, int top, int module,
+                                 const codeone::VersionInfo& v, uint32_t dark) {
     codeone::ModuleMatrix m;
     m.width = v.width;
     m.height = v.height;

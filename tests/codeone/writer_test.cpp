@@ -106,7 +106,8 @@ TEST(Writer, Statuses) {
     } cases[] = {
         {"good", [](ImageDescriptor&, CodeOneWriteParams&) {}, 0},
         {"no pixels", [](ImageDescriptor& d, CodeOneWriteParams&) { d.Pixels = nullptr; }, 92},
-        {"no pixels before width 0", [](ImageDescriptor& d, CodeOneWriteParams&) { d.Pixels = nullptr, d.Width = 0; }, 92},
+        {"no pixels before width 0",
+         [](ImageDescriptor& d, CodeOneWriteParams&) { d.Pixels = nullptr, d.Width = 0; }, 92},
         {"width 0", [](ImageDescriptor& d, CodeOneWriteParams&) { d.Width = 0; }, 21},
         {"negative width", [](ImageDescriptor& d, CodeOneWriteParams&) { d.Width = -200; }, 21},
         {"height and rows 0", [](ImageDescriptor& d, CodeOneWriteParams&) { d.Height = 0, d.Rows = 0; }, 22},
@@ -114,29 +115,48 @@ TEST(Writer, Statuses) {
         {"negative height", [](ImageDescriptor& d, CodeOneWriteParams&) { d.Height = -120; }, 22},
         {"bytes per row 0", [](ImageDescriptor& d, CodeOneWriteParams&) { d.BytesPerRow = 0; }, 23},
         {"2 bits per pixel", [](ImageDescriptor& d, CodeOneWriteParams&) { d.BitsPerPixel = 2; }, 25},
-        {"depth before planes", [](ImageDescriptor& d, CodeOneWriteParams&) { d.BitsPerPixel = 2, d.Planes = 2; }, 25},
+        {"depth before planes",
+         [](ImageDescriptor& d, CodeOneWriteParams&) { d.BitsPerPixel = 2, d.Planes = 2; }, 25},
         {"2 planes", [](ImageDescriptor& d, CodeOneWriteParams&) { d.Planes = 2; }, 26},
         {"no data", [](ImageDescriptor&, CodeOneWriteParams& r) { r.Data = nullptr; }, 24},
-        {"data before version", [](ImageDescriptor&, CodeOneWriteParams& r) { r.Data = nullptr, r.Version = 1; }, 24},
+        {"data before version",
+         [](ImageDescriptor&, CodeOneWriteParams& r) { r.Data = nullptr, r.Version = 1; }, 24},
         {"version 1", [](ImageDescriptor&, CodeOneWriteParams& r) { r.Version = 1; }, 41},
         {"version 2", [](ImageDescriptor&, CodeOneWriteParams& r) { r.Version = 2; }, 41},
         {"version 11", [](ImageDescriptor&, CodeOneWriteParams& r) { r.Version = 11; }, 41},
         {"append count 3 position 17",
-         [](ImageDescriptor&, CodeOneWriteParams& r) { r.Flags = NY_C1_STRUCTURED_APPEND, r.Append = 0x0311; }, 53},
+         [](ImageDescriptor&, CodeOneWriteParams& r) {
+             r.Flags = NY_C1_STRUCTURED_APPEND, r.Append = 0x0311;
+         },
+         53},
         {"append count 17 position 17",
-         [](ImageDescriptor&, CodeOneWriteParams& r) { r.Flags = NY_C1_STRUCTURED_APPEND, r.Append = 0x1111; }, 0},
+         [](ImageDescriptor&, CodeOneWriteParams& r) {
+             r.Flags = NY_C1_STRUCTURED_APPEND, r.Append = 0x1111;
+         },
+         0},
         {"append count 0",
-         [](ImageDescriptor&, CodeOneWriteParams& r) { r.Flags = NY_C1_STRUCTURED_APPEND, r.Append = 0x0001; }, 53},
+         [](ImageDescriptor&, CodeOneWriteParams& r) {
+             r.Flags = NY_C1_STRUCTURED_APPEND, r.Append = 0x0001;
+         },
+         53},
         {"append count 129",
-         [](ImageDescriptor&, CodeOneWriteParams& r) { r.Flags = NY_C1_STRUCTURED_APPEND, r.Append = 0x8101; }, 53},
+         [](ImageDescriptor&, CodeOneWriteParams& r) {
+             r.Flags = NY_C1_STRUCTURED_APPEND, r.Append = 0x8101;
+         },
+         53},
         {"append count 17 position 0",
-         [](ImageDescriptor&, CodeOneWriteParams& r) { r.Flags = NY_C1_STRUCTURED_APPEND, r.Append = 0x1100; }, 53},
-        {"append ignored without the flag", [](ImageDescriptor&, CodeOneWriteParams& r) { r.Append = 0x0311; }, 0},
+         [](ImageDescriptor&, CodeOneWriteParams& r) {
+             r.Flags = NY_C1_STRUCTURED_APPEND, r.Append = 0x1100;
+         },
+         53},
+        {"append ignored without the flag",
+         [](ImageDescriptor&, CodeOneWriteParams& r) { r.Append = 0x0311; }, 0},
         {"hundredths without resolution",
          [](ImageDescriptor& d, CodeOneWriteParams& r) { d.XResolution = NY_QUIET, r.Units = 1; }, 27},
         {"millimetres without resolution",
          [](ImageDescriptor& d, CodeOneWriteParams& r) { d.XResolution = NY_QUIET, r.Units = 2; }, 27},
-        {"pixels without resolution", [](ImageDescriptor& d, CodeOneWriteParams&) { d.XResolution = NY_QUIET; }, 0},
+        {"pixels without resolution",
+         [](ImageDescriptor& d, CodeOneWriteParams&) { d.XResolution = NY_QUIET; }, 0},
         {"left at the width", [](ImageDescriptor&, CodeOneWriteParams& r) { r.AreaLeft = 120; }, 44},
         {"left negative", [](ImageDescriptor&, CodeOneWriteParams& r) { r.AreaLeft = -1; }, 44},
         {"top at the height", [](ImageDescriptor&, CodeOneWriteParams& r) { r.AreaTop = 110; }, 45},
@@ -146,7 +166,8 @@ TEST(Writer, Statuses) {
         {"area width near the 32-bit limit",
          [](ImageDescriptor&, CodeOneWriteParams& r) { r.AreaLeft = 5, r.AreaWidth = INT32_MAX; }, 0},
         {"negative area width", [](ImageDescriptor&, CodeOneWriteParams& r) { r.AreaWidth = -3; }, 44},
-        {"module size beyond 2^31", [](ImageDescriptor&, CodeOneWriteParams& r) { r.ModuleSize = 0xFFFFFFFFu; }, 44},
+        {"module size beyond 2^31",
+         [](ImageDescriptor&, CodeOneWriteParams& r) { r.ModuleSize = 0xFFFFFFFFu; }, 44},
         {"module size too large, automatic version",
          [](ImageDescriptor&, CodeOneWriteParams& r) { r.ModuleSize = 0xFFFFFFFFu, r.Version = 0; }, 44},
         {"data too long for A", [](ImageDescriptor&, CodeOneWriteParams& r) { r.Data = "!!!!!!!!!!!"; }, 47},
@@ -192,7 +213,8 @@ TEST(Writer, ModuleSizeAndPlacement) {
         {"area offset in hundredths", 150, 130, 0, 300, 0, 1, 10, 5, 0, 0, 30, 15, 5},
         {"centred by 3 of 7 spare pixels", 117, 100, 0, 300, NY_C1_ALIGN_HCENTER, 0, 0, 0, 0, 0, 3, 0, 5},
         {"right edge", 117, 100, 0, 300, NY_C1_ALIGN_RIGHT, 0, 0, 0, 0, 0, 7, 0, 5},
-        {"right wins over centre", 117, 100, 0, 300, NY_C1_ALIGN_RIGHT | NY_C1_ALIGN_HCENTER, 0, 0, 0, 0, 0, 7, 0, 5},
+        {"right wins over centre", 117, 100, 0, 300, NY_C1_ALIGN_RIGHT | NY_C1_ALIGN_HCENTER, 0, 0, 0, 0, 0,
+         7, 0, 5},
         {"bottom of an area", 140, 160, 0, 300, NY_C1_ALIGN_BOTTOM, 0, 10, 20, 0, 130, 10, 50, 5},
         {"centred vertically", 110, 109, 0, 300, NY_C1_ALIGN_VCENTER, 0, 0, 0, 0, 0, 0, 4, 5},
         {"area width beyond the 32-bit range ends at the edge", 120, 100, 0, 300, NY_C1_ALIGN_RIGHT, 0, 5, 0,
@@ -285,7 +307,7 @@ TEST(Writer, PixelValuesOfEveryDepth) {
         uint32_t dark, light;
     } cases[] = {
         {4, 0x000000, 0xFFFFFF, 0, 15},
-        {4, 0x000080, 0xC0C0C0, 1, 7},    // dark red, light grey
+        {4, 0x000080, 0xC0C0C0, 1, 7},     // dark red, light grey
         {8, 0x0000FF, 0xFFFFFF, 224, 255}, // red: red level 7; white
         {8, 0xFF0000, 0x004000, 3, 8},     // blue level 3; green 64 is level 2
         {16, 0x0000FF, 0xFF0000, 0x7C00, 0x001F},
@@ -332,7 +354,8 @@ TEST(Writer, NoBackground) {
     for (int y = 0; y < 110; ++y) {
         for (int x = 0; x < 120; ++x) {
             const int col = x / 5 - 2, row = y / 5 - 2;
-            const bool dark = x < 110 && y < 100 && col >= 0 && row >= 0 && col < 18 && row < 16 && m.at(col, row);
+            const bool dark =
+                x < 110 && y < 100 && col >= 0 && row >= 0 && col < 18 && row < 16 && m.at(col, row);
             ASSERT_EQ(painted.s.pixel(x, y), dark ? 0u : blank.s.pixel(x, y)) << x << "," << y;
         }
     }
@@ -401,7 +424,8 @@ TEST(Writer, DibForms) {
         const uint16_t fields[] = {120, 110, 1, 8};
         core[0] = 12;
         std::memcpy(core + 4, fields, sizeof fields);
-        for (int i = 0; i < 256; ++i) core[12 + 3 * i] = core[13 + 3 * i] = core[14 + 3 * i] = uint8_t(255 - i);
+        for (int i = 0; i < 256; ++i)
+            core[12 + 3 * i] = core[13 + 3 * i] = core[14 + 3 * i] = uint8_t(255 - i);
         CodeOneWriteParams r = record("CORE");
         ASSERT_EQ(NyCodeOneWriteDIB(&dib.d, &r, core), 0u);
         EXPECT_EQ(decodeImage(dib.s, 0, 0, 5, 3, 255), "CORE"); // black is entry 255
