@@ -101,32 +101,43 @@ TEST(Fill, EdgeCases) {
     EXPECT_EQ(u.bytes, before);
 }
 
-// The fast painter gives the same pixels as the step-by-step one, for every version and depth,
-// with and without the background.
+// The fast painter gives the same pixels as the step-by-step one: every version and depth with
+// and without the background, both bit orders, module sizes from 1 pixel to more than one
+// accumulator's worth of bits, at offsets that do not fall on byte boundaries.
 TEST(Paint, FastAndPlainPaintersAgree) {
     std::mt19937 rng(11);
-    for (const VersionInfo& v : kVersions) {
+    struct Shape {
+        int version, module, left;
+    };
+    std::vector<Shape> shapes;
+    for (const VersionInfo& v : kVersions) shapes.push_back({v.code, 3, 3});
+    for (int module : {1, 2, 13, 50}) shapes.push_back({3, module, 5});
+    for (const Shape& shape : shapes) {
+        const VersionInfo& v = versionInfo(shape.version);
         for (int bits : kDepths) {
-            for (bool noBackground : {false, true}) {
-                SCOPED_TRACE(testing::Message()
-                             << v.letter << ", " << bits << " bits, no background " << noBackground);
-                const int module = 3;
-                Surface fast(v.quietWidth() * module + 5, v.quietHeight() * module + 4, bits);
-                for (uint8_t& b : fast.bytes) b = uint8_t(rng());
-                Surface plain = fast;
-                const std::vector<uint8_t> cw = randomCodewords(rng, v);
-                Placement p;
-                p.left = 3;
-                p.top = 2;
-                p.module = module;
-                p.dark = darkValueFor(bits);
-                p.light = lightValueFor(bits);
-                p.noBackground = noBackground;
-                p.canvas = canvasOf(fast);
-                paintSymbol(p, v, cw.data());
-                p.canvas = canvasOf(plain);
-                paintSymbolPlain(p, v, cw.data());
-                ASSERT_EQ(fast.bytes, plain.bytes);
+            for (bool lsb : {false, true}) {
+                for (bool noBackground : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << v.letter << ", module " << shape.module << ", " << bits << " bits, lsb "
+                                 << lsb << ", no background " << noBackground);
+                    const int module = shape.module;
+                    Surface fast(v.quietWidth() * module + 11, v.quietHeight() * module + 4, bits, lsb, lsb);
+                    for (uint8_t& b : fast.bytes) b = uint8_t(rng());
+                    Surface plain = fast;
+                    const std::vector<uint8_t> cw = randomCodewords(rng, v);
+                    Placement p;
+                    p.left = shape.left;
+                    p.top = 2;
+                    p.module = module;
+                    p.dark = darkValueFor(bits);
+                    p.light = lightValueFor(bits);
+                    p.noBackground = noBackground;
+                    p.canvas = canvasOf(fast);
+                    paintSymbol(p, v, cw.data());
+                    p.canvas = canvasOf(plain);
+                    paintSymbolPlain(p, v, cw.data());
+                    ASSERT_EQ(fast.bytes, plain.bytes);
+                }
             }
         }
     }
