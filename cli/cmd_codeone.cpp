@@ -1,5 +1,6 @@
 // nyvorn codeone DATA OUT: a Code One symbol in a new image file of the symbol's size (quiet
 // zone included), or with --size the size that Ny5w32 reports for it.
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
