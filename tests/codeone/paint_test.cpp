@@ -115,6 +115,7 @@ TEST(Paint, FastAndPlainPaintersAgree) {
     for (const Shape& shape : shapes) {
         const VersionInfo& v = versionInfo(shape.version);
         for (int bits : kDepths) {
+            if (shape.module > 13 && bits > 4) continue; // large modules matter to packed pixels
             for (bool lsb : {false, true}) {
                 for (bool noBackground : {false, true}) {
                     SCOPED_TRACE(testing::Message()

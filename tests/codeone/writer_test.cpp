@@ -2,7 +2,9 @@
 // depth and entry form, handles, the size query and the report box.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <thread>
 
 #include "codeone/decoder.h"
 #include "codeone/version_table.h"
@@ -554,4 +556,27 @@ TEST(Writer, ReportBox) {
     EXPECT_NE(boxes.boxes[0].text.find("Ny5w32.DLL Version 2.27\nStatus\t0\n"), std::string::npos)
         << boxes.boxes[0].text;
     EXPECT_NE(boxes.boxes[1].text.find("Status\t41\n"), std::string::npos);
+}
+
+// Calls from several threads at once each get their own symbol: the module keeps no state.
+TEST(Writer, ConcurrentCalls) {
+    constexpr int kThreads = 8, kCalls = 12;
+    std::vector<std::string> results(kThreads * kCalls);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &results] {
+            for (int i = 0; i < kCalls; ++i) {
+                const int bits = std::array{1, 4, 8, 16, 24, 32}[size_t((t + i) % 6)];
+                const std::string text = "THREAD " + std::to_string(t) + " CALL " + std::to_string(i);
+                Target target(190, 170, bits);
+                CodeOneWriteParams r = record(text.c_str(), 5);
+                if (NyCodeOneWrite(&target.d, &r) != 0) continue;
+                const uint32_t dark = bits == 1 ? 1 : 0;
+                results[size_t(t * kCalls + i)] =
+                    decodeImage(target.s, 0, 0, 5, 5, dark) == text ? "ok" : text;
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (const std::string& r : results) EXPECT_EQ(r, "ok");
 }
