@@ -2,6 +2,8 @@
 // with its header, and the encoder may refuse a message only when it really does not fit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "codeone/decoder.h"
 #include "codeone/encodation.h"
 #include "codeone/version_table.h"
@@ -82,7 +84,9 @@ TEST(RoundTrip, RandomMessages) {
                                  kFlagByteOnly,
                                  kFlagByteOnly | kFlagStructuredAppend | kFlagHeader234};
     int encoded = 0, refused = 0;
-    const int rounds = getenv("NY_ROUNDS") ? atoi(getenv("NY_ROUNDS")) : 60;
+    // NYVORN_CODEONE_ROUNDS asks for a longer run (each round is 63 messages).
+    const char* asked = std::getenv("NYVORN_CODEONE_ROUNDS");
+    const int rounds = asked ? std::atoi(asked) : 60;
     for (int round = 0; round < rounds; ++round) {
         for (MessageKind kind : ny::test::kMessageKinds) {
             for (int version = 0; version <= kMaxVersion; ++version) {
