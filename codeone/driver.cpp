@@ -43,7 +43,7 @@ int32_t imageHeight(const ImageDescriptor& image) {
     return image.Height ? image.Height : int32_t(image.Rows);
 }
 
-// a * b / c rounded half away from zero, in 64 bits (c > 0).
+// a / c rounded half away from zero (c > 0).
 int64_t roundedDiv(int64_t a, int64_t c) {
     return a >= 0 ? (a + c / 2) / c : -((-a + c / 2) / c);
 }
@@ -78,10 +78,6 @@ class DataLock {
     NyMemoryHandle handle_ = nullptr;
 };
 
-// Steps that follow the image checks: record fields, data, version, structured append, module
-// size, units, area and, for a fixed version, the symbol's place.
-Status prepare(const ImageDescriptor& image, const CodeOneWriteParams& rec, DataLock& lock, Request& r);
-
 // Shrinks the area to the symbol of `version` and aligns it inside; 44 or 45 when it does not fit.
 Status place(Request& r, int version) {
     const VersionInfo& v = versionInfo(version);
@@ -102,6 +98,8 @@ Status place(Request& r, int version) {
     return StatusOk;
 }
 
+// Steps that follow the image checks: record fields, data, version, structured append, module
+// size, units, area and, for a fixed version, the symbol's place.
 Status prepare(const ImageDescriptor& image, const CodeOneWriteParams& rec, DataLock& lock, Request& r) {
     r.flags = rec.Flags;
     r.version = rec.Version;
