@@ -10,6 +10,7 @@
 
 #include "dib_header.h"
 #include "encodation.h"
+#include "fill.h"
 #include "frame/image.h"
 #include "frame/units.h"
 #include "painter.h"
@@ -240,17 +241,7 @@ Status checkImage(Call& call) {
     if (image.Width <= 0) return StatusC1WidthZero;
     if (imageHeight(image) <= 0) return StatusC1HeightZero;
     if (image.BytesPerRow == 0) return StatusC1BytesPerRowZero;
-    switch (image.BitsPerPixel) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
-        return StatusC1UnsupportedDepth;
-    }
+    if (!isSupportedDepth(image.BitsPerPixel)) return StatusC1UnsupportedDepth;
     if (call.form == frame::Form::Dib && !readDibHeader(call.dib).depthSupported())
         return StatusC1UnsupportedDepth;
     if (image.Planes != 1) return StatusNotOnePlane;

@@ -221,18 +221,7 @@ void fillRect(const Canvas& c, int x0, int y0, int x1, int y1, uint32_t value) {
     if (x0 >= width || y0 >= c.height || x1 < 0 || y1 < 0) return;
     x1 = std::min(x1, width);
     y1 = std::min(y1, c.height);
-    if (x0 >= x1 || y0 >= y1) return;
-    switch (c.bitsPerPixel) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
-        return;
-    }
+    if (x0 >= x1 || y0 >= y1 || !isSupportedDepth(c.bitsPerPixel)) return;
     fillSpan(c, y0, x0, x1, value);
     repeatRowSpan(c, y0, y1, x0, x1);
 }

@@ -20,6 +20,11 @@ struct Canvas {
     int rowPixels() const;
 };
 
+// The depths that the fill routines paint.
+constexpr bool isSupportedDepth(int bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 // Fills x0 <= x < x1, y0 <= y < y1 with a pixel value: a bit for 1 bit per pixel, a palette index
 // for 4 and 8, the stored pixel value, little-endian, for 16, 24 and 32. Corners in either order;
 // the rectangle is clipped to the canvas.
