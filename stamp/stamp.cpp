@@ -43,8 +43,10 @@ frame::Status stampPixels(frame::Call& call, const TextService& text) {
     if (status != StatusOk) return status;
     const ScopedFont font(text, fontFor(job, text));
     measure(text, font.get(), job);
-    if (job.draw() && !font.get()) status = StatusNoBitmap;
-    else if (job.draw()) status = renderAndTransfer(job, text, font.get(), targetOf(call, job));
+    if (job.draw() && !font.get())
+        status = StatusNoBitmap;
+    else if (job.draw())
+        status = renderAndTransfer(job, text, font.get(), targetOf(call, job));
     writeBack(job, *static_cast<StampParams*>(call.params));
     return status;
 }
