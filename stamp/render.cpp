@@ -25,13 +25,9 @@ Status renderAndTransfer(const Job& job, const TextService& text, platform::Font
     const int64_t bytes = rowBytes * box.height;
     if (workingWidth > INT32_MAX || bytes > INT32_MAX) return StatusNoMemory;
 
-    platform::MemHandle block =
-        platform::memAlloc(platform::MemFixed | platform::MemZeroInit, std::size_t(bytes));
-    auto* working = block ? static_cast<uint8_t*>(platform::memLock(block)) : nullptr;
-    if (!working) {
-        if (block) platform::memFree(block);
-        return StatusNoMemory;
-    }
+    const frame::LockedBlock block(platform::MemFixed, std::size_t(bytes));
+    auto* working = static_cast<uint8_t*>(block.address());
+    if (!working) return StatusNoMemory;
     Status status = StatusNoBitmap;
     const std::string_view line(job.line, std::size_t(job.lineLength));
     if (text.render(font, e, line, int32_t(workingWidth), box.height, working)) {
@@ -45,8 +41,6 @@ Status renderAndTransfer(const Job& job, const TextService& text, platform::Font
                      target.top + (box.y + i) * target.rowStep, int32_t(box.x + firstColumn),
                      int32_t(endColumn - firstColumn), target.values.ink, target.values.paper);
     }
-    platform::memUnlock(block);
-    platform::memFree(block);
     return status;
 }
 

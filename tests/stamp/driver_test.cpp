@@ -178,7 +178,8 @@ class StampDriver : public ::testing::Test {
     uint32_t stamp(StampParams& record, uint32_t xResolution = 300, uint32_t yResolution = 0) {
         ImageDescriptor d = image.descriptor(xResolution);
         d.YResolution = yResolution;
-        frame::Call call = plainCall(d, &record);
+        frame::Call call;
+        plainCall(call, d, &record);
         const uint32_t status = stamp::stampPixels(call, text);
         call.unlock();
         return status;
@@ -374,7 +375,8 @@ TEST_F(StampDriver, ColoursNeedTheFlagMoreThanOneBitAndTheirFields) {
         uint8_t pixels[4] = {9, 9, 9, 9};
         StampParams record = stampRecord(c.flags);
         record.Length = c.length, record.TextColor = 0x000000FF, record.BackColor = 0x00FF0000;
-        frame::Call call = dibCall(&dib.header, pixels, &record, 300);
+        frame::Call call;
+        dibCall(call, &dib.header, pixels, &record, 300);
         ASSERT_EQ(stamp::stampPixels(call, text), StatusOk);
         EXPECT_EQ(pixels[0], c.textPixel) << c.length << "/" << c.flags;
         EXPECT_EQ(pixels[1], c.cellPixel) << c.length << "/" << c.flags;
@@ -386,7 +388,8 @@ TEST_F(StampDriver, ColoursNeedTheFlagMoreThanOneBitAndTheirFields) {
     uint8_t pixels[4] = {0xFF, 0, 0, 0};
     StampParams record = stampRecord(NY_STAMP_DRAW | NY_STAMP_USE_COLORS);
     record.TextColor = 0x00FFFFFF, record.BackColor = 0;
-    frame::Call call = dibCall(&mono.header, pixels, &record, 300);
+    frame::Call call;
+    dibCall(call, &mono.header, pixels, &record, 300);
     ASSERT_EQ(stamp::stampPixels(call, text), StatusOk);
     EXPECT_EQ(pixels[0], 0x7F) << "black text (index 0) then the white cell (index 1)";
     text.drawText = 1;
@@ -415,7 +418,8 @@ TEST_F(StampDriver, ColourTableHasBiClrUsedEntries) {
         uint8_t pixels[4] = {};
         StampParams record = stampRecord(NY_STAMP_DRAW | NY_STAMP_USE_COLORS);
         record.TextColor = 0x000000FF, record.BackColor = 0x00FFFFFF;
-        frame::Call call = dibCall(&dib.header, pixels, &record, 300);
+        frame::Call call;
+        dibCall(call, &dib.header, pixels, &record, 300);
         ASSERT_EQ(stamp::stampPixels(call, text), StatusOk);
         EXPECT_EQ(pixels[0] >> 4, c.textPixel) << "biClrUsed " << c.clrUsed;
     }
@@ -428,7 +432,8 @@ TEST_F(StampDriver, NarrowRowsAreNeverWrittenPastBytesPerRow) {
     d.Pixels = pixels.data(), d.BytesPerRow = 4;
     StampParams record = stampRecord(NY_STAMP_DRAW);
     record.TextLeft = 20, record.TextTop = 14, text.width = 40, text.height = 5;
-    frame::Call call = plainCall(d, &record);
+    frame::Call call;
+    plainCall(call, d, &record);
     ASSERT_EQ(stamp::stampPixels(call, text), StatusOk);
     for (std::size_t i = 4 * 16; i < pixels.size(); ++i) EXPECT_EQ(pixels[i], 0x33);
     EXPECT_NE(pixels[4 * 14 + 3], 0x33);

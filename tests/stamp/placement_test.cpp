@@ -64,7 +64,8 @@ TEST_F(PlacementTest, DescriptorFormWritesThePatternInBothBitOrdersAndPolarities
                     StampParams record = stampRecord(NY_STAMP_DRAW);
                     record.TextLeft = p.x, record.TextTop = p.y;
                     record.Style = transparent ? NY_STAMP_TRANSPARENT : 0;
-                    frame::Call call = plainCall(image, &record);
+                    frame::Call call;
+                    plainCall(call, image, &record);
                     ASSERT_EQ(stamp::stampPixels(call, text), StatusOk);
                     // Black text: ink is the black pixel value, 0 when a set bit is paper.
                     stampModel(expected, p.x, p.y, p.width, p.height, text.pattern, paperIsOne ? 0 : 1, 0,
@@ -118,7 +119,8 @@ TEST_F(PlacementTest, DibFormWritesThePatternAtEveryDepthAndInBothRowOrders) {
                     record.TextLeft = p.x, record.TextTop = p.y;
                     record.TextColor = textC, record.BackColor = backC;
                     record.Style = transparent ? NY_STAMP_TRANSPARENT : 0;
-                    frame::Call call = dibCall(&dib.header, picture.pixels(), &record, 300);
+                    frame::Call call;
+                    dibCall(call, &dib.header, picture.pixels(), &record, 300);
                     ASSERT_EQ(stamp::stampPixels(call, text), StatusOk);
                     stampModel(expected, p.x, p.y, p.width, p.height, text.pattern, ink, paper, transparent);
                     ASSERT_TRUE(sameMemory(picture, expected))
@@ -171,7 +173,8 @@ TEST_F(PlacementTest, DirectColourPixelsKeepTheirByteOrder) {
         text.pattern = [](int i, int) { return i == 0; };
         StampParams record = stampRecord(NY_STAMP_DRAW | NY_STAMP_USE_COLORS);
         record.TextColor = 0x000000FF, record.BackColor = 0x00FF0000;
-        frame::Call call = dibCall(&dib.header, picture.pixels(), &record, 300);
+        frame::Call call;
+        dibCall(call, &dib.header, picture.pixels(), &record, 300);
         ASSERT_EQ(stamp::stampPixels(call, text), StatusOk);
         const std::size_t n = std::size_t(c.bits / 8);
         EXPECT_EQ(std::vector<uint8_t>(picture.pixels(), picture.pixels() + n), c.text)
@@ -192,7 +195,8 @@ TEST_F(PlacementTest, OneBitBoxStartsInsideItsByte) {
     StampParams record = stampRecord(NY_STAMP_DRAW);
     record.TextLeft = 13;
     text.pattern = [](int i, int) { return i != 1; }; // text, cell, text
-    frame::Call call = plainCall(image, &record);
+    frame::Call call;
+    plainCall(call, image, &record);
     ASSERT_EQ(stamp::stampPixels(call, text), StatusOk);
     // Pixels 13, 14, 15 are bits 2, 1, 0 of byte 1: black (0), white (1), black (0); the rest stays 0.
     EXPECT_EQ(picture.pixels()[0], 0x00);
@@ -202,7 +206,8 @@ TEST_F(PlacementTest, OneBitBoxStartsInsideItsByte) {
     for (const uint8_t order : {2, 1}) {
         std::fill(picture.memory.begin(), picture.memory.end(), 0);
         image.LsbFirst = order;
-        frame::Call again = plainCall(image, &record);
+        frame::Call again;
+        plainCall(again, image, &record);
         ASSERT_EQ(stamp::stampPixels(again, text), StatusOk);
         EXPECT_EQ(picture.pixels()[1], order == 1 ? 0x40 : 0x02) << "LsbFirst " << int(order);
     }

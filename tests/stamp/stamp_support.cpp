@@ -126,18 +126,15 @@ bool ScriptedText::render(platform::FontHandle, int32_t x, std::string_view line
     return true;
 }
 
-frame::Call plainCall(const ImageDescriptor& image, StampParams* record) {
-    frame::Call call;
+void plainCall(frame::Call& call, const ImageDescriptor& image, StampParams* record) {
     call.form = frame::Form::Plain;
     call.params = record;
     call.image = image;
     call.image.XResolution &= NY_RESOLUTION_MASK;
-    return call;
 }
 
-frame::Call dibCall(const NyBitmapInfoHeader* header, void* pixels, StampParams* record,
-                    uint32_t xResolution) {
-    frame::Call call;
+void dibCall(frame::Call& call, const NyBitmapInfoHeader* header, void* pixels, StampParams* record,
+             uint32_t xResolution) {
     call.form = frame::Form::Dib;
     call.params = record;
     call.dib = header;
@@ -154,7 +151,6 @@ frame::Call dibCall(const NyBitmapInfoHeader* header, void* pixels, StampParams*
     image.PaperIsOne = header->biBitCount == 1
                            ? frame::paperIsOneFromColourTable(reinterpret_cast<const NyRgbQuad*>(header + 1))
                            : 1;
-    return call;
 }
 
 DibHeader::DibHeader(int bits, int width, int height, uint32_t compression) {

@@ -67,9 +67,9 @@ class ScriptedText final : public stamp::TextService {
 };
 
 // The working calls of the descriptor and DIB forms, as the entries build them.
-frame::Call plainCall(const ImageDescriptor& image, StampParams* record);
-frame::Call dibCall(const NyBitmapInfoHeader* header, void* pixels, StampParams* record,
-                    uint32_t xResolution);
+void plainCall(frame::Call& call, const ImageDescriptor& image, StampParams* record);
+void dibCall(frame::Call& call, const NyBitmapInfoHeader* header, void* pixels, StampParams* record,
+             uint32_t xResolution);
 
 // A packed DIB header with room for a 256-entry colour table or three masks behind it.
 struct DibHeader {
