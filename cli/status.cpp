@@ -46,6 +46,12 @@ constexpr Meaning meanings[] = {
     {"Ny7r32", 25, "a bit count that cannot be read (not 1, 4, 8 or 24), or a compressed bitmap"},
     {"Ny7r32", 26, "more than one colour plane"},
     {"Ny7r32", 32, "the bitmap header is not 40 bytes"},
+    {"NyStmp32", 21, "image width not positive"},
+    {"NyStmp32", 22, "image height not positive"},
+    {"NyStmp32", 23, "bytes per row not positive"},
+    {"NyStmp32", 32, "bitmap or header unusable, or the font or working bitmap could not be made"},
+    {"NyStmp32", 44, "validation area not inside the image's width"},
+    {"NyStmp32", 45, "validation area not inside the image's height"},
 };
 
 } // namespace

@@ -108,7 +108,7 @@ class Decoder {
         } else if (c == kLatchByte) {
             return byteRun(at);
         } else if (c == kUpperShift) {
-            if (i_ >= n_ || cw_[i_] < 1 || cw_[i_] > 128) return fail(i_);
+            if (i_ >= n_ || cw_[i_] < 1 || cw_[i_] > 128) return fail(at);
             emit(uint8_t(cw_[i_++] + 127));
         } else if (c >= kDecimalStart) {
             mode_ = Mode::Decimal;

@@ -8,7 +8,9 @@
 // module, is simply "too wide" (44) or "too tall" (45) instead of a wrapped number.
 #include "driver.h"
 
+#include "dib_header.h"
 #include "encodation.h"
+#include "fill.h"
 #include "frame/image.h"
 #include "frame/units.h"
 #include "painter.h"
@@ -38,84 +40,11 @@ constexpr uint32_t kFlagNoBackground = NY_C1_NO_BACKGROUND;
 // The colours and NoBackground are read only when Length covers BarColor.
 constexpr uint32_t kColoursOffset = offsetof(CodeOneWriteParams, BarColor);
 
-constexpr uint32_t kCompressionNone = 0, kCompressionBitFields = 3;
-
-uint32_t read32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t read16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-
-// The fields of a 40-byte info header or a 12-byte core header.
-struct DibHeader {
-    uint32_t size = 0;
-    int64_t width = 0, height = 0;
-    uint16_t planes = 0, bits = 0;
-    uint32_t compression = 0, coloursUsed = 0;
-    const uint8_t* table = nullptr; // colour table or masks, right behind the header
-
-    bool core() const { return size == 12; }
-    bool bottomUp() const { return core() || height >= 0; }
-    bool depthSupported() const {
-        switch (bits) {
-        case 1:
-        case 4:
-        case 8:
-        case 24:
-            return compression == kCompressionNone;
-        case 16:
-        case 32:
-            return !core() && (compression == kCompressionNone || compression == kCompressionBitFields);
-        default:
-            return false;
-        }
-    }
-};
-
-DibHeader readDibHeader(const void* header) {
-    const auto* h = static_cast<const uint8_t*>(header);
-    DibHeader d;
-    d.size = read32(h);
-    if (d.size == 40) {
-        d.width = int32_t(read32(h + 4));
-        d.height = int32_t(read32(h + 8));
-        d.planes = read16(h + 12);
-        d.bits = read16(h + 14);
-        d.compression = read32(h + 16);
-        d.coloursUsed = read32(h + 32);
-    } else if (d.size == 12) {
-        d.width = read16(h + 4);
-        d.height = read16(h + 6);
-        d.planes = read16(h + 8);
-        d.bits = read16(h + 10);
-    }
-    d.table = h + d.size;
-    return d;
-}
-
-// The colour table of a palette DIB as 2, 16 or 256 entries. With a used-colour count in range
-// only that many entries are read; the rest repeat entry 0, which never wins a nearest-colour
-// search over it, so the pixel values always name colours that the palette really holds.
-void dibPalette(const DibHeader& d, NyRgbQuad out[256]) {
-    const uint32_t full = 1u << d.bits;
-    uint32_t n = full;
-    if (!d.core() && d.coloursUsed > 0 && d.coloursUsed <= full) n = d.coloursUsed;
-    const uint8_t* t = d.table;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (d.core())
-            out[i] = {t[3 * i], t[3 * i + 1], t[3 * i + 2], 0};
-        else
-            out[i] = {t[4 * i], t[4 * i + 1], t[4 * i + 2], t[4 * i + 3]};
-    }
-    for (uint32_t i = n; i < full; ++i) out[i] = out[0];
-}
-
 int32_t imageHeight(const ImageDescriptor& image) {
     return image.Height ? image.Height : int32_t(image.Rows);
 }
 
-// a * b / c rounded half away from zero, in 64 bits (c > 0).
+// a / c rounded half away from zero (c > 0).
 int64_t roundedDiv(int64_t a, int64_t c) {
     return a >= 0 ? (a + c / 2) / c : -((-a + c / 2) / c);
 }
@@ -150,10 +79,6 @@ class DataLock {
     NyMemoryHandle handle_ = nullptr;
 };
 
-// Steps that follow the image checks: record fields, data, version, structured append, module
-// size, units, area and, for a fixed version, the symbol's place.
-Status prepare(const ImageDescriptor& image, const CodeOneWriteParams& rec, DataLock& lock, Request& r);
-
 // Shrinks the area to the symbol of `version` and aligns it inside; 44 or 45 when it does not fit.
 Status place(Request& r, int version) {
     const VersionInfo& v = versionInfo(version);
@@ -174,6 +99,8 @@ Status place(Request& r, int version) {
     return StatusOk;
 }
 
+// Steps that follow the image checks: record fields, data, version, structured append, module
+// size, units, area and, for a fixed version, the symbol's place.
 Status prepare(const ImageDescriptor& image, const CodeOneWriteParams& rec, DataLock& lock, Request& r) {
     r.flags = rec.Flags;
     r.version = rec.Version;
@@ -241,11 +168,11 @@ void pixelValues(const Call& call, const Request& r, uint32_t& dark, uint32_t& l
     if (call.form == frame::Form::Dib) {
         const DibHeader d = readDibHeader(call.dib);
         if (d.bits <= 8) dibPalette(d, format.palette);
-        if (d.compression == kCompressionBitFields) {
+        if (d.bitFields()) {
             format.masks = true;
-            format.redMask = read32(d.table);
-            format.greenMask = read32(d.table + 4);
-            format.blueMask = read32(d.table + 8);
+            format.redMask = d.mask(0);
+            format.greenMask = d.mask(1);
+            format.blueMask = d.mask(2);
         }
     } else {
         fixedPalette(image.BitsPerPixel, format.palette);
@@ -306,34 +233,6 @@ int32_t sizeInUnits(int64_t pixels, uint32_t units, int32_t res) {
 
 } // namespace
 
-Status dibImage(Call& call, const ImageDescriptor& caller) {
-    const DibHeader d = readDibHeader(call.dib);
-    if (d.size != 40 && d.size != 12) return StatusNoBitmap;
-    const int64_t width = d.width < 0 ? -d.width : d.width, height = d.height < 0 ? -d.height : d.height;
-    const int64_t stride = (int64_t(d.bits) * width + 31) / 32 * 4;
-    if (width > INT32_MAX || height > INT32_MAX || stride > INT32_MAX) return StatusNoBitmap;
-    ImageDescriptor& image = call.image;
-    image.Width = int32_t(width);
-    image.Height = int32_t(height);
-    image.Rows = uint32_t(height);
-    image.BytesPerRow = int32_t(stride);
-    image.Planes = d.planes;
-    image.BitsPerPixel = d.bits;
-    image.Pixels = caller.Pixels;
-    image.MemoryHandle = caller.MemoryHandle;
-    image.XResolution = caller.XResolution & NY_RESOLUTION_MASK;
-    image.YResolution = caller.YResolution;
-    image.Size = sizeof(ImageDescriptor);
-    image.LsbFirst = caller.LsbFirst;
-    image.PaperIsOne = 1;
-    if (d.bits == 1) {
-        NyRgbQuad palette[256];
-        dibPalette(d, palette);
-        image.PaperIsOne = frame::paperIsOneFromColourTable(palette);
-    }
-    return StatusOk;
-}
-
 Status checkImage(Call& call) {
     if (!call.params) return StatusNoParameters;
     ImageDescriptor& image = call.image;
@@ -342,17 +241,7 @@ Status checkImage(Call& call) {
     if (image.Width <= 0) return StatusC1WidthZero;
     if (imageHeight(image) <= 0) return StatusC1HeightZero;
     if (image.BytesPerRow == 0) return StatusC1BytesPerRowZero;
-    switch (image.BitsPerPixel) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
-        return StatusC1UnsupportedDepth;
-    }
+    if (!isSupportedDepth(image.BitsPerPixel)) return StatusC1UnsupportedDepth;
     if (call.form == frame::Form::Dib && !readDibHeader(call.dib).depthSupported())
         return StatusC1UnsupportedDepth;
     if (image.Planes != 1) return StatusNotOnePlane;

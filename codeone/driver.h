@@ -19,9 +19,6 @@ frame::Status checkImage(frame::Call& call);
 // Everything after the image checks: record fields, data, version, placement, then the symbol.
 frame::Status writeSymbol(frame::Call& call);
 
-// DIB form: the working descriptor from a 40-byte info header or a 12-byte core header.
-frame::Status dibImage(frame::Call& call, const ImageDescriptor& caller);
-
 // The size query: the record checked against a 65535 x 65535 image of the caller's resolutions,
 // then the symbol's size written into AreaWidth and AreaHeight.
 frame::Status symbolSize(const ImageDescriptor* descriptor, CodeOneWriteParams* record);

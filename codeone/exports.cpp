@@ -1,4 +1,5 @@
 // The exports of Ny5w32: the frame's entry forms around the writer's driver.
+#include "codeone/dib_header.h"
 #include "codeone/driver.h"
 #include "frame/entry.h"
 #include "nyvorn/codeone.h"

@@ -12,6 +12,8 @@
 // odd a the last upper row pairs with the first lower row, each skipping its own references.
 #include "layout.h"
 
+#include <algorithm>
+
 namespace ny::codeone {
 
 std::vector<int> topReferenceColumns(const VersionInfo& v) {
@@ -68,23 +70,40 @@ std::vector<int> dataColumns(const VersionInfo& v, bool upper) {
 
 } // namespace
 
-std::vector<ModulePos> dataModules(const VersionInfo& v) {
-    const int a = v.upperRows, h = v.height;
+namespace {
+
+// The row pairs that the codewords fill, in order, with the data columns of each row.
+struct DataRows {
     struct Pair {
         int upper, lower;
     };
     std::vector<Pair> pairs;
-    for (int r = 0; r < a - 1; r += 2) pairs.push_back({r, r + 1});
-    int lower = h - a;
-    if (a % 2 == 1) pairs.push_back({a - 1, lower++});
-    for (; lower < h; lower += 2) pairs.push_back({lower, lower + 1});
+    std::vector<int> upperCols, lowerCols; // of the upper and of the lower data rows
 
-    const std::vector<int> upperCols = dataColumns(v, true), lowerCols = dataColumns(v, false);
+    explicit DataRows(const VersionInfo& v)
+        : upperCols(dataColumns(v, true)), lowerCols(dataColumns(v, false)), a_(v.upperRows) {
+        const int a = v.upperRows, h = v.height;
+        for (int r = 0; r < a - 1; r += 2) pairs.push_back({r, r + 1});
+        int lower = h - a;
+        if (a % 2 == 1) pairs.push_back({a - 1, lower++});
+        for (; lower < h; lower += 2) pairs.push_back({lower, lower + 1});
+    }
+    const std::vector<int>& columnsOf(int row) const { return row < a_ ? upperCols : lowerCols; }
+    int codewordsPerPair() const { return int(upperCols.size()) / 4; }
+
+  private:
+    int a_;
+};
+
+} // namespace
+
+std::vector<ModulePos> dataModules(const VersionInfo& v) {
+    const DataRows rows(v);
     std::vector<ModulePos> modules;
     modules.reserve(size_t(v.totalCodewords()) * 8);
-    for (const Pair& p : pairs) {
-        const std::vector<int>& top = p.upper < a ? upperCols : lowerCols;
-        const std::vector<int>& bottom = p.lower < a ? upperCols : lowerCols;
+    for (const DataRows::Pair& p : rows.pairs) {
+        const std::vector<int>& top = rows.columnsOf(p.upper);
+        const std::vector<int>& bottom = rows.columnsOf(p.lower);
         for (size_t q = 0; q + 4 <= top.size(); q += 4) {
             for (size_t j = 0; j < 4; ++j) modules.push_back({uint8_t(top[q + j]), uint8_t(p.upper)});
             for (size_t j = 0; j < 4; ++j) modules.push_back({uint8_t(bottom[q + j]), uint8_t(p.lower)});
@@ -98,12 +117,28 @@ ModuleMatrix symbolMatrix(const VersionInfo& v, const uint8_t* codewords) {
     m.width = v.width;
     m.height = v.height;
     m.cells.assign(size_t(v.width) * size_t(v.height), 0);
+    uint8_t* cells = m.cells.data();
+    const size_t w = size_t(v.width);
     for (const ModuleRect& r : structureRects(v))
         for (int row = r.row0; row < r.row1; ++row)
-            for (int col = r.col0; col < r.col1; ++col) m.at(col, row) = r.dark ? 1 : 0;
-    const std::vector<ModulePos> modules = dataModules(v);
-    for (size_t i = 0; i < modules.size(); ++i)
-        if ((codewords[i / 8] >> (7 - i % 8)) & 1) m.at(modules[i].col, modules[i].row) = 1;
+            std::fill_n(cells + size_t(row) * w + size_t(r.col0), r.col1 - r.col0, uint8_t(r.dark ? 1 : 0));
+    // Data modules are light in the structure, so each bit is simply stored.
+    const DataRows rows(v);
+    const int perPair = rows.codewordsPerPair();
+    const uint8_t* cw = codewords;
+    for (const DataRows::Pair& p : rows.pairs) {
+        const int* top = rows.columnsOf(p.upper).data();
+        const int* bottom = rows.columnsOf(p.lower).data();
+        uint8_t* upper = cells + size_t(p.upper) * w;
+        uint8_t* lower = cells + size_t(p.lower) * w;
+        for (int q = 0; q < perPair; ++q, ++cw) {
+            const unsigned c = *cw;
+            for (int j = 0; j < 4; ++j) {
+                upper[top[4 * q + j]] = uint8_t(c >> (7 - j) & 1);
+                lower[bottom[4 * q + j]] = uint8_t(c >> (3 - j) & 1);
+            }
+        }
+    }
     return m;
 }
 

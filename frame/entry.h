@@ -79,13 +79,9 @@ class Entry {
         const int64_t bytes = int64_t(record.height) * record.widthBytes;
         if (record.height < 0 || record.widthBytes < 0 || bytes > 0x7FFF'FFFF)
             return finish(StatusNoBitmap, start, on);
-        platform::MemHandle block =
-            platform::memAlloc(platform::MemFixed | platform::MemZeroInit, static_cast<std::size_t>(bytes));
-        void* pixels = block ? platform::memLock(block) : nullptr;
-        if (!pixels) {
-            if (block) platform::memFree(block);
-            return finish(StatusNoMemory, start, on);
-        }
+        const LockedBlock block(platform::MemFixed, static_cast<std::size_t>(bytes));
+        void* pixels = block.address();
+        if (!pixels) return finish(StatusNoMemory, start, on);
         Status status = StatusNoBitmap;
         if (bytes == 0 || platform::bitmapGetBits(bitmap, static_cast<long>(bytes), pixels) > 0) {
             ImageDescriptor& image = call.image;
@@ -105,8 +101,6 @@ class Entry {
             if (status == StatusOk && call.writeBack && bytes > 0)
                 platform::bitmapSetBits(bitmap, static_cast<long>(bytes), pixels);
         }
-        platform::memUnlock(block);
-        platform::memFree(block);
         return finish(status, start, on);
     }
 
@@ -171,7 +165,7 @@ class Entry {
         else
             status = validateImage(call);
         if (status == StatusOk) status = M::run(call);
-        call.unlock();
+        call.unlock(); // (also on an exception: Call unlocks when it goes)
         return status;
     }
 

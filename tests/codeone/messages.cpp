@@ -12,16 +12,21 @@ uint8_t pick(std::mt19937& rng, const char* set) {
 
 uint8_t randomByte(std::mt19937& rng, MessageKind kind) {
     switch (kind) {
-    case MessageKind::Digits: return pick(rng, "0123456789");
-    case MessageKind::Capitals: return pick(rng, "ABCDEFGHIJKLMNOPQRSTUVWXYZ ");
-    case MessageKind::Small: return pick(rng, "abcdefghijklmnopqrstuvwxyz .,");
-    case MessageKind::Edi: return pick(rng, "\r*> 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    case MessageKind::Digits:
+        return pick(rng, "0123456789");
+    case MessageKind::Capitals:
+        return pick(rng, "ABCDEFGHIJKLMNOPQRSTUVWXYZ ");
+    case MessageKind::Small:
+        return pick(rng, "abcdefghijklmnopqrstuvwxyz .,");
+    case MessageKind::Edi:
+        return pick(rng, "\r*> 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     case MessageKind::Corners: {
-        static const uint8_t corners[] = {'0', '1', '9', 'A', 'Z', 'a', 'z', ' ', '\r', '*', '>', '!',
-                                          '`', '{', 0x00, 0x7F, 0x80, 0xC8, 0xFF};
+        static const uint8_t corners[] = {'0', '1', '9', 'A', 'Z',  'a',  'z',  ' ',  '\r', '*',
+                                          '>', '!', '`', '{', 0x00, 0x7F, 0x80, 0xC8, 0xFF};
         return corners[std::uniform_int_distribution<size_t>(0, std::size(corners) - 1)(rng)];
     }
-    default: return uint8_t(std::uniform_int_distribution<int>(0, 255)(rng));
+    default:
+        return uint8_t(std::uniform_int_distribution<int>(0, 255)(rng));
     }
 }
 
@@ -42,7 +47,8 @@ std::vector<uint8_t> randomMessage(std::mt19937& rng, MessageKind kind, size_t l
         }
         const auto part =
             kind == MessageKind::Corners ? kind : MessageKind(std::uniform_int_distribution<int>(0, 4)(rng));
-        const size_t run = std::uniform_int_distribution<size_t>(1, kind == MessageKind::Corners ? 6 : 30)(rng);
+        const size_t run =
+            std::uniform_int_distribution<size_t>(1, kind == MessageKind::Corners ? 6 : 30)(rng);
         const uint8_t repeat = randomByte(rng, part);
         for (size_t i = 0; i < run && out.size() < length; ++i)
             out.push_back(kind == MessageKind::Corners ? repeat : randomByte(rng, part));

@@ -2,6 +2,8 @@
 // with its header, and the encoder may refuse a message only when it really does not fit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "codeone/decoder.h"
 #include "codeone/encodation.h"
 #include "codeone/version_table.h"
@@ -57,11 +59,14 @@ uint32_t randomAppend(std::mt19937& rng) {
 // times this exercise both full symbols and messages that do not fit.
 double density(MessageKind kind) {
     switch (kind) {
-    case MessageKind::Digits: return 3.4;
+    case MessageKind::Digits:
+        return 3.4;
     case MessageKind::Capitals:
     case MessageKind::Small:
-    case MessageKind::Edi: return 1.6;
-    default: return 1.1;
+    case MessageKind::Edi:
+        return 1.6;
+    default:
+        return 1.1;
     }
 }
 
@@ -79,7 +84,9 @@ TEST(RoundTrip, RandomMessages) {
                                  kFlagByteOnly,
                                  kFlagByteOnly | kFlagStructuredAppend | kFlagHeader234};
     int encoded = 0, refused = 0;
-    const int rounds = getenv("NY_ROUNDS") ? atoi(getenv("NY_ROUNDS")) : 60;
+    // NYVORN_CODEONE_ROUNDS asks for a longer run (each round is 63 messages).
+    const char* asked = std::getenv("NYVORN_CODEONE_ROUNDS");
+    const int rounds = asked ? std::atoi(asked) : 60;
     for (int round = 0; round < rounds; ++round) {
         for (MessageKind kind : ny::test::kMessageKinds) {
             for (int version = 0; version <= kMaxVersion; ++version) {
@@ -90,9 +97,10 @@ TEST(RoundTrip, RandomMessages) {
                 const std::vector<uint8_t> bytes = ny::test::randomMessage(rng, kind, length);
                 Message msg{bytes.data(), bytes.size(), flagSets[rng() % std::size(flagSets)], 0};
                 if (msg.flags & kFlagStructuredAppend) msg.append = randomAppend(rng);
-                const std::string what = std::string(ny::test::kindName(kind)) + " v" + std::to_string(version) +
-                                         " flags " + std::to_string(msg.flags) + " append " +
-                                         std::to_string(msg.append) + " \"" + ny::test::printable(bytes) + "\"";
+                const std::string what = std::string(ny::test::kindName(kind)) + " v" +
+                                         std::to_string(version) + " flags " + std::to_string(msg.flags) +
+                                         " append " + std::to_string(msg.append) + " \"" +
+                                         ny::test::printable(bytes) + "\"";
                 const Outcome fixed = roundTrip(msg, version, what);
                 fixed.ok ? ++encoded : ++refused;
                 // A refusal must be real: the automatic choice, which encodes against the
@@ -102,7 +110,9 @@ TEST(RoundTrip, RandomMessages) {
                     EXPECT_TRUE(!automatic.ok || automatic.version > version) << what;
                 }
                 // And the version that the automatic choice takes must hold it when fixed.
-                if (fixed.ok && version == 0) EXPECT_TRUE(roundTrip(msg, fixed.version, what + " (fixed)").ok) << what;
+                if (fixed.ok && version == 0) {
+                    EXPECT_TRUE(roundTrip(msg, fixed.version, what + " (fixed)").ok) << what;
+                }
                 if (HasFailure()) return;
             }
         }
