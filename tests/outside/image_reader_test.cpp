@@ -37,39 +37,11 @@ void readImage(const std::filesystem::path& file, Read& r, uint32_t mode = NY_IM
     r.status = Ny1ReadDIB(&r.image, &record, &r.header);
 }
 
-// The colour of pixel (x, y), the top row being 0, as 0x00RRGGBB.
-uint32_t colourAt(const Read& r, int x, int y) {
-    const int row = r.header.Header.biHeight > 0 ? r.image.Height - 1 - y : y;
-    const uint8_t* p =
-        static_cast<const uint8_t*>(r.image.Pixels) + size_t(row) * size_t(r.image.BytesPerRow);
-    int index;
-    switch (r.image.BitsPerPixel) {
-    case 1:
-        index = p[x / 8] >> (7 - x % 8) & 1;
-        break;
-    case 4:
-        index = x % 2 ? p[x / 2] & 15 : p[x / 2] >> 4;
-        break;
-    case 8:
-        index = p[x];
-        break;
-    default:
-        return uint32_t(p[3 * x + 2]) << 16 | uint32_t(p[3 * x + 1]) << 8 | p[3 * x];
-    }
-    const NyRgbQuad& q = r.header.ColourTable[index];
-    return uint32_t(q.Red) << 16 | uint32_t(q.Green) << 8 | q.Blue;
-}
-
 Colours picture(std::mt19937& rng, int width, int height, const std::vector<uint32_t>& colours) {
     Colours c;
     c.width = width, c.height = height;
     for (int i = 0; i < width * height; ++i) c.pixels.push_back(colours[rng() % colours.size()]);
     return c;
-}
-
-uint32_t greyOf(uint32_t c) {
-    const uint32_t v = ((c >> 16 & 255) + (c >> 8 & 255) + (c & 255)) / 3;
-    return v << 16 | v << 8 | v;
 }
 
 } // namespace
@@ -112,7 +84,39 @@ TEST(ImageReader, BmpSuiteReadsAsTheBmpModuleReadsIt) {
     EXPECT_GT(files, 80);
 }
 
-#ifdef NY_TEST_TIFF
+#ifdef NY_TEST_TIFF_PNG
+
+namespace {
+
+// The colour of pixel (x, y), the top row being 0, as 0x00RRGGBB.
+uint32_t colourAt(const Read& r, int x, int y) {
+    const int row = r.header.Header.biHeight > 0 ? r.image.Height - 1 - y : y;
+    const uint8_t* p =
+        static_cast<const uint8_t*>(r.image.Pixels) + size_t(row) * size_t(r.image.BytesPerRow);
+    int index;
+    switch (r.image.BitsPerPixel) {
+    case 1:
+        index = p[x / 8] >> (7 - x % 8) & 1;
+        break;
+    case 4:
+        index = x % 2 ? p[x / 2] & 15 : p[x / 2] >> 4;
+        break;
+    case 8:
+        index = p[x];
+        break;
+    default:
+        return uint32_t(p[3 * x + 2]) << 16 | uint32_t(p[3 * x + 1]) << 8 | p[3 * x];
+    }
+    const NyRgbQuad& q = r.header.ColourTable[index];
+    return uint32_t(q.Red) << 16 | uint32_t(q.Green) << 8 | q.Blue;
+}
+
+uint32_t greyOf(uint32_t c) {
+    const uint32_t v = ((c >> 16 & 255) + (c >> 8 & 255) + (c & 255)) / 3;
+    return v << 16 | v << 8 | v;
+}
+
+} // namespace
 
 // A black-and-white picture (of a width that ends inside a byte) as a G4 TIFF either way round,
 // as a one-bit PNG and as its BMP twin: the same pixels, 1 bit per pixel, 300 dpi. And the symbol
@@ -266,10 +270,12 @@ TEST(ImageReader, BadInput) {
     TempDir dir;
     std::mt19937 rng(9);
     const Colours small = picture(rng, 30, 20, {0, 0xFFFFFF});
-    std::vector<uint8_t> pngBytes = png(small, PngKind::Grey8, 0);
     writeAll(dir.path("text.bmp"), {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+#ifdef NY_TEST_TIFF_PNG
+    std::vector<uint8_t> pngBytes = png(small, PngKind::Grey8, 0);
     writeAll(dir.path("cut.png"),
              std::vector<uint8_t>(pngBytes.begin(), pngBytes.begin() + long(pngBytes.size() / 2)));
+#endif
     writeAll(dir.path("cut.tif"), {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0});
     std::vector<uint8_t> bmpBytes = bmp1(small, 0);
     writeAll(dir.path("cut.bmp"), std::vector<uint8_t>(bmpBytes.begin(), bmpBytes.end() - 20));
@@ -279,7 +285,7 @@ TEST(ImageReader, BadInput) {
         uint32_t mode, status;
     } cases[] = {
         {"missing.bmp", 1, 82}, {"text.bmp", 1, 85}, {"cut.bmp", 1, 83},
-#ifdef NY_TEST_TIFF
+#ifdef NY_TEST_TIFF_PNG
         {"cut.png", 1, 83},     {"cut.tif", 1, 83},
 #else
         {"cut.tif", 1, 87},

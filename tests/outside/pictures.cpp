@@ -4,40 +4,14 @@
 #include <cstring>
 #include <map>
 
-#include <zlib.h>
-#ifdef NY_TEST_TIFF
+#ifdef NY_TEST_TIFF_PNG
 #include <tiffio.h>
+#include <zlib.h>
 #endif
 
 #include "tests/support/files.h"
 
 namespace ny::test {
-namespace {
-
-void be32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(v >> s));
-}
-
-void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    be32(out, uint32_t(data.size()));
-    std::vector<uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    out.insert(out.end(), body.begin(), body.end());
-    be32(out, uint32_t(crc32(0, body.data(), uInt(body.size()))));
-}
-
-uint8_t grey(uint32_t c) {
-    return uint8_t(((c >> 16 & 255) + (c >> 8 & 255) + (c & 255)) / 3);
-}
-
-std::vector<uint32_t> paletteOf(const Colours& p) {
-    std::vector<uint32_t> colours(p.pixels);
-    std::sort(colours.begin(), colours.end());
-    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
-    return colours;
-}
-
-} // namespace
 
 std::vector<uint8_t> bmp1(const Colours& p, int dpi) {
     const int stride = (p.width + 31) / 32 * 4;
@@ -65,6 +39,34 @@ std::vector<uint8_t> bmp1(const Colours& p, int dpi) {
     }
     return b.data;
 }
+
+#ifdef NY_TEST_TIFF_PNG
+namespace {
+
+void be32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(v >> s));
+}
+
+void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    be32(out, uint32_t(data.size()));
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    be32(out, uint32_t(crc32(0, body.data(), uInt(body.size()))));
+}
+
+uint8_t grey(uint32_t c) {
+    return uint8_t(((c >> 16 & 255) + (c >> 8 & 255) + (c & 255)) / 3);
+}
+
+std::vector<uint32_t> paletteOf(const Colours& p) {
+    std::vector<uint32_t> colours(p.pixels);
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    return colours;
+}
+
+} // namespace
 
 std::vector<uint8_t> png(const Colours& p, PngKind kind, int dpi, const std::vector<bool>* halfAlpha) {
     const std::vector<uint32_t> palette = paletteOf(p);
@@ -145,7 +147,6 @@ std::vector<uint8_t> png(const Colours& p, PngKind kind, int dpi, const std::vec
     return out;
 }
 
-#ifdef NY_TEST_TIFF
 bool tiff(const std::filesystem::path& file, const Colours& p, TiffKind kind, double dpi, bool centimetres) {
     TIFF* t = TIFFOpen(file.string().c_str(), "w");
     if (!t) return false;
