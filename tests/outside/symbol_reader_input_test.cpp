@@ -258,3 +258,24 @@ TEST(SymbolReaderInput, BadInputGivesItsStatusAndAnEmptyList) {
     EXPECT_EQ(record.Results, nullptr);
     EXPECT_EQ(NyPlatformMemBlockCount(), blocks);
 }
+
+// Pictures without symbols: random pixels of every density, stripes of module-like runs (a
+// centre pattern's look without the rest of a symbol), and tiny pictures. Nothing is reported.
+TEST(SymbolReaderInput, PicturesWithoutSymbolsGiveNone) {
+    std::mt19937 rng(2);
+    std::vector<BitImage> pictures;
+    for (double density : {0.02, 0.3, 0.5, 0.7, 0.98})
+        pictures.push_back(randomImage(rng, 301, 203, density, false, false));
+    BitImage stripes(400, 300);
+    for (int y = 100; y < 140; ++y)
+        if ((y / 4) % 2 == 0)
+            for (int x = 50; x < 350; ++x) stripes.setInk(x, y);
+    pictures.push_back(stripes);
+    pictures.push_back(BitImage(1, 1));
+    pictures.push_back(BitImage(3, 2000));
+    for (const BitImage& page : pictures) {
+        const ReadOutcome r = readPage(page);
+        EXPECT_EQ(r.status, 0u);
+        EXPECT_TRUE(r.entries.empty()) << page.width << " x " << page.height;
+    }
+}
