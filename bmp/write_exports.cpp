@@ -138,16 +138,14 @@ Status finish(Status status, uint32_t start, bool on) {
     return status;
 }
 
-// Locks the working descriptor's handle when it has no address, writes, unlocks.
+// Locks the working descriptor's handle when it has no address (the call unlocks it) and writes.
 Status writeLocked(frame::Call& call, BmpWriteParams& record, const HeaderBuffer& header,
                    bmp::PixelRows rows) {
     if (!call.lockPixels()) return StatusLockFailed;
     rows.pixels = static_cast<const uint8_t*>(call.image.Pixels);
     rows.stride = call.image.BytesPerRow;
     rows.paper = call.image.PaperIsOne ? 0xFF : 0x00;
-    const Status status = writeRecord(record, header, rows);
-    call.unlock();
-    return status;
+    return writeRecord(record, header, rows);
 }
 
 Status writePlain(const ImageDescriptor* caller, BmpWriteParams* record) {
@@ -201,26 +199,19 @@ Status writeBitmap(const ImageDescriptor* caller, BmpWriteParams* record, NyBitm
     ImageDescriptor image;
     if (describeHeader(header.Header, *caller, image) != StatusOk || image.Width == 0 || image.Height == 0)
         return finish(StatusNoBitmap, start, false);
-    const std::size_t bytes = std::size_t(image.Height) * std::size_t(image.BytesPerRow);
-    platform::MemHandle block = platform::memAlloc(platform::MemMoveable | platform::MemZeroInit, bytes);
-    void* pixels = block ? platform::memLock(block) : nullptr;
-    if (!pixels) {
-        if (block) platform::memFree(block);
-        return finish(StatusNoMemory, start, false);
-    }
-    image.Pixels = pixels;
-    image.MemoryHandle = block;
+    const frame::LockedBlock block(platform::MemMoveable,
+                                   std::size_t(image.Height) * std::size_t(image.BytesPerRow));
+    if (!block.address()) return finish(StatusNoMemory, start, false);
 
     Status status = StatusNoBitmap;
     bool on = false;
-    if (platform::bitmapToDib(bitmap, 0, uint32_t(image.Height), pixels, &header.Header) > 0) {
+    if (platform::bitmapToDib(bitmap, 0, uint32_t(image.Height), block.address(), &header.Header) > 0) {
         on = reportOn(*caller, *record);
         frame::Call call;
         call.image = image;
+        call.image.Pixels = block.address();
         status = writeLocked(call, *record, header, {});
     }
-    platform::memUnlock(block);
-    platform::memFree(block);
     return finish(status, start, on);
 }
 
