@@ -29,10 +29,10 @@
 namespace ny::bmp {
 namespace {
 
-// The staging buffer holds the whole file up to this size, so that a page goes out in one write:
-// on the machines we measure, each write of a file costs about as much as copying 100 KB, and the
-// 1-bit page (1.1 MB) written as five 256 KB pieces took 1.7 times as long as one plain fwrite of
-// it, in one piece 1.05 times. When the larger buffer cannot be had, a small one does the work.
+// The staging buffer holds the whole file up to this size, so that a page goes out in one write.
+// Measured with bench_bmp_write: through a 256 KB buffer the 1-bit page (1.1 MB) took about 1.7
+// times as long as one plain fwrite of it, through a 64 KB one longer still, through a buffer that
+// holds it whole 1.05 to 1.1 times. When the larger buffer cannot be had, a small one does the work.
 constexpr std::size_t StagingBytes = 8 << 20;
 constexpr std::size_t SmallStagingBytes = 64 << 10;
 
