@@ -14,7 +14,8 @@
  * entry is dark; at more bits a pixel is dark when its luminance lies below a threshold chosen
  * from the picture's histogram. Without a header (null) the descriptor describes the picture:
  * Width, Height, BytesPerRow, BitsPerPixel 1 (PaperIsOne and LsbFirst decide what a set bit is),
- * 8 (grey levels, 0 black) or 24; the first row in memory is the top row.
+ * 8 (grey levels, 0 black) or 24; the first row in memory is the top row. Either way the pixel
+ * memory must hold every row that is described.
  *
  * Positions are pixels from the top-left corner of the picture as seen (top row on top).
  *
@@ -65,9 +66,12 @@ enum {
 };
 
 /* The read record: 56 bytes on 32-bit targets, 64 on 64-bit ones (Results and ResultsHandle
- * widen to 8 bytes). Kelvaro zeroes it and sets Length 56, Flags 6 (both polarities, time limit)
- * and Option 200 (200 ms). Fields that Length does not cover take their defaults (0); Length must
- * cover ResultsHandle. */
+ * widen to 8 bytes). Kelvaro zeroes it and sets Length (56 on its 32-bit target), Flags 6 (both
+ * polarities, time limit) and Option 200 (200 ms). Fields that Length does not cover take their
+ * defaults (0); Length must cover ResultsHandle. The reader checks the record first (10, 11), then
+ * clears SymbolCount, Results and ResultsHandle (and Rejected and Outcome when covered), then
+ * checks the descriptor (20) and the picture. The time limit is looked at between symbol
+ * candidates: a call may overrun it by the few milliseconds that scanning the picture takes. */
 typedef struct SymbolReadParams {
     uint32_t Length;              /* bytes of the record the caller supplies */
     uint32_t MinModule;           /* smallest module side searched, in pixels; 0 or less than 3: 3 */

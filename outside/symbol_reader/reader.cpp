@@ -1,13 +1,14 @@
 // The driver of a read.
 //
 // The scans find every place where a line crosses something like a centre pattern; hits on
-// neighbouring lines are grouped, and each group is tried once, largest first, from its seed hit:
-// with the bars dark, and (when asked) light. A located symbol is sampled module by module, its
-// codewords corrected block by block and decoded; the first of the located candidates that
-// decodes is the symbol. Groups whose seed lies on a symbol already read (or already given up)
-// are skipped, so every symbol is reported once. A candidate whose centre pattern, reference
-// columns and frame match their places but whose codewords cannot be corrected counts as
-// rejected: a damaged symbol, not text that looked like one.
+// neighbouring lines are grouped, largest group first, and each group's hits are tried as seeds
+// from its middle outwards: with the bars dark, and (when asked) light. A located symbol is
+// sampled module by module, its codewords corrected block by block and decoded; the first of the
+// located candidates that decodes is the symbol. Seeds on a symbol already read (or already given
+// up) are skipped, so every symbol is reported once, and a group is left after a few seeds have
+// failed. A candidate whose centre pattern, reference columns and frame match their places but
+// whose codewords cannot be corrected counts as rejected: a damaged symbol, not text that looked
+// like one.
 #include "outside/symbol_reader/reader.h"
 
 #include <algorithm>
@@ -42,11 +43,11 @@ class Search {
 
         for (const Cluster& cluster : clusters) {
             if (cluster.hits.size() < 2) break; // sorted by size
+            trySeeds(hits, cluster, scan.step);
             if (expired()) {
                 report_.timedOut = true;
                 break;
             }
-            trySeeds(hits, cluster, scan.step);
             if (options_.maxSymbols && report_.symbols.size() >= options_.maxSymbols) {
                 report_.full = true;
                 break;
@@ -103,12 +104,14 @@ class Search {
                                 std::abs(t->middle() - seed.middle()) < 2 * seed.module());
             if (near) continue;
             tried.push_back(&seed);
-            if (!tryCluster(seed) && ++failures >= allowed) return;
+            if (expired()) return;
+            if (!trySeed(seed) && ++failures >= allowed) return;
             if (options_.maxSymbols && report_.symbols.size() >= options_.maxSymbols) return;
         }
     }
 
-    bool tryCluster(const Hit& seed) {
+    // The symbols the seed's centre pattern may belong to, in both polarities when asked.
+    bool trySeed(const Hit& seed) {
         const Placement* damaged = nullptr;
         std::vector<Placement> candidates;
         for (int polarity = 0; polarity < (options_.bothPolarities ? 2 : 1); ++polarity) {

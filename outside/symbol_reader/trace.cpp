@@ -1,18 +1,21 @@
 // Bar following.
 //
-// From its starting column the tracer walks along the bar in steps of a third of a module or less. At each
-// step it predicts the centre from a straight line fitted to the centres measured so far, looks
-// at three pixels across the bar there (centre and a quarter module either side; two of three
-// must have the bar's colour, which rides over single-pixel specks) and, when the bar is present,
-// measures its top and bottom edges in that column. A centre is taken from both edges when the
-// thickness is right, else from the edge that sits where it should (a bar touching dark data
-// modules on one side keeps its other edge clean), and joins the fit when it lies within half a
-// module of the prediction; a bar whose edges cannot be measured for 2.5 modules, or which runs
-// for 4 modules without a light row and another bar beside it, or whose samples miss it more than
-// one time in five (or its edges two times in five), is no bar of a centre pattern: text lines,
-// rules and specks give up early. The walk ends where the bar has been missing for 0.7 of a light
-// module: a speck does not stop it, a light data module or the quiet zone does; the last columns
-// are then walked pixel by pixel to place the end to within a pixel.
+// From its starting column the tracer walks along the bar in steps of a third of a module or
+// less. At each step it predicts the centre from a straight line fitted to the centres measured
+// so far (before there are enough, from the slope of the stack's first bar), looks at three
+// pixels across the bar there (centre and a quarter module either side; two of three must have
+// the bar's colour, which rides over single-pixel specks) and, when the bar is present, measures
+// its top and bottom edges in that column. A centre is taken from both edges when the thickness
+// is right, else from the edge that sits where it should (a bar touching dark data modules on one
+// side keeps its other edge clean), and joins the fit when it lies within half a module of the
+// prediction.
+//
+// A bar whose edges cannot be measured for 2.5 modules, or which runs for 4 modules without a
+// light row and another bar beside it, or whose samples miss it more than one time in five (or
+// its edges two times in five), or which runs into the picture's border, is no bar of a centre
+// pattern: text lines, rules and specks give up early. The walk ends where the bar has been
+// missing for 0.7 of a light module: a speck does not stop it, a light data module or the quiet
+// zone does; the last columns are then walked pixel by pixel to place the end to within a pixel.
 #include "outside/symbol_reader/trace.h"
 
 #include <algorithm>
@@ -123,7 +126,7 @@ BarTrace traceBar(const View& view, int x, double y, const BarShape& shape, Edge
         for (int k = 1;; ++k) {
             const int cx = x + dir * k * step;
             // Longer than any bar of a symbol, or into the picture's border, where no quiet zone
-            // can follow: the light space between lines of text, when the bars are taken to be
+            // follows: the light space between lines of text does that when bars are taken to be
             // light.
             if (k * step > maxLength || cx < 0 || cx >= view.width()) {
                 out.unbounded = true;
