@@ -2,9 +2,9 @@
  *
  * Ny7ReadDIB finds and decodes every Code One symbol (versions A to H) in a picture: anywhere and
  * several at once, with modules of 3 pixels and more, turned by any multiple of 90 degrees and
- * tilted by up to 10 degrees beyond that, dark on light (and with NY_SYMBOL_READ_BOTH_POLARITIES
- * also light on dark). Reed-Solomon error correction repairs damaged codewords up to the capacity
- * of each block; a symbol that cannot be corrected is not reported.
+ * tilted by 10 degrees (in practice up to about 30) beyond that, dark on light (and with
+ * NY_SYMBOL_READ_BOTH_POLARITIES also light on dark). Reed-Solomon error correction repairs damaged codewords
+ * up to the capacity of each block; a symbol that cannot be corrected is not reported.
  *
  * The picture: with a header (a 40-byte BITMAPINFOHEADER followed by its colour table, as Ny132
  * and NyBmpReadDIB fill it) the header gives width, height, bit count, colour table and row order
