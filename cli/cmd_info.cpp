@@ -1,0 +1,60 @@
+// nyvorn info FILE.bmp: what a BMP file holds, as the BMP module reads it.
+#include <cstdio>
+
+#include "cli/command.h"
+#include "nyvorn/bmp.h"
+
+namespace nyvorn::cli {
+namespace {
+
+int runInfo(const std::string& file, bool palette) {
+    BmpReadParams record;
+    NyBmpReadInit(&record, sizeof record);
+    record.FileName = file.c_str();
+    record.Mode = NY_BMP_READ_ALL | NY_BMP_MODE_QUIET;
+    ImageDescriptor image;
+    HeaderBuffer header;
+    const uint32_t status = NyBmpReadDIB(&image, &record, &header);
+    if (status != 0) {
+        reportStatus(file, "Ny1bmp32", status);
+        return ExitFailed;
+    }
+    const NyBitmapInfoHeader& h = header.Header;
+    std::printf("%s\n", file.c_str());
+    std::printf("  image        %d x %d pixels, %u bit%s per pixel, %u plane%s\n", image.Width, image.Height,
+                image.BitsPerPixel, image.BitsPerPixel == 1 ? "" : "s", image.Planes, image.Planes == 1 ? "" : "s");
+    std::printf("  rows         %u, %d bytes each, %s in the file\n", image.Rows, image.BytesPerRow,
+                h.biHeight < 0 ? "top row first" : "bottom row first");
+    std::printf("  resolution   %u x %u dpi\n", image.XResolution, image.YResolution);
+    if (image.BitsPerPixel == 1)
+        std::printf("  polarity     %s\n", image.PaperIsOne ? "set bits are paper (white)" : "set bits are ink");
+    std::printf("  header       biSize %u, biWidth %d, biHeight %d, biPlanes %u, biBitCount %u,\n"
+                "               biCompression %u, biSizeImage %u, biXPelsPerMeter %d, biYPelsPerMeter %d,\n"
+                "               biClrUsed %u, biClrImportant %u\n",
+                h.biSize, h.biWidth, h.biHeight, h.biPlanes, h.biBitCount, h.biCompression, h.biSizeImage,
+                h.biXPelsPerMeter, h.biYPelsPerMeter, h.biClrUsed, h.biClrImportant);
+    if (image.BitsPerPixel <= 8) {
+        const int entries = 1 << image.BitsPerPixel;
+        std::printf("  colour table %d entries\n", entries);
+        for (int i = 0; palette && i < entries; ++i) {
+            const NyRgbQuad& q = header.ColourTable[i];
+            std::printf("    %3d  red %3u green %3u blue %3u\n", i, q.Red, q.Green, q.Blue);
+        }
+    } else if (image.BitsPerPixel == 16 || image.BitsPerPixel == 32) {
+        const auto* masks = reinterpret_cast<const uint32_t*>(header.ColourTable);
+        std::printf("  masks        red %08X green %08X blue %08X\n", masks[0], masks[1], masks[2]);
+    }
+    NyBmpReadFreeMemory(image.MemoryHandle, image.Pixels);
+    return ExitOk;
+}
+
+const bool registered = registerCommand("info", "Show what a BMP file holds", [](CLI::App& app) {
+    auto file = std::make_shared<std::string>();
+    auto palette = std::make_shared<bool>(false);
+    app.add_option("file", *file, "BMP file to read")->required()->check(CLI::ExistingFile);
+    app.add_flag("--palette", *palette, "List every colour-table entry");
+    return [=] { return runInfo(*file, *palette); };
+});
+
+} // namespace
+} // namespace nyvorn::cli

@@ -1,0 +1,51 @@
+#include <cstdio>
+#include <cstring>
+
+#include "cli/command.h"
+
+namespace nyvorn::cli {
+namespace {
+
+struct Meaning {
+    const char* module; // null: every module
+    uint32_t status;
+    const char* text;
+};
+
+constexpr Meaning meanings[] = {
+    {nullptr, 0, "success"},
+    {nullptr, 10, "parameter record missing"},
+    {nullptr, 20, "image descriptor missing"},
+    {nullptr, 24, "pixel memory could not be locked"},
+    {nullptr, 25, "not a 1-bit image"},
+    {nullptr, 26, "more than one colour plane"},
+    {nullptr, 27, "a length in inches or millimetres needs the image's resolution"},
+    {nullptr, 32, "bitmap missing or unreadable"},
+    {nullptr, 92, "not enough memory"},
+    {nullptr, 99, "internal error"},
+    {"Ny1bmp32", 33, "header buffer missing"},
+    {"Ny1bmp32", 34, "no file name"},
+    {"Ny1bmp32", 40, "bad read or write mode"},
+    {"Ny1bmp32", 82, "the file could not be opened or created"},
+    {"Ny1bmp32", 83, "the file ends early or is damaged"},
+    {"Ny1bmp32", 84, "the file could not be written"},
+    {"Ny1bmp32", 85, "not a BMP file"},
+    {"Ny1bmp32", 87, "a kind of BMP that cannot be read, or sizes that cannot be an image"},
+};
+
+} // namespace
+
+std::string statusMeaning(const char* module, uint32_t status) {
+    for (const auto& m : meanings)
+        if (m.status == status && m.module && std::strcmp(m.module, module) == 0) return m.text;
+    for (const auto& m : meanings)
+        if (m.status == status && !m.module) return m.text;
+    return "unknown status";
+}
+
+void reportStatus(const std::string& what, const char* module, uint32_t status) {
+    std::fprintf(stderr, "nyvorn: %s: %s status %u (%s)\n", what.c_str(), module, status,
+                 statusMeaning(module, status).c_str());
+}
+
+} // namespace nyvorn::cli

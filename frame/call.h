@@ -1,0 +1,51 @@
+// The state of one operation call, owned by the entry that runs it.
+#pragma once
+
+#include <cstdint>
+
+#include "nyvorn/common.h"
+#include "platform/platform.h"
+
+namespace ny::frame {
+
+using Status = uint32_t;
+
+// How the image reached the module.
+enum class Form { Plain, Bitmap, Dib };
+
+struct Call {
+    Form form = Form::Plain;
+    ImageDescriptor image{};                // the working descriptor the operation sees
+    void* params = nullptr;                 // the caller's parameter record
+    const NyBitmapInfoHeader* dib = nullptr; // DIB form: the header and its colour table
+    platform::MemHandle locked = nullptr;   // the block locked for this call, if any
+    // Bitmap form: whether the working bits go back into the bitmap after a successful call.
+    // An operation that only measures clears it.
+    bool writeBack = true;
+
+    // Locks image.MemoryHandle into image.Pixels when no address was given. False when the lock
+    // yielded nothing (then nothing is remembered as locked).
+    bool lockPixels() {
+        if (image.Pixels || !image.MemoryHandle) return true;
+        void* address = platform::memLock(image.MemoryHandle);
+        if (!address) return false;
+        image.Pixels = address;
+        locked = image.MemoryHandle;
+        return true;
+    }
+
+    void unlock() {
+        if (locked) platform::memUnlock(locked);
+        locked = nullptr;
+    }
+};
+
+// What the report box shows of a module.
+struct ModuleInfo {
+    const char* nameText; // "NyLine32.DLL"
+    uint16_t major;
+    uint16_t minor;
+    constexpr uint32_t version() const { return uint32_t(major) << 16 | minor; }
+};
+
+} // namespace ny::frame

@@ -1,0 +1,26 @@
+// Checks and facts about images that several modules share.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/call.h"
+
+namespace ny::frame {
+
+// The common check-and-lock step: descriptor and record present, one plane, one bit per pixel,
+// then the memory handle locked when no pixel address was given.
+Status validateImage(Call& call);
+
+// PaperIsOne of a 1-bit device-independent picture from its colour table (the entries right
+// behind the 40-byte header): 0 when entry 0 is white or entry 1 is black, 1 otherwise.
+uint8_t paperIsOneFromColourTable(const NyRgbQuad table[2]);
+
+// The paper byte of an image: 0xFF when a set bit is paper.
+inline uint8_t paperByte(const ImageDescriptor& image) { return image.PaperIsOne ? 0xFF : 0x00; }
+
+// Bytes that hold the pixels of one row.
+inline int32_t rowBytes(const ImageDescriptor& image) {
+    return static_cast<int32_t>((int64_t(image.Width) * image.BitsPerPixel + 7) / 8);
+}
+
+} // namespace ny::frame
