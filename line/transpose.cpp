@@ -1,48 +1,59 @@
 // Transpose: the column lists of an image from its row lists (and back, with the same code).
 //
 // Column x changes colour at line i exactly where pixel x is ink in one of the lines i - 1 and i
-// but not in both. The lines are taken in increasing order, each merged with the one before it:
-// the merge walks the run boundaries of both lines together and yields the intervals of their
-// symmetric difference, and the line number is appended to the lists of the columns inside each
-// interval. Line 0 is merged with an empty line before it, and after the last line an empty line
-// closes the runs still open. Appends happen in increasing column order within a line and lines
-// in increasing order, so every column list comes out sorted; its cost follows the number of
-// colour changes in the image, not the number of pixels.
+// but not in both. The lines are taken in increasing order. Each line's run boundaries are read
+// once (through the list markers) into a plain ascending array; the symmetric difference of two
+// consecutive lines is then the merge of their two arrays in which equal boundaries cancel, and
+// every pair of the merged array is an interval of columns whose lists get the line number
+// appended. Line 0 is merged with an empty line before it, and after the last line an empty line
+// closes the runs still open. Appends happen in increasing column order within a line and lines in
+// increasing order, so every column list comes out sorted; the cost follows the number of colour
+// changes in the image, not the number of pixels.
+#include <utility>
+
 #include "line/lists.h"
 
 namespace ny::line {
 namespace {
 
-constexpr std::uint32_t kEnd = 0x10000; // beyond every position
+constexpr RunWord kBeyond = 0xFFFF; // ends a boundary array: above every position
 
-// The boundaries of one line's runs in order: start, end, start, end, ... then kEnd. Ends are
-// clamped to the line length, and the walk stops at the first start that is not below it.
-class Boundaries {
-  public:
-    Boundaries(RunWord* values, std::uint32_t len) : cursor_(values), len_(len) {}
-    static Boundaries empty() { return Boundaries(nullptr, 0); }
-
-    std::uint32_t next() {
-        if (!cursor_) return kEnd;
-        if (inRun_) {
-            inRun_ = false;
-            const std::uint32_t end = readNext(cursor_);
-            return end < len_ ? end : len_;
-        }
-        const std::uint32_t start = readNext(cursor_);
-        if (start >= len_) {
-            cursor_ = nullptr;
-            return kEnd;
-        }
-        inRun_ = true;
-        return start;
+// The run boundaries of one line, clamped to the line length, strictly ascending: empty runs are
+// dropped and touching runs joined, so that equal boundaries of two lines mean the same pixel
+// edge. Returns the count; the array is closed by kBeyond.
+std::uint32_t readBoundaries(List list, std::uint32_t len, RunWord* out) {
+    std::uint32_t k = 0;
+    RunWord* cursor = valuesOf(list);
+    for (;;) {
+        const std::uint32_t start = readNext(cursor);
+        std::uint32_t end = readNext(cursor);
+        if (start >= len) break;
+        if (end > len) end = len;
+        if (end <= start) continue;
+        if (k > 0 && out[k - 1] == start)
+            --k; // a run that starts where the last one ended
+        else
+            out[k++] = static_cast<RunWord>(start);
+        out[k++] = static_cast<RunWord>(end);
     }
+    out[k] = kBeyond;
+    return k;
+}
 
-  private:
-    RunWord* cursor_;
-    std::uint32_t len_;
-    bool inRun_ = false;
-};
+// The boundaries of the symmetric difference of two lines: their merge, equal values cancelled.
+// The steps carry no branch on the values, which follow no pattern a predictor could learn.
+std::uint32_t mergeBoundaries(const RunWord* a, std::uint32_t na, const RunWord* b, std::uint32_t nb,
+                              RunWord* out) {
+    std::uint32_t i = 0, j = 0, k = 0;
+    while (i < na || j < nb) {
+        const RunWord x = a[i], y = b[j];
+        out[k] = x < y ? x : y;
+        k += x != y;
+        i += x <= y;
+        j += y <= x;
+    }
+    return k;
+}
 
 } // namespace
 
@@ -55,35 +66,22 @@ ListArray transpose(Context& cx, const ListArray& lines) {
     // appends of one line within a few cache lines.
     RunWord* counters = cx.allocArray<RunWord>(len);
     for (std::uint32_t x = 0; x < len; ++x) counters[x] = kFirstBlockValues;
-    auto appendRange = [&](std::uint32_t x0, std::uint32_t x1, RunWord line) {
-        for (std::uint32_t x = x0; x < x1; ++x) appendValue(cx, cursors[x], counters[x], line);
-    };
+    // Boundary arrays: the line before, this line, and their difference.
+    RunWord* before = cx.allocArray<RunWord>(len + 2);
+    RunWord* here = cx.allocArray<RunWord>(len + 2);
+    RunWord* changes = cx.allocArray<RunWord>(2 * len + 2);
+    std::uint32_t nBefore = 0;
+    before[0] = kBeyond;
     for (std::uint32_t i = 0; i <= n; ++i) {
-        Boundaries before = i > 0 ? Boundaries(valuesOf(lines.lists[i - 1]), len) : Boundaries::empty();
-        Boundaries here = i < n ? Boundaries(valuesOf(lines.lists[i]), len) : Boundaries::empty();
-        std::uint32_t pb = before.next(), ph = here.next();
-        bool inkBefore = false, inkHere = false, changed = false;
-        std::uint32_t from = 0;
-        for (;;) {
-            const std::uint32_t x = pb < ph ? pb : ph;
-            if (x == kEnd) break;
-            // Toggle every boundary at x (of either line, adjacent runs included) before looking.
-            while (pb == x) {
-                inkBefore = !inkBefore;
-                pb = before.next();
-            }
-            while (ph == x) {
-                inkHere = !inkHere;
-                ph = here.next();
-            }
-            const bool differs = inkBefore != inkHere;
-            if (differs == changed) continue;
-            if (differs)
-                from = x;
-            else
-                appendRange(from, x, static_cast<RunWord>(i));
-            changed = differs;
-        }
+        std::uint32_t nHere = 0;
+        here[0] = kBeyond;
+        if (i < n) nHere = readBoundaries(lines.lists[i], len, here);
+        const std::uint32_t nChanges = mergeBoundaries(before, nBefore, here, nHere, changes);
+        for (std::uint32_t c = 0; c < nChanges; c += 2)
+            for (std::uint32_t x = changes[c]; x < changes[c + 1]; ++x)
+                appendValue(cx, cursors[x], counters[x], static_cast<RunWord>(i));
+        std::swap(before, here);
+        nBefore = nHere;
     }
     for (std::uint32_t x = 0; x < len; ++x) {
         for (int t = 0; t < 4; ++t) appendValue(cx, cursors[x], counters[x], static_cast<RunWord>(n));

@@ -50,13 +50,12 @@ inline void storeLink(RunWord* p, const RunWord* next) {
 // Reads the value at p, following chain markers and skipping deleted entries, and leaves p after it.
 inline RunWord nextValue(const RunWord*& p) {
     for (;;) {
-        RunWord v = *p;
-        if (v == kChainMarker) {
-            p = loadLink(p + 1);
-        } else {
+        const RunWord v = *p;
+        if (v < kDeletedMarker) [[likely]] {
             ++p;
-            if (v != kDeletedMarker) return v;
+            return v;
         }
+        p = v == kChainMarker ? loadLink(p + 1) : p + 1;
     }
 }
 
@@ -79,5 +78,14 @@ std::size_t byteColumnToRuns(const std::uint8_t* first, RunWord* out, std::ptrdi
 // Rewrites the first ceil(width / 8) bytes of `row` from `list` (markers understood): paper
 // everywhere, ink on the list's runs clamped to `width`. Bytes beyond them are not touched.
 void runsToRow(std::uint8_t* row, const RunWord* list, std::uint32_t width, bool paperIsOne, bool lsbFirst);
+
+// The plain forms of the two row routines: a byte at a time, with the byte decoders and their
+// colour state, and with the byte mask tables. Same results; the fast forms above work on 64-bit
+// words on little-endian hosts (and are the plain ones elsewhere). Kept as the tests' second
+// opinion and the benchmarks' baseline.
+std::size_t rowToRunsPlain(const std::uint8_t* row, RunWord* out, std::uint32_t width, bool paperIsOne,
+                           bool lsbFirst);
+void runsToRowPlain(std::uint8_t* row, const RunWord* list, std::uint32_t width, bool paperIsOne,
+                    bool lsbFirst);
 
 } // namespace ny::runs

@@ -70,9 +70,15 @@ Bytes pack(const std::vector<bool>& ink, Format f, std::mt19937& rng) {
     return bytes;
 }
 
-Words extract(const Bytes& row, std::uint32_t width, Format f) {
+using Extractor = std::size_t (*)(const std::uint8_t*, RunWord*, std::uint32_t, bool, bool);
+using Renderer = void (*)(std::uint8_t*, const RunWord*, std::uint32_t, bool, bool);
+// The fast forms and the plain ones: every test runs both.
+constexpr Extractor kExtractors[] = {ny::runs::rowToRuns, ny::runs::rowToRunsPlain};
+constexpr Renderer kRenderers[] = {ny::runs::runsToRow, ny::runs::runsToRowPlain};
+
+Words extract(const Bytes& row, std::uint32_t width, Format f, Extractor extractor = ny::runs::rowToRuns) {
     Words out(width + 8 + 4, kGuard);
-    const std::size_t n = ny::runs::rowToRuns(row.data(), out.data(), width, f.paperIsOne, f.lsbFirst);
+    const std::size_t n = extractor(row.data(), out.data(), width, f.paperIsOne, f.lsbFirst);
     for (std::size_t i = width + 8; i < out.size(); ++i) EXPECT_EQ(out[i], kGuard) << "wrote past width + 8";
     EXPECT_LE(n, width + 8u);
     out.resize(n);
@@ -84,13 +90,16 @@ Words extract(const Bytes& row, std::uint32_t width, Format f) {
 void expectRendered(const Words& list, const std::vector<bool>& ink, Format f, const char* what) {
     const auto width = static_cast<std::uint32_t>(ink.size());
     const std::uint32_t used = (width + 7) / 8;
-    Bytes row(used + 3, kGuardByte);
-    ny::runs::runsToRow(row.data(), list.data(), width, f.paperIsOne, f.lsbFirst);
-    for (std::uint32_t x = 0; x < width; ++x)
-        ASSERT_EQ(isInk(row.data(), x, f), ink[x]) << what << " x " << x;
-    for (std::uint32_t x = width; x < used * 8; ++x)
-        ASSERT_FALSE(isInk(row.data(), x, f)) << what << " padding " << x;
-    for (std::uint32_t i = used; i < row.size(); ++i) ASSERT_EQ(row[i], kGuardByte) << what << " byte " << i;
+    for (Renderer render : kRenderers) {
+        Bytes row(used + 3, kGuardByte);
+        render(row.data(), list.data(), width, f.paperIsOne, f.lsbFirst);
+        for (std::uint32_t x = 0; x < width; ++x)
+            ASSERT_EQ(isInk(row.data(), x, f), ink[x]) << what << " x " << x;
+        for (std::uint32_t x = width; x < used * 8; ++x)
+            ASSERT_FALSE(isInk(row.data(), x, f)) << what << " padding " << x;
+        for (std::uint32_t i = used; i < row.size(); ++i)
+            ASSERT_EQ(row[i], kGuardByte) << what << " byte " << i;
+    }
 }
 
 std::vector<std::uint32_t> testWidths() {
@@ -139,8 +148,10 @@ TEST(RowToRuns, MatchesPixelModelAndRendersBack) {
         for (double meanRun : {1.0, 3.0, 20.0, 400.0}) {
             for (Format f : kFormats) {
                 const std::vector<bool> ink = randomLine(rng, width, meanRun);
-                const Words list = extract(pack(ink, f, rng), width, f);
+                const Bytes row = pack(ink, f, rng);
+                const Words list = extract(row, width, f);
                 ASSERT_EQ(list, modelList(ink)) << "width " << width << " run " << meanRun;
+                ASSERT_EQ(extract(row, width, f, ny::runs::rowToRunsPlain), list);
                 expectRendered(list, ink, f, "round trip");
             }
         }
@@ -199,10 +210,12 @@ TEST(RunsToRow, DocumentedExamples) {
         {0, {0, 0, 0, 0, 0}, {}},
     };
     for (const Case& c : cases) {
-        Bytes row(c.expected.size() + 1, kGuardByte);
-        ny::runs::runsToRow(row.data(), c.list.data(), c.width, true, false);
-        EXPECT_EQ(Bytes(row.begin(), row.end() - 1), c.expected) << "width " << c.width;
-        EXPECT_EQ(row.back(), kGuardByte);
+        for (Renderer render : kRenderers) {
+            Bytes row(c.expected.size() + 1, kGuardByte);
+            render(row.data(), c.list.data(), c.width, true, false);
+            EXPECT_EQ(Bytes(row.begin(), row.end() - 1), c.expected) << "width " << c.width;
+            EXPECT_EQ(row.back(), kGuardByte);
+        }
     }
 }
 
