@@ -19,9 +19,11 @@ const std::string& pageFile(int bits) {
     if (name.empty()) {
         const ny::bench::Page page = ny::bench::makePage();
         const auto bytes = bits == 24 ? ny::bench::bmpFile24(page) : ny::bench::bmpFile1(page);
-        name = (std::filesystem::temp_directory_path() / ("nyvorn-bench-page-" + std::to_string(bits) + ".bmp"))
-                   .string();
-        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        name =
+            (std::filesystem::temp_directory_path() / ("nyvorn-bench-page-" + std::to_string(bits) + ".bmp"))
+                .string();
+        std::ofstream(name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     return name;
 }

@@ -24,8 +24,10 @@ struct Canvas {
 void drawLetter(Canvas& c, std::mt19937& rng, int x, int base, int w, int h) {
     const int s = 3; // stroke width
     switch (rng() % 5) {
-    case 0: c.fill(x, base - h, x + s, base, 1); break;                       // bar
-    case 1:                                                                     // box
+    case 0:
+        c.fill(x, base - h, x + s, base, 1);
+        break; // bar
+    case 1:    // box
         c.fill(x, base - h, x + w, base - h + s, 1), c.fill(x, base - s, x + w, base, 1);
         c.fill(x, base - h, x + s, base, 1), c.fill(x + w - s, base - h, x + w, base, 1);
         break;
@@ -66,7 +68,8 @@ Page makePage(const PageOptions& o) {
         }
     }
     if (o.grid) {
-        for (int y = 230; y < o.height - 150; y += 300) c.fill(150, y, o.width - 150, y + 2 + int(rng() % 2), 2);
+        for (int y = 230; y < o.height - 150; y += 300)
+            c.fill(150, y, o.width - 150, y + 2 + int(rng() % 2), 2);
         for (int x = 150; x < o.width - 100; x += 545) c.fill(x, 230, x + 3, o.height - 250, 2);
     }
     for (int i = 0; i < o.specks; ++i) {
@@ -105,8 +108,12 @@ Page makePage(const PageOptions& o) {
 
 namespace {
 
-void put16(std::vector<uint8_t>& f, uint32_t v) { f.push_back(uint8_t(v)), f.push_back(uint8_t(v >> 8)); }
-void put32(std::vector<uint8_t>& f, uint32_t v) { put16(f, v), put16(f, v >> 16); }
+void put16(std::vector<uint8_t>& f, uint32_t v) {
+    f.push_back(uint8_t(v)), f.push_back(uint8_t(v >> 8));
+}
+void put32(std::vector<uint8_t>& f, uint32_t v) {
+    put16(f, v), put16(f, v >> 16);
+}
 
 std::vector<uint8_t> bmpHeaders(int width, int height, int bitCount, int dpi, uint32_t tableBytes,
                                 uint32_t imageBytes) {
@@ -114,7 +121,8 @@ std::vector<uint8_t> bmpHeaders(int width, int height, int bitCount, int dpi, ui
     const uint32_t offBits = 14 + 40 + tableBytes;
     f.push_back('B'), f.push_back('M');
     put32(f, offBits + imageBytes), put32(f, 0), put32(f, offBits);
-    put32(f, 40), put32(f, uint32_t(width)), put32(f, uint32_t(height)), put16(f, 1), put16(f, uint32_t(bitCount));
+    put32(f, 40), put32(f, uint32_t(width)), put32(f, uint32_t(height)), put16(f, 1),
+        put16(f, uint32_t(bitCount));
     const uint32_t ppm = uint32_t(std::lround(dpi / 0.0254));
     put32(f, 0), put32(f, imageBytes), put32(f, ppm), put32(f, ppm), put32(f, 0), put32(f, 0);
     return f;

@@ -27,8 +27,8 @@ void releaseBlock(ImageDescriptor& image) {
 enum class ReadForm { Plain, Bitmap, Dib };
 
 // The outline shared by the three reading forms.
-Status readEntry(ReadForm form, ImageDescriptor* descriptor, BmpReadParams* record, HeaderBuffer* callerHeader,
-                 NyBitmapHandle* bitmapOut) {
+Status readEntry(ReadForm form, ImageDescriptor* descriptor, BmpReadParams* record,
+                 HeaderBuffer* callerHeader, NyBitmapHandle* bitmapOut) {
     const uint32_t start = platform::tickCount();
     if (!descriptor) return StatusNoImage;
     *descriptor = ImageDescriptor{};
@@ -45,9 +45,12 @@ Status readEntry(ReadForm form, ImageDescriptor* descriptor, BmpReadParams* reco
     HeaderBuffer ownHeader;
     HeaderBuffer& header = callerHeader ? *callerHeader : ownHeader;
     Status status;
-    if (!record->FileName) status = StatusBmpNoFileName;
-    else if (mode != NY_BMP_READ_ALL && mode != NY_BMP_READ_HEADER_ONLY) status = StatusBmpBadMode;
-    else status = bmp::readFile(record->FileName, mode == NY_BMP_READ_ALL, *descriptor, header);
+    if (!record->FileName)
+        status = StatusBmpNoFileName;
+    else if (mode != NY_BMP_READ_ALL && mode != NY_BMP_READ_HEADER_ONLY)
+        status = StatusBmpBadMode;
+    else
+        status = bmp::readFile(record->FileName, mode == NY_BMP_READ_ALL, *descriptor, header);
 
     if (status == StatusOk && form == ReadForm::Bitmap) {
         if (descriptor->Pixels) {
@@ -69,7 +72,9 @@ Status readEntry(ReadForm form, ImageDescriptor* descriptor, BmpReadParams* reco
 
 extern "C" {
 
-NY_API uint32_t NY_CALL NyBmpGetVersion(void) { return bmp::moduleInfo.version(); }
+NY_API uint32_t NY_CALL NyBmpGetVersion(void) {
+    return bmp::moduleInfo.version();
+}
 
 NY_API uint32_t NY_CALL NyBmpReadInit(BmpReadParams* record, uint32_t length) {
     return frame::guarded([&] {
@@ -84,10 +89,12 @@ NY_API uint32_t NY_CALL NyBmpRead(ImageDescriptor* descriptor, BmpReadParams* re
 
 NY_API uint32_t NY_CALL NyBmpReadBitmap(ImageDescriptor* descriptor, BmpReadParams* record,
                                         NyBitmapHandle* bitmapOut) {
-    return frame::guarded([&] { return readEntry(ReadForm::Bitmap, descriptor, record, nullptr, bitmapOut); });
+    return frame::guarded(
+        [&] { return readEntry(ReadForm::Bitmap, descriptor, record, nullptr, bitmapOut); });
 }
 
-NY_API uint32_t NY_CALL NyBmpReadDIB(ImageDescriptor* descriptor, BmpReadParams* record, HeaderBuffer* header) {
+NY_API uint32_t NY_CALL NyBmpReadDIB(ImageDescriptor* descriptor, BmpReadParams* record,
+                                     HeaderBuffer* header) {
     return frame::guarded([&] { return readEntry(ReadForm::Dib, descriptor, record, header, nullptr); });
 }
 

@@ -25,20 +25,29 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-bool readExact(std::FILE* f, void* to, std::size_t n) { return std::fread(to, 1, n, f) == n; }
+bool readExact(std::FILE* f, void* to, std::size_t n) {
+    return std::fread(to, 1, n, f) == n;
+}
 
 // Colour entries that follow the header for a bit count and compression; -1 when the pair is not
 // one the reader accepts.
 int colourEntries(uint16_t bitCount, uint32_t compression) {
     switch (bitCount) {
-    case 1: return compression == BiRgb ? 2 : -1;
-    case 2: return compression == BiRgb ? 4 : -1;
-    case 4: return compression == BiRgb || compression == BiRle4 ? 16 : -1;
-    case 8: return compression == BiRgb || compression == BiRle8 ? 256 : -1;
+    case 1:
+        return compression == BiRgb ? 2 : -1;
+    case 2:
+        return compression == BiRgb ? 4 : -1;
+    case 4:
+        return compression == BiRgb || compression == BiRle4 ? 16 : -1;
+    case 8:
+        return compression == BiRgb || compression == BiRle8 ? 256 : -1;
     case 16:
-    case 32: return compression == BiBitfields ? 0 : -1;
-    case 24: return compression == BiRgb ? 0 : -1;
-    default: return -1;
+    case 32:
+        return compression == BiBitfields ? 0 : -1;
+    case 24:
+        return compression == BiRgb ? 0 : -1;
+    default:
+        return -1;
     }
 }
 
@@ -86,7 +95,8 @@ Status readPixels(std::FILE* f, uint32_t offBits, uint32_t compression, int64_t 
         return StatusNoMemory;
     }
     Status status = StatusOk;
-    if (std::fseek(f, static_cast<long>(offBits), SEEK_SET) != 0) status = StatusBmpShortRead;
+    if (std::fseek(f, static_cast<long>(offBits), SEEK_SET) != 0)
+        status = StatusBmpShortRead;
     else if (compression == BiRle8 || compression == BiRle4)
         status = decodeRle(f, compression, image, static_cast<uint8_t*>(pixels));
     else if (!readExact(f, pixels, static_cast<std::size_t>(bytes)))

@@ -22,12 +22,14 @@ int runInfo(const std::string& file, bool palette) {
     const NyBitmapInfoHeader& h = header.Header;
     std::printf("%s\n", file.c_str());
     std::printf("  image        %d x %d pixels, %u bit%s per pixel, %u plane%s\n", image.Width, image.Height,
-                image.BitsPerPixel, image.BitsPerPixel == 1 ? "" : "s", image.Planes, image.Planes == 1 ? "" : "s");
+                image.BitsPerPixel, image.BitsPerPixel == 1 ? "" : "s", image.Planes,
+                image.Planes == 1 ? "" : "s");
     std::printf("  rows         %u, %d bytes each, %s in the file\n", image.Rows, image.BytesPerRow,
                 h.biHeight < 0 ? "top row first" : "bottom row first");
     std::printf("  resolution   %u x %u dpi\n", image.XResolution, image.YResolution);
     if (image.BitsPerPixel == 1)
-        std::printf("  polarity     %s\n", image.PaperIsOne ? "set bits are paper (white)" : "set bits are ink");
+        std::printf("  polarity     %s\n",
+                    image.PaperIsOne ? "set bits are paper (white)" : "set bits are ink");
     std::printf("  header       biSize %u, biWidth %d, biHeight %d, biPlanes %u, biBitCount %u,\n"
                 "               biCompression %u, biSizeImage %u, biXPelsPerMeter %d, biYPelsPerMeter %d,\n"
                 "               biClrUsed %u, biClrImportant %u\n",

@@ -15,10 +15,10 @@ enum class Form { Plain, Bitmap, Dib };
 
 struct Call {
     Form form = Form::Plain;
-    ImageDescriptor image{};                // the working descriptor the operation sees
-    void* params = nullptr;                 // the caller's parameter record
+    ImageDescriptor image{};                 // the working descriptor the operation sees
+    void* params = nullptr;                  // the caller's parameter record
     const NyBitmapInfoHeader* dib = nullptr; // DIB form: the header and its colour table
-    platform::MemHandle locked = nullptr;   // the block locked for this call, if any
+    platform::MemHandle locked = nullptr;    // the block locked for this call, if any
     // Bitmap form: whether the working bits go back into the bitmap after a successful call.
     // An operation that only measures clears it.
     bool writeBack = true;

@@ -46,7 +46,7 @@ Status guarded(F&& body) noexcept {
 
 template <class M>
 class Entry {
-public:
+  public:
     static uint32_t version() { return M::info.version(); }
 
     static Status init(void* record, uint32_t length) {
@@ -77,8 +77,8 @@ public:
         const int64_t bytes = int64_t(record.height) * record.widthBytes;
         if (record.height < 0 || record.widthBytes < 0 || bytes > 0x7FFF'FFFF)
             return finish(StatusNoBitmap, start, on);
-        platform::MemHandle block = platform::memAlloc(platform::MemFixed | platform::MemZeroInit,
-                                                       static_cast<std::size_t>(bytes));
+        platform::MemHandle block =
+            platform::memAlloc(platform::MemFixed | platform::MemZeroInit, static_cast<std::size_t>(bytes));
         void* pixels = block ? platform::memLock(block) : nullptr;
         if (!pixels) {
             if (block) platform::memFree(block);
@@ -145,10 +145,12 @@ public:
         return finish(operate(call), start, on);
     }
 
-private:
+  private:
     static constexpr bool anyDepth() {
-        if constexpr (requires { M::anyDepth; }) return M::anyDepth;
-        else return false;
+        if constexpr (requires { M::anyDepth; })
+            return M::anyDepth;
+        else
+            return false;
     }
 
     static bool reportOn(const ImageDescriptor& caller) { return !(caller.XResolution & NY_QUIET); }
@@ -156,8 +158,10 @@ private:
     // Check (the module's own or the common one), operation, unlock.
     static Status operate(Call& call) {
         Status status;
-        if constexpr (requires { M::check(call); }) status = M::check(call);
-        else status = validateImage(call);
+        if constexpr (requires { M::check(call); })
+            status = M::check(call);
+        else
+            status = validateImage(call);
         if (status == StatusOk) status = M::run(call);
         call.unlock();
         return status;

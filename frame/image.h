@@ -16,7 +16,9 @@ Status validateImage(Call& call);
 uint8_t paperIsOneFromColourTable(const NyRgbQuad table[2]);
 
 // The paper byte of an image: 0xFF when a set bit is paper.
-inline uint8_t paperByte(const ImageDescriptor& image) { return image.PaperIsOne ? 0xFF : 0x00; }
+inline uint8_t paperByte(const ImageDescriptor& image) {
+    return image.PaperIsOne ? 0xFF : 0x00;
+}
 
 // Bytes that hold the pixels of one row.
 inline int32_t rowBytes(const ImageDescriptor& image) {

@@ -27,8 +27,8 @@ std::string reportText(const ModuleInfo& module, Status status, uint32_t elapsed
         std::snprintf(text, sizeof text, "%s\n\n%s Version %d.%02d\nStatus\t%u\nTime\t%2d : %02d : %02d.%03d",
                       b, n, major, minor, status, int(hours), int(minutes), int(seconds), int(ms));
     else if (minutes)
-        std::snprintf(text, sizeof text, "%s\n\n%s Version %d.%02d\nStatus\t%u\nTime\t%2d : %02d.%03d", b,
-                      n, major, minor, status, int(minutes), int(seconds), int(ms));
+        std::snprintf(text, sizeof text, "%s\n\n%s Version %d.%02d\nStatus\t%u\nTime\t%2d : %02d.%03d", b, n,
+                      major, minor, status, int(minutes), int(seconds), int(ms));
     else
         std::snprintf(text, sizeof text, "%s\n\n%s Version %d.%02d\nStatus\t%u\nTime\t%2d.%03d", b, n, major,
                       minor, status, int(seconds), int(ms));

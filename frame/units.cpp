@@ -4,21 +4,29 @@
 
 namespace ny::frame {
 
-int32_t mulDivRound(int32_t a, int32_t b, int32_t c) { return platform::mulDiv(a, b, c); }
+int32_t mulDivRound(int32_t a, int32_t b, int32_t c) {
+    return platform::mulDiv(a, b, c);
+}
 
 int32_t toPixels(int32_t v, uint32_t unit, int32_t res) {
     switch (unit) {
-    case UnitHundredthsInch: return mulDivRound(v, res, 100);
-    case UnitMillimetres: return mulDivRound(v, res * 10, 254);
-    default: return v;
+    case UnitHundredthsInch:
+        return mulDivRound(v, res, 100);
+    case UnitMillimetres:
+        return mulDivRound(v, res * 10, 254);
+    default:
+        return v;
     }
 }
 
 int32_t fromPixels(int32_t p, uint32_t unit, int32_t res) {
     switch (unit) {
-    case UnitHundredthsInch: return mulDivRound(p, 100, res);
-    case UnitMillimetres: return mulDivRound(p, 254, res * 10);
-    default: return p;
+    case UnitHundredthsInch:
+        return mulDivRound(p, 100, res);
+    case UnitMillimetres:
+        return mulDivRound(p, 254, res * 10);
+    default:
+        return p;
     }
 }
 

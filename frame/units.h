@@ -19,7 +19,9 @@ int32_t mulDivRound(int32_t a, int32_t b, int32_t c);
 // Unit 1: v * res / 100; unit 2: v * res * 10 / 254; any other unit: v unchanged.
 int32_t toPixels(int32_t v, uint32_t unit, int32_t res);
 int32_t fromPixels(int32_t p, uint32_t unit, int32_t res);
-inline bool needsResolution(uint32_t unit) { return unit == UnitHundredthsInch || unit == UnitMillimetres; }
+inline bool needsResolution(uint32_t unit) {
+    return unit == UnitHundredthsInch || unit == UnitMillimetres;
+}
 
 // Resolutions of a working descriptor (flag bits already cleared): the vertical one falls back to
 // the horizontal one when it is 0.
@@ -32,7 +34,9 @@ inline int32_t verticalResolution(const ImageDescriptor& image) {
 
 // Colour values are 0x00BBGGRR; the top byte takes no part.
 uint32_t colourDistance(uint32_t a, uint32_t b);
-inline uint32_t colourOf(const NyRgbQuad& q) { return q.Red | q.Green << 8 | uint32_t(q.Blue) << 16; }
+inline uint32_t colourOf(const NyRgbQuad& q) {
+    return q.Red | q.Green << 8 | uint32_t(q.Blue) << 16;
+}
 
 struct ColourPair {
     uint32_t dark;

@@ -31,9 +31,9 @@ inline constexpr uint32_t MemMoveable = 0x0002;
 inline constexpr uint32_t MemZeroInit = 0x0040;
 
 NY_PLATFORM_API MemHandle memAlloc(uint32_t flags, std::size_t bytes); // null on failure
-NY_PLATFORM_API void* memLock(MemHandle handle);                      // null on failure
-NY_PLATFORM_API bool memUnlock(MemHandle handle); // true while the block is still locked
-NY_PLATFORM_API MemHandle memFree(MemHandle handle); // null on success, the handle on failure
+NY_PLATFORM_API void* memLock(MemHandle handle);                       // null on failure
+NY_PLATFORM_API bool memUnlock(MemHandle handle);                      // true while the block is still locked
+NY_PLATFORM_API MemHandle memFree(MemHandle handle);      // null on success, the handle on failure
 NY_PLATFORM_API MemHandle memHandle(const void* address); // handle of a block's address, or null
 
 // The ordinary heap, for records that are not movable blocks (null on failure).

@@ -40,7 +40,7 @@ typedef struct BmpReadParams {
     const char* FileName; /* NUL-terminated name of the file to read */
     uint32_t Mode;        /* NY_BMP_READ_ALL or NY_BMP_READ_HEADER_ONLY, plus NY_BMP_MODE_QUIET */
     uint32_t Reserved;
-    uint32_t Length;      /* bytes that NyBmpReadInit filled */
+    uint32_t Length; /* bytes that NyBmpReadInit filled */
 } BmpReadParams;
 
 #if UINTPTR_MAX == 0xFFFFFFFFu

@@ -61,20 +61,20 @@ typedef void* NyBitmapHandle;
  * eight to a byte for 1-bit images; row r starts r * BytesPerRow bytes after Pixels, in whatever
  * order the memory holds the rows. */
 typedef struct ImageDescriptor {
-    uint32_t Type;          /* 0 */
-    int32_t Width;          /* pixels per row */
-    int32_t Height;         /* number of rows */
-    int32_t BytesPerRow;    /* distance from the start of one row to the next */
-    uint16_t Planes;        /* must be 1 */
-    uint16_t BitsPerPixel;  /* 1 for the image operations */
-    void* Pixels;           /* first byte of the first row; may be null when MemoryHandle is set */
-    uint32_t Rows;          /* row count; the bitmap and DIB forms set it to Height */
-    uint32_t XResolution;   /* dots per inch in bits 0-28 and 31; bit 30 is NY_QUIET */
-    uint32_t YResolution;   /* dots per inch; 0 means the same as XResolution */
-    uint32_t Size;          /* sizeof(ImageDescriptor): 48 on 32-bit targets, 64 on 64-bit ones */
+    uint32_t Type;               /* 0 */
+    int32_t Width;               /* pixels per row */
+    int32_t Height;              /* number of rows */
+    int32_t BytesPerRow;         /* distance from the start of one row to the next */
+    uint16_t Planes;             /* must be 1 */
+    uint16_t BitsPerPixel;       /* 1 for the image operations */
+    void* Pixels;                /* first byte of the first row; may be null when MemoryHandle is set */
+    uint32_t Rows;               /* row count; the bitmap and DIB forms set it to Height */
+    uint32_t XResolution;        /* dots per inch in bits 0-28 and 31; bit 30 is NY_QUIET */
+    uint32_t YResolution;        /* dots per inch; 0 means the same as XResolution */
+    uint32_t Size;               /* sizeof(ImageDescriptor): 48 on 32-bit targets, 64 on 64-bit ones */
     NyMemoryHandle MemoryHandle; /* movable block holding the pixels, used when Pixels is null */
-    uint8_t LsbFirst;       /* 0: the leftmost pixel of a byte is its most significant bit */
-    uint8_t PaperIsOne;     /* nonzero: a set bit is paper (white); 0: a set bit is ink */
+    uint8_t LsbFirst;            /* 0: the leftmost pixel of a byte is its most significant bit */
+    uint8_t PaperIsOne;          /* nonzero: a set bit is paper (white); 0: a set bit is ink */
     uint8_t Reserved[2];
 } ImageDescriptor;
 
@@ -82,7 +82,7 @@ typedef struct ImageDescriptor {
 typedef struct NyBitmapInfoHeader {
     uint32_t biSize;
     int32_t biWidth;
-    int32_t biHeight;      /* negative: the first row is the top row */
+    int32_t biHeight; /* negative: the first row is the top row */
     uint16_t biPlanes;
     uint16_t biBitCount;
     uint32_t biCompression;

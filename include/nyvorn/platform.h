@@ -56,8 +56,15 @@ NY_API void NY_CALL NyPlatformSetDebugHandler(NyDebugHandler handler, void* cont
 NY_API void NY_CALL NyPlatformSetActiveWindow(void* window);
 
 /* Test hook: make the n-th following call of one kind fail (n = 1: the next one); 0 turns it off. */
-enum { NyFaultMemAlloc = 0, NyFaultMemLock = 1, NyFaultMemFree = 2, NyFaultMemUnlock = 3,
-       NyFaultBitmapBits = 4, NyFaultHeap = 5, NyFaultKinds = 6 };
+enum {
+    NyFaultMemAlloc = 0,
+    NyFaultMemLock = 1,
+    NyFaultMemFree = 2,
+    NyFaultMemUnlock = 3,
+    NyFaultBitmapBits = 4,
+    NyFaultHeap = 5,
+    NyFaultKinds = 6
+};
 NY_API void NY_CALL NyPlatformFailAfter(int kind, long n);
 /* Test hook: the tick count returns start, start + step, start + 2 step, ...; step 0 with start 0
  * goes back to the real clock. */

@@ -38,9 +38,13 @@ Bitmap* find(BitmapHandle handle) {
     return r.bitmaps.count(bitmap) ? bitmap : nullptr;
 }
 
-int64_t dibRowBytes(int64_t width, int bitCount) { return (bitCount * width + 31) / 32 * 4; }
+int64_t dibRowBytes(int64_t width, int bitCount) {
+    return (bitCount * width + 31) / 32 * 4;
+}
 
-uint32_t readLe32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint32_t readLe32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
 
 // Scales a masked colour field to 8 bits.
 uint8_t maskedChannel(uint32_t pixel, uint32_t mask) {
@@ -57,10 +61,18 @@ void dibPixel(const uint8_t* row, int x, int bitCount, const uint8_t* table, con
               uint8_t bgr[3]) {
     uint32_t index;
     switch (bitCount) {
-    case 1: index = row[x >> 3] >> (7 - (x & 7)) & 1; break;
-    case 2: index = row[x >> 2] >> (6 - 2 * (x & 3)) & 3; break;
-    case 4: index = row[x >> 1] >> (x & 1 ? 0 : 4) & 15; break;
-    case 8: index = row[x]; break;
+    case 1:
+        index = row[x >> 3] >> (7 - (x & 7)) & 1;
+        break;
+    case 2:
+        index = row[x >> 2] >> (6 - 2 * (x & 3)) & 3;
+        break;
+    case 4:
+        index = row[x >> 1] >> (x & 1 ? 0 : 4) & 15;
+        break;
+    case 8:
+        index = row[x];
+        break;
     case 16: {
         uint32_t v = row[2 * x] | row[2 * x + 1] << 8;
         bgr[0] = maskedChannel(v, masks[2]);
@@ -68,7 +80,9 @@ void dibPixel(const uint8_t* row, int x, int bitCount, const uint8_t* table, con
         bgr[2] = maskedChannel(v, masks[0]);
         return;
     }
-    case 24: std::memcpy(bgr, row + 3 * x, 3); return;
+    case 24:
+        std::memcpy(bgr, row + 3 * x, 3);
+        return;
     default: {
         uint32_t v = readLe32(row + 4 * x);
         bgr[0] = maskedChannel(v, masks[2]);
@@ -125,8 +139,7 @@ long bitmapSetBits(BitmapHandle handle, long bytes, const void* in) {
 }
 
 BitmapHandle bitmapFromDib(const NyBitmapInfoHeader* header, const void* bitsIn) {
-    if (!header || !bitsIn || header->biWidth <= 0 || header->biHeight == 0 ||
-        header->biHeight == INT32_MIN)
+    if (!header || !bitsIn || header->biWidth <= 0 || header->biHeight == 0 || header->biHeight == INT32_MIN)
         return nullptr;
     const int bitCount = header->biBitCount;
     if (bitCount != 1 && bitCount != 2 && bitCount != 4 && bitCount != 8 && bitCount != 16 &&

@@ -21,17 +21,33 @@ using namespace ny::platform;
 
 extern "C" {
 
-NyMemoryHandle NyPlatformMemAlloc(uint32_t flags, size_t bytes) { return memAlloc(flags, bytes); }
-void* NyPlatformMemLock(NyMemoryHandle handle) { return memLock(handle); }
-int NyPlatformMemUnlock(NyMemoryHandle handle) { return memUnlock(handle) ? 1 : 0; }
-NyMemoryHandle NyPlatformMemFree(NyMemoryHandle handle) { return memFree(handle); }
-NyMemoryHandle NyPlatformMemHandle(const void* address) { return memHandle(address); }
-size_t NyPlatformMemSize(NyMemoryHandle handle) { return posix::memSize(handle); }
-int NyPlatformMemLockCount(NyMemoryHandle handle) { return posix::memLockCount(handle); }
-long NyPlatformMemBlockCount(void) { return posix::memBlockCount(); }
+NyMemoryHandle NyPlatformMemAlloc(uint32_t flags, size_t bytes) {
+    return memAlloc(flags, bytes);
+}
+void* NyPlatformMemLock(NyMemoryHandle handle) {
+    return memLock(handle);
+}
+int NyPlatformMemUnlock(NyMemoryHandle handle) {
+    return memUnlock(handle) ? 1 : 0;
+}
+NyMemoryHandle NyPlatformMemFree(NyMemoryHandle handle) {
+    return memFree(handle);
+}
+NyMemoryHandle NyPlatformMemHandle(const void* address) {
+    return memHandle(address);
+}
+size_t NyPlatformMemSize(NyMemoryHandle handle) {
+    return posix::memSize(handle);
+}
+int NyPlatformMemLockCount(NyMemoryHandle handle) {
+    return posix::memLockCount(handle);
+}
+long NyPlatformMemBlockCount(void) {
+    return posix::memBlockCount();
+}
 
-NyBitmapHandle NyPlatformBitmapCreate(int32_t width, int32_t height, uint16_t planes,
-                                      uint16_t bitsPerPixel, const void* bits) {
+NyBitmapHandle NyPlatformBitmapCreate(int32_t width, int32_t height, uint16_t planes, uint16_t bitsPerPixel,
+                                      const void* bits) {
     return posix::bitmapCreate(width, height, planes, bitsPerPixel, bits);
 }
 int NyPlatformBitmapDescribe(NyBitmapHandle bitmap, ImageDescriptor* out) {
@@ -52,8 +68,12 @@ long NyPlatformBitmapGetBits(NyBitmapHandle bitmap, long bytes, void* out) {
 long NyPlatformBitmapSetBits(NyBitmapHandle bitmap, long bytes, const void* in) {
     return bitmapSetBits(bitmap, bytes, in);
 }
-int NyPlatformBitmapDelete(NyBitmapHandle bitmap) { return bitmapDelete(bitmap) ? 1 : 0; }
-long NyPlatformBitmapCount(void) { return posix::bitmapCount(); }
+int NyPlatformBitmapDelete(NyBitmapHandle bitmap) {
+    return bitmapDelete(bitmap) ? 1 : 0;
+}
+long NyPlatformBitmapCount(void) {
+    return posix::bitmapCount();
+}
 
 void NyPlatformSetMessageHandler(NyMessageHandler handler, void* context) {
     posix::setMessageHandler(handler, context);
@@ -61,10 +81,16 @@ void NyPlatformSetMessageHandler(NyMessageHandler handler, void* context) {
 void NyPlatformSetDebugHandler(NyDebugHandler handler, void* context) {
     posix::setDebugHandler(handler, context);
 }
-void NyPlatformSetActiveWindow(void* window) { posix::setActiveWindow(window); }
-void NyPlatformFailAfter(int kind, long n) { posix::failAfter(kind, n); }
+void NyPlatformSetActiveWindow(void* window) {
+    posix::setActiveWindow(window);
+}
+void NyPlatformFailAfter(int kind, long n) {
+    posix::failAfter(kind, n);
+}
 void NyPlatformSetClock(uint32_t start, uint32_t step, int enabled) {
     posix::setClock(start, step, enabled != 0);
 }
-void NyPlatformSetLastError(uint32_t code) { posix::setLastError(code); }
+void NyPlatformSetLastError(uint32_t code) {
+    posix::setLastError(code);
+}
 }

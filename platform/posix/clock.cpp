@@ -52,7 +52,9 @@ void failAfter(int kind, long n) {
     if (kind >= 0 && kind < NyFaultKinds) faultCountdown[kind] = n;
 }
 
-void setClock(uint32_t start, uint32_t step, bool enabled) { scripted = {enabled, start, step}; }
+void setClock(uint32_t start, uint32_t step, bool enabled) {
+    scripted = {enabled, start, step};
+}
 
 } // namespace posix
 } // namespace ny::platform

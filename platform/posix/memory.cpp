@@ -131,7 +131,9 @@ void* heapAlloc(std::size_t bytes) {
     return std::malloc(bytes ? bytes : 1);
 }
 
-void heapFree(void* block) { std::free(block); }
+void heapFree(void* block) {
+    std::free(block);
+}
 
 namespace posix {
 

@@ -30,7 +30,9 @@ thread_local uint32_t lastErrorCode = 0;
 
 } // namespace
 
-void* activeWindow() { return active.load(); }
+void* activeWindow() {
+    return active.load();
+}
 
 int messageBox(void* owner, const char* text, const char* title, uint32_t style) {
     NyMessageHandler handler;
@@ -54,11 +56,15 @@ void debugOutput(const char* text) {
     if (h.debug) h.debug(h.debugContext, text ? text : "");
 }
 
-uint32_t lastError() { return lastErrorCode; }
+uint32_t lastError() {
+    return lastErrorCode;
+}
 
 namespace posix {
 
-void setLastError(uint32_t code) { lastErrorCode = code; }
+void setLastError(uint32_t code) {
+    lastErrorCode = code;
+}
 
 void setMessageHandler(NyMessageHandler handler, void* context) {
     Handlers& h = handlers();
@@ -74,7 +80,9 @@ void setDebugHandler(NyDebugHandler handler, void* context) {
     h.debugContext = context;
 }
 
-void setActiveWindow(void* window) { active.store(window); }
+void setActiveWindow(void* window) {
+    active.store(window);
+}
 
 } // namespace posix
 } // namespace ny::platform

@@ -44,7 +44,7 @@ struct TestModule {
 using Entry = frame::Entry<TestModule>;
 
 class FrameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { seen = {}; }
     test::BoxRecorder boxes;
 };
@@ -218,7 +218,8 @@ TEST_F(FrameTest, QuietHidesTheBoxAndNeverReachesTheOperation) {
 
 TEST(ReportBox, TimeFormats) {
     const frame::ModuleInfo line{"NyLine32.DLL", 1, 30};
-    const std::string head = std::string(frame::reportBanner) + "\n\nNyLine32.DLL Version 1.30\nStatus\t25\nTime\t";
+    const std::string head =
+        std::string(frame::reportBanner) + "\n\nNyLine32.DLL Version 1.30\nStatus\t25\nTime\t";
     struct Case {
         uint32_t ms;
         const char* time;

@@ -22,13 +22,14 @@ TEST(Units, Conversions) {
         {mulDivRound(INT32_MAX, 2, 1), -1},
         {mulDivRound(INT32_MAX, INT32_MAX, INT32_MAX), INT32_MAX},
     };
-    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].expected) << "case " << i;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].got, cases[i].expected) << "case " << i;
 }
 
 TEST(Colours, NearestEntries) {
     NyRgbQuad palette[16] = {};
-    palette[9] = {0, 0, 255, 0};  // pure red
-    palette[1] = {0, 0, 128, 0};  // dark red
+    palette[9] = {0, 0, 255, 0}; // pure red
+    palette[1] = {0, 0, 128, 0}; // dark red
     palette[15] = {255, 255, 255, 0};
     EXPECT_EQ(nearestColours(palette, 16, 0x0000FF, 0xFFFFFF).dark, 9u);
     EXPECT_EQ(nearestColours(palette, 16, 0x000080, 0xFFFFFF).dark, 1u);

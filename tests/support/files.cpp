@@ -43,8 +43,12 @@ Bytes& Bytes::u8(uint32_t v) {
     data.push_back(uint8_t(v));
     return *this;
 }
-Bytes& Bytes::u16(uint32_t v) { return u8(v).u8(v >> 8); }
-Bytes& Bytes::u32(uint32_t v) { return u16(v).u16(v >> 16); }
+Bytes& Bytes::u16(uint32_t v) {
+    return u8(v).u8(v >> 8);
+}
+Bytes& Bytes::u32(uint32_t v) {
+    return u16(v).u16(v >> 16);
+}
 Bytes& Bytes::raw(const std::vector<uint8_t>& v) {
     data.insert(data.end(), v.begin(), v.end());
     return *this;
@@ -68,7 +72,11 @@ int NY_CALL recordBox(void* context, void*, const char* text, const char* title,
 }
 } // namespace
 
-BoxRecorder::BoxRecorder() { NyPlatformSetMessageHandler(recordBox, this); }
-BoxRecorder::~BoxRecorder() { NyPlatformSetMessageHandler(nullptr, nullptr); }
+BoxRecorder::BoxRecorder() {
+    NyPlatformSetMessageHandler(recordBox, this);
+}
+BoxRecorder::~BoxRecorder() {
+    NyPlatformSetMessageHandler(nullptr, nullptr);
+}
 
 } // namespace ny::test

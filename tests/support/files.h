@@ -11,12 +11,12 @@ namespace ny::test {
 
 // A fresh folder under the system's temporary folder, removed at the end of the test.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     std::filesystem::path path(const std::string& name) const { return dir_ / name; }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 
