@@ -14,7 +14,7 @@ namespace ny::line {
 namespace {
 
 std::uint8_t* rowAt(const ImageDescriptor& image, std::uint32_t r) {
-    return static_cast<std::uint8_t*>(image.Pixels) + std::ptrdiff_t{r} * image.BytesPerRow;
+    return static_cast<std::uint8_t*>(image.Pixels) + static_cast<std::ptrdiff_t>(r) * image.BytesPerRow;
 }
 
 ListArray imageToRows(Context& cx, const ImageDescriptor& image) {

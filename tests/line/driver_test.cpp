@@ -116,7 +116,7 @@ TEST(LineDriver, RunsThePassesTheRecordAsksFor) {
         p.Length = c.length;
         p.Passes = c.passes;
         PassReport report;
-        EXPECT_EQ(ny::line::removeLines(image.descriptor(), &p, &report), 0);
+        EXPECT_EQ(ny::line::removeLines(image.descriptor(), &p, &report), 0u);
         EXPECT_EQ(report.fragmentRan, c.fragment) << "Length " << c.length << " Passes " << c.passes;
         EXPECT_EQ(report.longLineRan, c.longLine) << "Length " << c.length << " Passes " << c.passes;
     }
