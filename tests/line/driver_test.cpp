@@ -200,6 +200,7 @@ TEST(LineDriver, EntryFormsRenderBack) {
     std::mt19937 rng(4);
     LineParams p = defaults();
     p.Passes = 0;
+#ifndef _WIN32 // bitmaps made by the Linux platform's host interface
     // Bitmap form: a device-dependent bitmap stores paper as 1.
     BitImage picture = ny::test::randomImage(rng, 100, 30, 0.3, true, false);
     std::vector<std::uint8_t> rows16; // the bitmap's rows are padded to 16 bits
@@ -215,6 +216,7 @@ TEST(LineDriver, EntryFormsRenderBack) {
         ASSERT_EQ(out[i], i % 14 == 12 ? (rows16[i] | 0x0F) : rows16[i])
             << "byte " << i; // padding bits paper
     NyPlatformBitmapDelete(bitmap);
+#endif
 
     // DIB form with a white-first colour table: a set bit is ink.
     struct {
