@@ -1,10 +1,32 @@
-// The fragment pass: lines found piece by piece among runs of moderate length.
+// The fragment pass: broken, dashed, slanted and short rulings and form grids, found piece by
+// piece among runs of moderate length (longer than MinRunLength, shorter than 300 pixels).
+//
+// Horizontal objects are grouped on the rows as they come in, vertical ones on the columns. An
+// object is erased when it is long and at least slightly elongated, or when it crosses an
+// elongated object of the other direction (then both go). Vertical objects are cut from the
+// columns first; the horizontal ones are cut from the rows made back from those columns.
+#include "line/detect.h"
 #include "line/passes.h"
 
 namespace ny::line {
 
 ListArray fragmentPass(Context& cx, ListArray rows, const Settings& s, PassReport& report) {
     report.fragmentRan = true;
+    LineObject* horizontal = groupRuns(cx, rows, s.minRunLength, kFragmentMaxRun);
+    ListArray columns = transpose(cx, rows);
+    releaseLists(cx, rows);
+    LineObject* vertical = groupRuns(cx, columns, s.minRunLength, kFragmentMaxRun);
+    markCrossings(horizontal, vertical, s.minHorizontalLength, s.fragmentRatio);
+
+    buildRectangles(cx, vertical);
+    addEdgeRows(cx, vertical);
+    report.fragmentErased += removeObjects(cx, columns, vertical, s.minVerticalLength, s.fragmentRatio);
+    rows = transpose(cx, columns);
+    releaseLists(cx, columns);
+
+    buildRectangles(cx, horizontal);
+    addEdgeRows(cx, horizontal);
+    report.fragmentErased += removeObjects(cx, rows, horizontal, s.minHorizontalLength, s.fragmentRatio);
     return rows;
 }
 
