@@ -10,24 +10,29 @@
 
 namespace ny::line {
 
-ListArray fragmentPass(Context& cx, ListArray rows, const Settings& s, PassReport& report) {
+void fragmentPass(Context& cx, ImageLists& lists, const Settings& s, PassReport& report) {
     report.fragmentRan = true;
-    LineObject* horizontal = groupRuns(cx, rows, s.minRunLength, kFragmentMaxRun);
-    ListArray columns = transpose(cx, rows);
-    releaseLists(cx, rows);
+    LineObject* horizontal = groupRuns(cx, lists.rows, s.minRunLength, kFragmentMaxRun);
+    ListArray columns = takeColumns(cx, lists);
     LineObject* vertical = groupRuns(cx, columns, s.minRunLength, kFragmentMaxRun);
     markCrossings(horizontal, vertical, s.minHorizontalLength, s.fragmentRatio);
 
     buildRectangles(cx, vertical);
     addEdgeRows(cx, vertical);
-    report.fragmentErased += removeObjects(cx, columns, vertical, s.minVerticalLength, s.fragmentRatio);
-    rows = transpose(cx, columns);
-    releaseLists(cx, columns);
+    const std::uint32_t erasedColumns =
+        removeObjects(cx, columns, vertical, s.minVerticalLength, s.fragmentRatio);
+    if (erasedColumns) rowsFromColumns(cx, lists, columns);
 
     buildRectangles(cx, horizontal);
     addEdgeRows(cx, horizontal);
-    report.fragmentErased += removeObjects(cx, rows, horizontal, s.minHorizontalLength, s.fragmentRatio);
-    return rows;
+    const std::uint32_t erasedRows =
+        removeObjects(cx, lists.rows, horizontal, s.minHorizontalLength, s.fragmentRatio);
+    // The columns still describe the image when nothing was cut from the rows.
+    if (erasedRows)
+        releaseLists(cx, columns);
+    else
+        lists.columns = columns;
+    report.fragmentErased += erasedColumns + erasedRows;
 }
 
 } // namespace ny::line

@@ -69,6 +69,8 @@ inline void skipMarkers(RunWord*& cursor) {
 }
 
 inline RunWord readNext(RunWord*& cursor) {
+    if (*cursor < runs::kDeletedMarker) [[likely]]
+        return *cursor++;
     skipMarkers(cursor);
     return *cursor++;
 }

@@ -10,26 +10,35 @@
 
 namespace ny::line {
 
-ListArray longLinePass(Context& cx, ListArray rows, const Settings& s, PassReport& report) {
+void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport& report) {
     report.longLineRan = true;
     LineObject* horizontal = nullptr;
-    if (s.directions & NY_LINE_HORIZONTAL) horizontal = groupRuns(cx, rows, kLongLineMinRun, rows.length);
+    if (s.directions & NY_LINE_HORIZONTAL)
+        horizontal = groupRuns(cx, lists.rows, kLongLineMinRun, lists.rows.length);
     if (s.directions & NY_LINE_VERTICAL) {
-        ListArray columns = transpose(cx, rows);
-        releaseLists(cx, rows);
+        ListArray columns = takeColumns(cx, lists);
         LineObject* vertical = groupRuns(cx, columns, kLongLineMinRun, columns.length);
         buildRectangles(cx, vertical);
+        // Bumps are deleted only beside objects that are then erased, so a column array that
+        // lost no object is unchanged.
         keepStrokesAndEdges(cx, columns, vertical, s.minVerticalLength, s.longLineRatio, s.keepStrokes);
-        report.longLineErased += removeObjects(cx, columns, vertical, s.minVerticalLength, s.longLineRatio);
-        rows = transpose(cx, columns);
-        releaseLists(cx, columns);
+        const std::uint32_t erased =
+            removeObjects(cx, columns, vertical, s.minVerticalLength, s.longLineRatio);
+        if (erased) rowsFromColumns(cx, lists, columns);
+        report.longLineErased += erased;
+        if (erased || (s.directions & NY_LINE_HORIZONTAL))
+            releaseLists(cx, columns);
+        else
+            lists.columns = columns;
     }
     if (s.directions & NY_LINE_HORIZONTAL) {
+        if (lists.columns.count) releaseLists(cx, lists.columns), lists.columns = {};
         buildRectangles(cx, horizontal);
-        keepStrokesAndEdges(cx, rows, horizontal, s.minHorizontalLength, s.longLineRatio, s.keepStrokes);
-        report.longLineErased += removeObjects(cx, rows, horizontal, s.minHorizontalLength, s.longLineRatio);
+        keepStrokesAndEdges(cx, lists.rows, horizontal, s.minHorizontalLength, s.longLineRatio,
+                            s.keepStrokes);
+        report.longLineErased +=
+            removeObjects(cx, lists.rows, horizontal, s.minHorizontalLength, s.longLineRatio);
     }
-    return rows;
 }
 
 } // namespace ny::line

@@ -1,6 +1,8 @@
-// The two removal passes over the row lists of an image. Each takes the row lists and gives back
-// the row lists after its removals (possibly a new array: the passes work on the column lists for
-// vertical lines and transpose back).
+// The two removal passes over the lists of an image. Each works on the row lists for horizontal
+// lines and on the column lists (the transposed image) for vertical ones, and leaves the row lists
+// after its removals. A transpose that would give back lists of the same pixels is skipped: when
+// no object was erased from the columns, the row lists stay as they are, and column lists that
+// still describe the image are handed on to the next pass.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,18 @@ struct PassReport {
     std::uint32_t longLineErased = 0; // objects erased by the long-line pass
 };
 
-ListArray fragmentPass(Context& cx, ListArray rows, const Settings& s, PassReport& report);
-ListArray longLinePass(Context& cx, ListArray rows, const Settings& s, PassReport& report);
+// The lists of the image between the passes.
+struct ImageLists {
+    ListArray rows;
+    ListArray columns; // lists.count 0: none that describe the image now
+};
+
+void fragmentPass(Context& cx, ImageLists& lists, const Settings& s, PassReport& report);
+void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport& report);
+
+// The column lists of the image: those handed on, or the transpose of the rows.
+ListArray takeColumns(Context& cx, ImageLists& lists);
+// After the columns lost objects: the rows made back from them replace the old rows.
+void rowsFromColumns(Context& cx, ImageLists& lists, const ListArray& columns);
 
 } // namespace ny::line

@@ -39,6 +39,21 @@ void rowsToImage(const ListArray& rows, const ImageDescriptor& image) {
 
 } // namespace
 
+ListArray takeColumns(Context& cx, ImageLists& lists) {
+    if (lists.columns.count) {
+        const ListArray columns = lists.columns;
+        lists.columns = {};
+        return columns;
+    }
+    return transpose(cx, lists.rows);
+}
+
+void rowsFromColumns(Context& cx, ImageLists& lists, const ListArray& columns) {
+    const ListArray rows = transpose(cx, columns);
+    releaseLists(cx, lists.rows);
+    lists.rows = rows;
+}
+
 frame::Status removeLines(const ImageDescriptor& image, const void* record, PassReport* report) {
     // Nothing to process: no list is built, and the image stays as it is.
     if (image.Width <= 0 || image.Height <= 0) return StatusOk;
@@ -50,11 +65,12 @@ frame::Status removeLines(const ImageDescriptor& image, const void* record, Pass
     Context cx;
     if (!cx.pool.startPool()) return StatusNoMemory;
     try {
-        ListArray rows = imageToRows(cx, image);
-        if (settings.passes & NY_LINE_FRAGMENT_PASS) rows = fragmentPass(cx, rows, settings, done);
-        if (settings.passes & NY_LINE_LONG_LINE_PASS) rows = longLinePass(cx, rows, settings, done);
-        rowsToImage(rows, image);
-        releaseLists(cx, rows);
+        ImageLists lists{imageToRows(cx, image), {}};
+        if (settings.passes & NY_LINE_FRAGMENT_PASS) fragmentPass(cx, lists, settings, done);
+        if (settings.passes & NY_LINE_LONG_LINE_PASS) longLinePass(cx, lists, settings, done);
+        rowsToImage(lists.rows, image);
+        releaseLists(cx, lists.rows);
+        releaseLists(cx, lists.columns);
     } catch (const OutOfMemory&) {
         cx.pool.releasePool();
         return StatusNoMemory;

@@ -20,14 +20,9 @@ using namespace ny::line;
 using namespace ny::line::test;
 using ny::test::BitImage;
 
-struct Fixture : ::testing::Test {
-    Context cx;
-    void SetUp() override { ASSERT_TRUE(cx.pool.startPool()); }
-};
-
-using GroupRuns = Fixture;
-using Rectangles = Fixture;
-using KeepRange = Fixture;
+using GroupRuns = WithContext;
+using Rectangles = WithContext;
+using KeepRange = WithContext;
 
 using Seg = std::tuple<int, int, int>; // row, start, end (inclusive)
 

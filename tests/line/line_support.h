@@ -1,6 +1,8 @@
 // Helpers of the line removal tests: pixels of run lists, lists from pixels, list arrays of images.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -9,6 +11,12 @@
 #include "tests/support/images.h"
 
 namespace ny::line::test {
+
+// A test with a call's context whose pool has started.
+struct WithContext : ::testing::Test {
+    Context cx;
+    void SetUp() override { ASSERT_TRUE(cx.pool.startPool()); }
+};
 
 using Pixels = std::vector<bool>;
 

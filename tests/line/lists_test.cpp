@@ -14,14 +14,9 @@ using namespace ny::line;
 using namespace ny::line::test;
 using ny::runs::kDeletedMarker;
 
-struct Fixture : ::testing::Test {
-    Context cx;
-    void SetUp() override { ASSERT_TRUE(cx.pool.startPool()); }
-};
-
-using ChainedList = Fixture;
-using CutRun = Fixture;
-using Transpose = Fixture;
+using ChainedList = WithContext;
+using CutRun = WithContext;
+using Transpose = WithContext;
 
 TEST_F(ChainedList, ValuesAroundBlockBoundaries) {
     struct Case {
