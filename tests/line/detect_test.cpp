@@ -169,7 +169,9 @@ TEST_F(Rectangles, CoverTheSegmentsWithoutAdjacentPairs) {
         std::multiset<std::pair<int, int>> covered;
         std::vector<Rectangle*> all;
         for (Rectangle* r = object.rectangles; r; r = r->next) {
-            if (r->next) ASSERT_EQ(r->next->prev, r);
+            if (r->next) {
+                ASSERT_EQ(r->next->prev, r);
+            }
             all.push_back(r);
             for (int y = r->y0; y <= r->y1; ++y)
                 for (int x = r->x0; x <= r->x1; ++x) covered.insert({x, y});

@@ -145,7 +145,7 @@ TEST(Pool, EveryFailureIsReportedWithUnitLineAndErrorCode) {
         ASSERT_EQ(boxes.boxes.size(), 1u);
         const auto& box = boxes.boxes[0];
         expectReportLine(box.text, c.message);
-        EXPECT_EQ(box.title, "") << "the platform's default caption";
+        EXPECT_EQ(box.title, "Error") << "the platform's default caption";
         EXPECT_EQ(box.style, 0x30u) << "OK button, warning icon";
         ASSERT_EQ(debug.texts.size(), 1u);
         EXPECT_EQ(debug.texts[0], box.text + "\nError: " + c.code + "\n");

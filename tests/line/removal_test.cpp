@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "line/remove_lines.h"
@@ -75,8 +76,9 @@ void run(const Case& c) {
     }
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
-            if (!named[y][x])
+            if (!named[y][x]) {
                 ASSERT_EQ(out.ink(x, y), page.ink(x, y)) << c.what << ": pixel " << x << ", " << y;
+            }
 }
 
 TEST(LineRemoval, DocumentedBehaviours) {
@@ -189,11 +191,14 @@ TEST(LineRemoval, BumpDeletionAcrossListBlocks) {
     EXPECT_EQ(inkIn(out, {160, 48, 163, 49}), 0) << "the bump is gone";
     for (int i = 0; i < 50; ++i) EXPECT_TRUE(out.ink(2 * i, 48)) << "dot " << i;
     EXPECT_EQ(inkIn(out, {150, 49, 900, 53}), 4 * 5) << "the stroke is kept";
-    for (int y = 0; y < 100; ++y)
-        if (y < 48 || y > 53)
-            for (int x = 0; x < 1000; ++x) ASSERT_EQ(out.ink(x, y), page.ink(x, y)) << x << ", " << y;
-    for (int x = 100; x < 1000; ++x)
-        if (x < 160 || x > 163) ASSERT_EQ(out.ink(x, 48), page.ink(x, 48)) << x << ", 48";
+    for (int y = 0; y < 100; ++y) {
+        if (y >= 48 && y <= 53) continue;
+        for (int x = 0; x < 1000; ++x) ASSERT_EQ(out.ink(x, y), page.ink(x, y)) << x << ", " << y;
+    }
+    for (int x = 100; x < 1000; ++x) {
+        if (x >= 160 && x <= 163) continue;
+        ASSERT_EQ(out.ink(x, 48), page.ink(x, 48)) << x << ", 48";
+    }
 }
 
 // An object that stays (a black area whose runs are long but which is not elongated) keeps the
@@ -236,6 +241,35 @@ TEST(LineRemoval, ComplementAndPassesInTurn) {
     second.Passes = NY_LINE_LONG_LINE_PASS;
     const BitImage twice = cleaned(cleaned(page, first), second);
     EXPECT_EQ(twice.bytes, once.bytes);
+}
+
+// Calls from several threads at once each clean their own page as a lone call does: every call
+// has its own pool and free lists.
+TEST(LineRemoval, ConcurrentCalls) {
+    constexpr int kThreads = 8;
+    std::vector<BitImage> pages, expected;
+    std::mt19937 rng(21);
+    for (int t = 0; t < kThreads; ++t) {
+        BitImage page = ny::test::randomImage(rng, 500 + 40 * t, 300, 0.01, t % 2, t % 3 == 0);
+        for (int y = 30 + t; y < 300; y += 70) fill(page, {10, y, 480, y + 2});
+        for (int x = 40 + 3 * t; x < 500; x += 150) fill(page, {x, 5, x + 2, 290});
+        expected.push_back(cleaned(page, defaults()));
+        pages.push_back(page);
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> statuses(kThreads, -1);
+    const LineParams p = defaults();
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3 && statuses[t] <= 0; ++round) {
+                BitImage page = pages[t];
+                ImageDescriptor d = page.descriptor();
+                statuses[t] = NyLine32(&d, &p);
+                if (page.bytes != expected[t].bytes) statuses[t] = 1000;
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(statuses[t], 0) << "thread " << t;
 }
 
 // A form drawn with masks: a grid of 2- and 3-pixel rules, and text-like strokes, some crossing
