@@ -27,6 +27,7 @@ constexpr Meaning meanings[] = {
     {"Ny1bmp32", 22, "height not positive, or the file would be too large"},
     {"Ny1bmp32", 23, "bytes per row not positive or too large"},
     {"Ny1bmp32", 25, "a bit count or compression that cannot be written"},
+    {"NyLine32", 41, "image wider or taller than 32 767 pixels"},
     {"Ny1bmp32", 33, "header buffer missing"},
     {"Ny1bmp32", 34, "no file name"},
     {"Ny1bmp32", 40, "bad read or write mode"},
