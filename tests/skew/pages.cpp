@@ -73,16 +73,19 @@ BitImage textPage(const TextPageOptions& o) {
             x += 18 + int(rng() % 10);
         }
     }
+    // Each pixel of the page takes the level pixel that the turn brings onto it; the source point
+    // moves by (cos, -sin) per pixel along a row, so a row costs two additions per pixel.
     BitImage image(o.width, o.height, o.paperIsOne, o.lsbFirst);
     const double a = o.degrees * kPi / 180.0, ca = std::cos(a), sa = std::sin(a);
     const double cx = o.width / 2.0, cy = o.height / 2.0;
     for (int y = 0; y < o.height; ++y) {
-        for (int x = 0; x < o.width; ++x) {
-            const double dx = x - cx, dy = y - cy;
-            const long sx = std::lround(cx + dx * ca + dy * sa);
-            const long sy = std::lround(cy - dx * sa + dy * ca);
+        double sx = cx - cx * ca + (y - cy) * sa + 0.5, sy = cy + cx * sa + (y - cy) * ca + 0.5;
+        uint8_t* row = image.row(y);
+        for (int x = 0; x < o.width; ++x, sx += ca, sy -= sa) {
             if (sx < 0 || sy < 0 || sx >= o.width || sy >= o.height) continue;
-            if (c.px[std::size_t(sy) * o.width + sx]) image.setInk(x, y);
+            if (!c.px[std::size_t(sy) * o.width + std::size_t(sx)]) continue;
+            const int bit = o.lsbFirst ? x % 8 : 7 - x % 8;
+            row[x / 8] = uint8_t(row[x / 8] ^ (1 << bit));
         }
     }
     return image;
