@@ -9,6 +9,7 @@
 // nothing from them enters the picture) and after a right move (so that nothing pushed into them
 // stays), and a move of width pixels or more makes the whole string paper. There are four movers:
 // two directions times two bit orders, chosen by the policy below.
+#include <bit>
 #include <cstring>
 
 #include "skew/shears.h"
@@ -16,16 +17,34 @@
 namespace ny::skew {
 namespace {
 
+uint64_t byteSwap(uint64_t v) {
+#if defined(__GNUC__)
+    return __builtin_bswap64(v);
+#else
+    v = (v & 0x00FF00FF00FF00FFull) << 8 | (v >> 8 & 0x00FF00FF00FF00FFull);
+    v = (v & 0x0000FFFF0000FFFFull) << 16 | (v >> 16 & 0x0000FFFF0000FFFFull);
+    return v << 32 | v >> 32;
+#endif
+}
+
+// Eight bytes as one word with the first byte most significant (big) or least significant.
+uint64_t loadWord(const uint8_t* p, bool firstIsHigh) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    const bool nativeHigh = std::endian::native == std::endian::big;
+    return firstIsHigh == nativeHigh ? v : byteSwap(v);
+}
+
+void storeWord(uint8_t* p, uint64_t v, bool firstIsHigh) {
+    const bool nativeHigh = std::endian::native == std::endian::big;
+    if (firstIsHigh != nativeHigh) v = byteSwap(v);
+    std::memcpy(p, &v, 8);
+}
+
 // Pixel order within bytes and words. "Lower" is towards the first pixel.
 struct MsbFirst {
-    static uint64_t load(const uint8_t* p) {
-        uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
-        return v;
-    }
-    static void store(uint8_t* p, uint64_t v) {
-        for (int i = 7; i >= 0; --i) p[i] = uint8_t(v), v >>= 8;
-    }
+    static uint64_t load(const uint8_t* p) { return loadWord(p, true); }
+    static void store(uint8_t* p, uint64_t v) { storeWord(p, v, true); }
     template <class T>
     static T lower(T v, int r) { return T(v << r); }
     template <class T>
@@ -38,14 +57,8 @@ struct MsbFirst {
 };
 
 struct LsbFirst {
-    static uint64_t load(const uint8_t* p) {
-        uint64_t v = 0;
-        for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-        return v;
-    }
-    static void store(uint8_t* p, uint64_t v) {
-        for (int i = 0; i < 8; ++i) p[i] = uint8_t(v), v >>= 8;
-    }
+    static uint64_t load(const uint8_t* p) { return loadWord(p, false); }
+    static void store(uint8_t* p, uint64_t v) { storeWord(p, v, false); }
     template <class T>
     static T lower(T v, int r) { return T(v >> r); }
     template <class T>

@@ -13,6 +13,7 @@
 // that the rows it reads and writes stay in cache, and it skips rows and strips that are all
 // paper. Each strip only ever receives bytes into places that it has already emptied, so paper is
 // never copied.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -22,40 +23,101 @@
 namespace ny::skew {
 namespace {
 
-struct StripRun {
-    int32_t first, count;
+// The vertical shear's plan. The row is cut into windows of eight byte columns (the last window
+// ends at the row's last byte and overlaps the one before it), and each window into the parts
+// where runs of equal offset cross it: a part is a byte mask of the window and the offset its
+// strips move by. A window inside one run is one part that moves eight strips at once.
+struct StripPart {
+    uint64_t mask;
     int64_t d; // rows up (positive) or down (negative)
 };
+struct StripWindow {
+    int32_t first;                  // first byte column of the window
+    uint64_t mask[2];               // the bytes that move up / down
+    std::size_t parts[2][2];        // [direction][begin, end) into StripPlan::parts
+};
+struct StripPlan {
+    std::size_t width = 8;          // bytes per window (fewer only in rows of under eight bytes)
+    std::vector<StripWindow> windows;
+    std::vector<StripPart> parts;
+};
 
-template <class U>
-void moveGroup(uint8_t* src, uint8_t* dst, uint8_t paper) {
-    U v, p;
-    std::memcpy(&v, src, sizeof v);
-    std::memset(&p, paper, sizeof p);
-    if (v == p) return;
-    if (dst) std::memcpy(dst, &v, sizeof v);
-    std::memcpy(src, &p, sizeof p);
+uint64_t byteMask(int32_t from, int32_t to) {
+    uint8_t bytes[8] = {};
+    for (int32_t i = from; i < to; ++i) bytes[i] = 0xFF;
+    uint64_t m;
+    std::memcpy(&m, bytes, 8);
+    return m;
 }
 
-// Moves `count` strips of one row from src to dst (null: the bytes are lost), 4, 2, 1 at a time.
-void moveStrips(uint8_t* src, uint8_t* dst, int32_t count, uint8_t paper) {
-    int32_t i = 0;
-    for (; count - i >= 4; i += 4) moveGroup<uint32_t>(src + i, dst ? dst + i : nullptr, paper);
-    if (count - i >= 2) moveGroup<uint16_t>(src + i, dst ? dst + i : nullptr, paper), i += 2;
-    if (count - i >= 1) moveGroup<uint8_t>(src + i, dst ? dst + i : nullptr, paper);
+StripPlan planStrips(const SkewContext& c) {
+    StripPlan plan;
+    const int32_t n = c.rowBytes;
+    plan.width = std::size_t(std::min(n, 8));
+    std::vector<int64_t> d(static_cast<std::size_t>(n));
+    for (int32_t col = 0; col < n; ++col) d[col] = verticalOffset(c, col);
+    for (int32_t covered = 0; covered < n;) {
+        const int32_t first = std::min(covered, n - int32_t(plan.width));
+        StripWindow w{first, {0, 0}, {{0, 0}, {0, 0}}};
+        for (int dir = 0; dir < 2; ++dir) {
+            w.parts[dir][0] = plan.parts.size();
+            for (int32_t col = covered; col < first + int32_t(plan.width);) {
+                int32_t end = col + 1;
+                while (end < first + int32_t(plan.width) && d[end] == d[col]) ++end;
+                if (dir == 0 ? d[col] > 0 : d[col] < 0) {
+                    const uint64_t m = byteMask(col - first, end - first);
+                    plan.parts.push_back({m, d[col]});
+                    w.mask[dir] |= m;
+                }
+                col = end;
+            }
+            w.parts[dir][1] = plan.parts.size();
+        }
+        if (w.mask[0] | w.mask[1]) plan.windows.push_back(w);
+        covered = first + int32_t(plan.width);
+    }
+    return plan;
 }
 
-void sweep(const SkewContext& c, const std::vector<StripRun>& runs, bool upwards) {
-    if (runs.empty()) return;
+// One pass over the rows moves every strip that goes up (top row first) or down (bottom row
+// first). A window whose moving bytes are all paper is passed over; otherwise each part's bytes
+// are merged into row r - d, where the same strips were emptied when the pass went through that
+// row, and the window's moving bytes become paper. So paper is never copied, every byte is moved
+// at most once, and the rows touched form a band as deep as the largest offset, which stays in
+// cache.
+void moveStripRows(const SkewContext& c, const StripPlan& plan, int dir) {
     const int64_t h = c.height;
+    const uint64_t paper = paperWord(c.paperByte);
+    const std::size_t width = plan.width;
+    auto load = [&](const uint8_t* p) {
+        uint64_t v = paper;
+        if (width == 8)
+            std::memcpy(&v, p, 8);
+        else
+            std::memcpy(&v, p, width);
+        return v;
+    };
+    auto store = [&](uint8_t* p, uint64_t v) {
+        if (width == 8)
+            std::memcpy(p, &v, 8);
+        else
+            std::memcpy(p, &v, width);
+    };
     for (int64_t k = 0; k < h; ++k) {
-        const int64_t s = upwards ? k : h - 1 - k;
-        uint8_t* row = c.row(s);
-        if (paperRunForward(row, std::size_t(c.rowBytes), c.paperByte) == std::size_t(c.rowBytes)) continue;
-        for (const StripRun& run : runs) {
-            const int64_t to = s - run.d;
-            uint8_t* dst = to >= 0 && to < h ? c.row(to) + run.first : nullptr;
-            moveStrips(row + run.first, dst, run.count, c.paperByte);
+        const int64_t r = dir == 0 ? k : h - 1 - k;
+        uint8_t* row = c.row(r);
+        for (const StripWindow& w : plan.windows) {
+            const uint64_t moving = w.mask[dir];
+            const uint64_t v = load(row + w.first);
+            if (((v ^ paper) & moving) == 0) continue;
+            for (std::size_t i = w.parts[dir][0]; i < w.parts[dir][1]; ++i) {
+                const StripPart& part = plan.parts[i];
+                const int64_t to = r - part.d;
+                if (to < 0 || to >= h) continue;
+                uint8_t* dst = c.row(to) + w.first;
+                store(dst, (load(dst) & ~part.mask) | (v & part.mask));
+            }
+            store(row + w.first, (v & ~moving) | (paper & moving));
         }
     }
 }
@@ -77,23 +139,11 @@ int64_t horizontalOffset(const SkewContext& c, int64_t y) {
 }
 
 void shearVertical(const SkewContext& c) {
-    std::vector<StripRun> up, down;
-    StripRun run{0, 0, 0};
-    auto close = [&] {
-        if (run.count && run.d) (run.d > 0 ? up : down).push_back(run);
-    };
-    for (int32_t col = 0; col < c.rowBytes; ++col) {
-        const int64_t d = verticalOffset(c, col);
-        if (run.count && d == run.d) {
-            ++run.count;
-        } else {
-            close();
-            run = {col, 1, d};
-        }
-    }
-    close();
-    sweep(c, up, true);
-    sweep(c, down, false);
+    const StripPlan plan = planStrips(c);
+    bool up = false, down = false;
+    for (const StripWindow& w : plan.windows) up |= w.mask[0] != 0, down |= w.mask[1] != 0;
+    if (up) moveStripRows(c, plan, 0);
+    if (down) moveStripRows(c, plan, 1);
 }
 
 void shearHorizontal(const SkewContext& c) {
