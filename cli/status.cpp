@@ -31,6 +31,12 @@ constexpr Meaning meanings[] = {
     {"Ny1bmp32", 84, "the file could not be written"},
     {"Ny1bmp32", 85, "not a BMP file"},
     {"Ny1bmp32", 87, "a kind of BMP that cannot be read, or sizes that cannot be an image"},
+    {"NySkew32", 21, "the width is not positive"},
+    {"NySkew32", 22, "the height is not positive"},
+    {"NySkew32", 23, "the bytes per row cannot hold a row"},
+    {"NySkew32", 71, "the skew is steeper than 45 degrees or has no vertical part"},
+    {"NySkew32", 73, "the margin search band is narrower than 8 pixels"},
+    {"NySkew32", 74, "unknown measuring method"},
 };
 
 } // namespace
