@@ -10,6 +10,10 @@ MainWindow::MainWindow(Services& services, QWidget* parent) : QWidget(parent), s
     setObjectName("frmMain");
     setWindowTitle("Kelvaro");
     const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    // The captions are laid out for the classic 8-point dialog font: 11 pixels at 96 dpi.
+    QFont dialogFont = font();
+    dialogFont.setPixelSize(twips(165, dpi));
+    setFont(dialogFont);
     auto place = [&](QWidget* w, const char* name, int left, int top, int width, int height) {
         w->setObjectName(name);
         w->setGeometry(twips(left, dpi), twips(top, dpi), twips(width, dpi), twips(height, dpi));
@@ -33,8 +37,8 @@ MainWindow::MainWindow(Services& services, QWidget* parent) : QWidget(parent), s
     cmdExit = new QPushButton("Exit", this);
     place(cmdExit, "cmdExit", 120, 3720, 2535, 495);
 
-    // The window's outer size is 2850 x 4350 twips; the client area is what the frame leaves.
-    setFixedSize(twips(2850, dpi), twips(4350, dpi) - twips(405, dpi));
+    // The controls reach down to 4215 twips, so the 2850 x 4350 twips are the window's client area.
+    setFixedSize(twips(2850, dpi), twips(4350, dpi));
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
