@@ -23,6 +23,7 @@ constexpr Meaning meanings[] = {
     {nullptr, 32, "bitmap missing or unreadable"},
     {nullptr, 92, "not enough memory"},
     {nullptr, 99, "internal error"},
+    {"NyLine32", 41, "image wider or taller than 32 767 pixels"},
     {"Ny1bmp32", 33, "header buffer missing"},
     {"Ny1bmp32", 34, "no file name"},
     {"Ny1bmp32", 40, "bad read or write mode"},
