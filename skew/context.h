@@ -62,6 +62,31 @@ struct LineStepper {
     }
 };
 
+// floor((x * y + add) / d) for d > 0, exact for any 64-bit operands whose result fits 64 bits: the
+// product is formed in 128 bits from 32-bit halves and divided bit by bit.
+inline uint64_t mulAddDiv(uint64_t x, uint64_t y, uint64_t add, uint64_t d) {
+    const uint64_t xl = x & 0xFFFFFFFF, xh = x >> 32, yl = y & 0xFFFFFFFF, yh = y >> 32;
+    const uint64_t ll = xl * yl, lh = xl * yh, hl = xh * yl, hh = xh * yh;
+    const uint64_t mid = (ll >> 32) + (lh & 0xFFFFFFFF) + (hl & 0xFFFFFFFF);
+    uint64_t lo = (ll & 0xFFFFFFFF) | mid << 32;
+    uint64_t hi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
+    lo += add;
+    hi += lo < add;
+    uint64_t q = 0, r = 0;
+    for (int bit = 127; bit >= 0; --bit) {
+        const bool top = r >> 63;
+        r = r << 1 | ((bit >= 64 ? hi >> (bit - 64) : lo >> bit) & 1);
+        q <<= 1;
+        if (top || r >= d) r -= d, q |= 1;
+    }
+    return q;
+}
+
+// The offset of the line stepping after k >= 0 steps, floor((2 k m + M) / 2M), in closed form.
+inline int64_t lineOffset(int64_t k, int64_t m, int64_t M) {
+    return int64_t(mulAddDiv(uint64_t(2 * k), uint64_t(m), uint64_t(M), uint64_t(2 * M)));
+}
+
 // The reduced factor of the horizontal shear, |A| / B with A = 256 skewDx and
 // B = 256 skewDy + floor(256 skewDx^2 / skewDy): the shear pair then leaves vertical lines upright.
 struct HorizontalFactor {

@@ -125,17 +125,13 @@ void moveStripRows(const SkewContext& c, const StripPlan& plan, int dir) {
 } // namespace
 
 int64_t verticalOffset(const SkewContext& c, int64_t column) {
-    const uint64_t x = column == 0 ? 0 : uint64_t(8 * column - 4);
-    const uint64_t m = uint64_t(c.skewDx < 0 ? -c.skewDx : c.skewDx), M = uint64_t(c.skewDy);
-    // 2 x m stays below 2^63 for x, m below 2^31, so the quotient is exact in 64 bits.
-    return c.shiftY - signOf(c.skewDx) * int64_t((2 * x * m + M) / (2 * M));
+    const int64_t x = column == 0 ? 0 : 8 * column - 4;
+    return c.shiftY - signOf(c.skewDx) * lineOffset(x, c.skewDx < 0 ? -c.skewDx : c.skewDx, c.skewDy);
 }
 
 int64_t horizontalOffset(const SkewContext& c, int64_t y) {
     const HorizontalFactor f = horizontalFactor(c.skewDx, c.skewDy);
-    LineStepper line(f.a, f.b);
-    for (int64_t k = 0; k < y; ++k) line.step();
-    return c.shiftX + signOf(c.skewDx) * line.minor;
+    return c.shiftX + signOf(c.skewDx) * lineOffset(y, f.a, f.b);
 }
 
 void shearVertical(const SkewContext& c) {

@@ -57,7 +57,7 @@ void turnPoint(const TextPageOptions& o, double x, double y, double& outX, doubl
     outY = cy + dx * sa + dy * ca;
 }
 
-BitImage textPage(const TextPageOptions& o) {
+BitImage textPage(const TextPageOptions& o, int* cornerX, int* cornerY) {
     std::mt19937 rng(o.seed);
     Canvas c(o.width, o.height);
     for (int base = o.top + 20; base < o.height - o.bottom; base += o.lineSpacing) {
@@ -72,6 +72,13 @@ BitImage textPage(const TextPageOptions& o) {
             }
             x += 18 + int(rng() % 10);
         }
+    }
+    if (o.leftRule) c.fill(o.left - 23, 40, o.left - 20, o.height - 40);
+    if (cornerX && cornerY) {
+        *cornerX = o.width, *cornerY = o.height;
+        for (int y = 0; y < o.height; ++y)
+            for (int x = 0; x < o.width; ++x)
+                if (c.px[std::size_t(y) * o.width + x]) *cornerX = std::min(*cornerX, x), *cornerY = std::min(*cornerY, y);
     }
     // Each pixel of the page takes the level pixel that the turn brings onto it; the source point
     // moves by (cos, -sin) per pixel along a row, so a row costs two additions per pixel.

@@ -18,10 +18,12 @@ struct TextPageOptions {
     int lineSpacing = 60;
     int raggedRight = 300;  // lines end up to this many pixels before the right margin
     bool paperIsOne = false, lsbFirst = false;
+    bool leftRule = false; // a frame line down the page, 20 pixels left of the text, as on a form
 };
 
 // A page of text lines made of word-like blobs, drawn level and turned about the page's centre.
-BitImage textPage(const TextPageOptions& options);
+// `corner`, when given, receives the top-left corner of the level text's bounding box.
+BitImage textPage(const TextPageOptions& options, int* cornerX = nullptr, int* cornerY = nullptr);
 
 // Where the turn of a text page takes the level point (x, y).
 void turnPoint(const TextPageOptions& options, double x, double y, double& outX, double& outY);
