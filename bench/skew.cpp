@@ -47,7 +47,8 @@ PIX* pixOf(const ny::bench::Page& page) {
         const uint8_t* row = page.bits.data() + std::size_t(y) * page.stride;
         for (int w = 0; w < wpl; ++w) {
             const uint8_t* b = row + 4 * w;
-            data[std::size_t(y) * wpl + w] = l_uint32(b[0]) << 24 | l_uint32(b[1]) << 16 | l_uint32(b[2]) << 8 | b[3];
+            data[std::size_t(y) * wpl + w] =
+                l_uint32(b[0]) << 24 | l_uint32(b[1]) << 16 | l_uint32(b[2]) << 8 | b[3];
         }
     }
     return pix;
@@ -88,7 +89,10 @@ void withFreshPage(benchmark::State& state, SkewParams& p) {
 void BM_NySkewDetect(benchmark::State& state) {
     detectOnly(state);
 }
-BENCHMARK(BM_NySkewDetect)->Arg(NY_SKEW_METHOD_LINES)->Arg(NY_SKEW_METHOD_MARGIN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NySkewDetect)
+    ->Arg(NY_SKEW_METHOD_LINES)
+    ->Arg(NY_SKEW_METHOD_MARGIN)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_NySkewStraighten(benchmark::State& state) {
     SkewParams p;
@@ -175,8 +179,8 @@ int accuracy() {
         pixDestroy(&pix);
         // Leptonica reports the turn that straightens the page: the opposite sign of ours.
         const double theirs = -angle;
-        std::printf("| %.1f | %.3f | %+.3f | %+.3f | %.3f | %+.3f |\n", degrees, ours, ours - degrees, after, theirs,
-                    theirs - degrees);
+        std::printf("| %.1f | %.3f | %+.3f | %+.3f | %.3f | %+.3f |\n", degrees, ours, ours - degrees, after,
+                    theirs, theirs - degrees);
         worst = std::max(worst, std::fabs(ours - degrees));
         worstAfter = std::max(worstAfter, std::fabs(after));
         worstLept = std::max(worstLept, std::fabs(theirs - degrees));

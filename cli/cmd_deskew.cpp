@@ -19,8 +19,8 @@ namespace {
 struct Options {
     std::string in, out;
     bool detectOnly = false;
-    std::vector<int32_t> skew;     // given pair instead of measuring
-    std::vector<int32_t> target;   // registration point
+    std::vector<int32_t> skew;   // given pair instead of measuring
+    std::vector<int32_t> target; // registration point
     std::string method = "lines";
     std::string shear = "both";
     std::string units = "px";
@@ -105,8 +105,11 @@ int runDeskew(const Options& o) {
     }
     if (operations & NY_SKEW_DETECT) {
         const double degrees = -std::atan2(double(p.SkewDx), double(p.SkewDy)) * 180.0 / M_PI;
-        std::printf("%s: skew %d, %d (%s): %.3f degrees %s\n", o.in.c_str(), p.SkewDx, p.SkewDy, o.units.c_str(),
-                    std::fabs(degrees), degrees > 0 ? "clockwise" : degrees < 0 ? "counter-clockwise" : "(level)");
+        std::printf("%s: skew %d, %d (%s): %.3f degrees %s\n", o.in.c_str(), p.SkewDx, p.SkewDy,
+                    o.units.c_str(), std::fabs(degrees),
+                    degrees > 0   ? "clockwise"
+                    : degrees < 0 ? "counter-clockwise"
+                                  : "(level)");
     }
     int code = ExitOk;
     if (!o.detectOnly) {
@@ -119,8 +122,8 @@ int runDeskew(const Options& o) {
     return code;
 }
 
-const bool registered = registerCommand(
-    "deskew", "Measure the skew of a 1-bit page and straighten it", [](CLI::App& app) {
+const bool registered =
+    registerCommand("deskew", "Measure the skew of a 1-bit page and straighten it", [](CLI::App& app) {
         auto o = std::make_shared<Options>();
         app.add_option("in", o->in, "1-bit BMP file to read")->required()->check(CLI::ExistingFile);
         app.add_option("out", o->out, "BMP file to write (not needed with --detect-only)");

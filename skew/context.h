@@ -14,14 +14,14 @@
 namespace ny::skew {
 
 struct SkewContext {
-    int32_t width = 0;       // pixels per row
-    int32_t height = 0;      // rows
+    int32_t width = 0;  // pixels per row
+    int32_t height = 0; // rows
     std::ptrdiff_t stride = 0;
-    int32_t rowBytes = 0;    // bytes of a row that hold pixels
+    int32_t rowBytes = 0; // bytes of a row that hold pixels
     uint8_t* pixels = nullptr;
-    uint8_t paperByte = 0;   // a byte of eight paper pixels
+    uint8_t paperByte = 0; // a byte of eight paper pixels
     bool paperIsOne = false;
-    bool lsbFirst = false;   // only an LsbFirst of exactly 1 counts
+    bool lsbFirst = false; // only an LsbFirst of exactly 1 counts
     int32_t xRes = 0, yRes = 0;
     int64_t skewDx = 0, skewDy = 0;
     int64_t shiftX = 0, shiftY = 0;
@@ -72,6 +72,7 @@ inline uint64_t mulAddDiv(uint64_t x, uint64_t y, uint64_t add, uint64_t d) {
     uint64_t hi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
     lo += add;
     hi += lo < add;
+    if (hi == 0) return lo / d;
     uint64_t q = 0, r = 0;
     for (int bit = 127; bit >= 0; --bit) {
         const bool top = r >> 63;
@@ -84,6 +85,7 @@ inline uint64_t mulAddDiv(uint64_t x, uint64_t y, uint64_t add, uint64_t d) {
 
 // The offset of the line stepping after k >= 0 steps, floor((2 k m + M) / 2M), in closed form.
 inline int64_t lineOffset(int64_t k, int64_t m, int64_t M) {
+    if (m == 0) return 0;
     return int64_t(mulAddDiv(uint64_t(2 * k), uint64_t(m), uint64_t(M), uint64_t(2 * M)));
 }
 

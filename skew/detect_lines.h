@@ -30,9 +30,9 @@ void traceRight(const SkewContext& c, int32_t row0, int32_t W, std::vector<PathR
 // The height profile along a traced path: -1 no ink above, 0 the path went through ink, else the
 // height of the nearest ink above the path, counted from the lowest row the path reached.
 struct Profile {
-    std::vector<int32_t> P;     // one value per byte column, left to right
-    std::vector<int32_t> D;     // P[k - 1] - P[k] inside the current segment
-    std::vector<uint8_t> mark;  // Mark values inside the current segment
+    std::vector<int32_t> P;    // one value per byte column, left to right
+    std::vector<int32_t> D;    // P[k - 1] - P[k] inside the current segment
+    std::vector<uint8_t> mark; // Mark values inside the current segment
     int32_t size() const { return int32_t(P.size()); }
 };
 enum Mark : uint8_t { MarkNone = 0, MarkStart, MarkContinuation, MarkEnd };

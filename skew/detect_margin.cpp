@@ -103,7 +103,8 @@ BandFit fitMarginBand(const SkewContext& c, int64_t firstRow, int64_t endRow) {
 
 int64_t combineMarginSlots(std::vector<BandFit> slots) {
     if (slots.empty()) slots.push_back({true, 0, 0});
-    std::stable_sort(slots.begin(), slots.end(), [](const BandFit& a, const BandFit& b) { return a.slope < b.slope; });
+    std::stable_sort(slots.begin(), slots.end(),
+                     [](const BandFit& a, const BandFit& b) { return a.slope < b.slope; });
     std::size_t lo = 0, hi = slots.size() - 1;
     while (hi > 0 && slots[hi].slope > kSteepest) --hi;
     while (lo < hi && slots[lo].slope < -kSteepest) ++lo;

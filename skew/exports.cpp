@@ -51,7 +51,8 @@ NY_API uint16_t NY_CALL NySkewBitmap32(const ImageDescriptor* descriptor, SkewPa
     return status16(frame::guarded([&] { return Entry::bitmap(descriptor, record, bitmap); }));
 }
 
-NY_API uint16_t NY_CALL NySkewDIB32(const ImageDescriptor* descriptor, SkewParams* record, const void* header) {
+NY_API uint16_t NY_CALL NySkewDIB32(const ImageDescriptor* descriptor, SkewParams* record,
+                                    const void* header) {
     return status16(frame::guarded([&] { return Entry::dib(descriptor, record, header); }));
 }
 }

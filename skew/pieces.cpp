@@ -18,9 +18,9 @@ namespace ny::skew {
 namespace {
 
 constexpr int32_t kShortestSegment = 16;
-constexpr int32_t kLargestStep = 3;  // rows between neighbouring columns of one piece
-constexpr int32_t kLinkGap = 32;     // columns between linked pieces
-constexpr int32_t kLinkStep = 6;     // rows between linked pieces
+constexpr int32_t kLargestStep = 3; // rows between neighbouring columns of one piece
+constexpr int32_t kLinkGap = 32;    // columns between linked pieces
+constexpr int32_t kLinkStep = 6;    // rows between linked pieces
 constexpr int kTrimColumns = 3;
 
 struct Piece {

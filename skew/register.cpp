@@ -14,6 +14,8 @@
 // corner meets that shear, so that it lands on the target. An axis on which no line has
 // qualifying ink is left unshifted. Lines are extracted with the run engine; its lists describe at
 // most 32,767 pixels, so the searches look at the first 32,767 rows and columns of larger pages.
+// Once a first edge position is known, each further line is extracted only as far as it could
+// still beat it, which gives the same result at a fraction of the cost.
 #include <algorithm>
 #include <vector>
 
@@ -162,25 +164,38 @@ struct EdgeSearch {
 
 } // namespace
 
+// How much of a line needs extracting once a best corrected position is known: a line can only win
+// with ink before `limit`, and its first ink there is found the same in the line cut at
+// limit + minInk (the paper in front of it and its own least ink lie inside the cut).
+uint32_t cutLength(uint32_t full, int64_t limit, uint32_t minInk) {
+    return uint32_t(std::clamp<int64_t>(limit + minInk + 1, 0, full));
+}
+
 TopEdge findTopEdge(const SkewContext& c, int64_t marginPixels) {
     EdgeSearch s(c, marginPixels);
     TopEdge top;
     const int64_t xEnd = std::min<int64_t>(frame::mulDivRound(c.width, 7, 8), c.width - 1);
     for (int64_t x = (int64_t(s.margin) + 7) / 8 * 8; x <= xEnd; x += 8) {
-        runs::byteColumnToRuns(c.pixels + x / 8, s.buffer.data(), c.stride, s.columnLength, c.paperIsOne);
-        const uint32_t y = s.inkIn(s.columnLength);
-        if (y >= s.columnLength) continue;
-        const int64_t corrected = int64_t(y) - edgeRowOffset(c, x);
+        const int64_t w = edgeRowOffset(c, x);
+        const uint32_t L = top.found ? cutLength(s.columnLength, top.yTop + w, s.t.minInk) : s.columnLength;
+        if (L == 0) continue;
+        runs::byteColumnToRuns(c.pixels + x / 8, s.buffer.data(), c.stride, L, c.paperIsOne);
+        const uint32_t y = s.inkIn(L);
+        if (y >= L) continue;
+        const int64_t corrected = int64_t(y) - w;
         if (!top.found || corrected < top.yTop) top = {true, x, y, corrected};
     }
     if (!top.found) return top;
     const int64_t x0 = top.xTop;
     for (int64_t x = x0; x < x0 + 8 && x < c.width; ++x) {
-        runs::columnBitToRuns(c.pixels + x0 / 8, s.buffer.data(), c.stride, s.columnLength, uint32_t(x),
-                              c.paperIsOne, c.lsbFirst);
-        const uint32_t y = s.inkIn(s.columnLength);
-        if (y >= s.columnLength) continue;
-        const int64_t corrected = int64_t(y) - edgeRowOffset(c, x);
+        const int64_t w = edgeRowOffset(c, x);
+        const uint32_t L = cutLength(s.columnLength, top.yTop + w + 1, s.t.minInk);
+        if (L == 0) continue;
+        runs::columnBitToRuns(c.pixels + x0 / 8, s.buffer.data(), c.stride, L, uint32_t(x), c.paperIsOne,
+                              c.lsbFirst);
+        const uint32_t y = s.inkIn(L);
+        if (y >= L) continue;
+        const int64_t corrected = int64_t(y) - w;
         if (corrected <= top.yTop) top = {true, x, y, corrected};
     }
     return top;
@@ -191,10 +206,13 @@ LeftEdge findLeftEdge(const SkewContext& c, int64_t marginPixels) {
     LeftEdge left;
     const int64_t yEnd = std::min<int64_t>(frame::mulDivRound(c.height, 7, 8), c.height - 1);
     for (int64_t y = int64_t(s.margin) + 1; y <= yEnd; ++y) {
-        runs::rowToRuns(c.row(y), s.buffer.data(), s.rowLength, c.paperIsOne, c.lsbFirst);
-        const uint32_t x = s.inkIn(s.rowLength);
-        if (x >= s.rowLength) continue;
-        const int64_t corrected = int64_t(x) - edgeColumnOffset(c, y);
+        const int64_t h = edgeColumnOffset(c, y);
+        const uint32_t L = left.found ? cutLength(s.rowLength, left.xLeft + h, s.t.minInk) : s.rowLength;
+        if (L == 0) continue;
+        runs::rowToRuns(c.row(y), s.buffer.data(), L, c.paperIsOne, c.lsbFirst);
+        const uint32_t x = s.inkIn(L);
+        if (x >= L) continue;
+        const int64_t corrected = int64_t(x) - h;
         if (!left.found || corrected < left.xLeft) left = {true, x, y, corrected};
     }
     return left;

@@ -46,9 +46,13 @@ struct MsbFirst {
     static uint64_t load(const uint8_t* p) { return loadWord(p, true); }
     static void store(uint8_t* p, uint64_t v) { storeWord(p, v, true); }
     template <class T>
-    static T lower(T v, int r) { return T(v << r); }
+    static T lower(T v, int r) {
+        return T(v << r);
+    }
     template <class T>
-    static T higher(T v, int r) { return T(v >> r); }
+    static T higher(T v, int r) {
+        return T(v >> r);
+    }
     // A word of eight bytes moved by r bits (0 < r < 8), filled from the byte after or before it.
     static uint64_t wordLeft(uint64_t w, uint8_t next, int r) { return w << r | uint64_t(next) >> (8 - r); }
     static uint64_t wordRight(uint64_t w, uint8_t prev, int r) { return w >> r | uint64_t(prev) << (64 - r); }
@@ -60,9 +64,13 @@ struct LsbFirst {
     static uint64_t load(const uint8_t* p) { return loadWord(p, false); }
     static void store(uint8_t* p, uint64_t v) { storeWord(p, v, false); }
     template <class T>
-    static T lower(T v, int r) { return T(v >> r); }
+    static T lower(T v, int r) {
+        return T(v >> r);
+    }
     template <class T>
-    static T higher(T v, int r) { return T(v << r); }
+    static T higher(T v, int r) {
+        return T(v << r);
+    }
     static uint64_t wordLeft(uint64_t w, uint8_t next, int r) { return w >> r | uint64_t(next) << (64 - r); }
     static uint64_t wordRight(uint64_t w, uint8_t prev, int r) { return w << r | uint64_t(prev) >> (8 - r); }
     static uint8_t padding(int valid) { return uint8_t(0xFF << valid); }

@@ -32,12 +32,12 @@ struct StripPart {
     int64_t d; // rows up (positive) or down (negative)
 };
 struct StripWindow {
-    int32_t first;                  // first byte column of the window
-    uint64_t mask[2];               // the bytes that move up / down
-    std::size_t parts[2][2];        // [direction][begin, end) into StripPlan::parts
+    int32_t first;           // first byte column of the window
+    uint64_t mask[2];        // the bytes that move up / down
+    std::size_t parts[2][2]; // [direction][begin, end) into StripPlan::parts
 };
 struct StripPlan {
-    std::size_t width = 8;          // bytes per window (fewer only in rows of under eight bytes)
+    std::size_t width = 8; // bytes per window (fewer only in rows of under eight bytes)
     std::vector<StripWindow> windows;
     std::vector<StripPart> parts;
 };
@@ -103,21 +103,33 @@ void moveStripRows(const SkewContext& c, const StripPlan& plan, int dir) {
         else
             std::memcpy(p, &v, width);
     };
+    // Rows whose every target lies inside the page take the short path without bounds checks.
+    int64_t dMin = 0, dMax = 0;
+    std::vector<std::ptrdiff_t> delta(plan.parts.size());
+    for (std::size_t i = 0; i < plan.parts.size(); ++i) {
+        const int64_t d = plan.parts[i].d;
+        if ((dir == 0) == (d > 0)) dMin = std::min(dMin, d), dMax = std::max(dMax, d);
+        delta[i] = std::ptrdiff_t(-d) * c.stride;
+    }
     for (int64_t k = 0; k < h; ++k) {
         const int64_t r = dir == 0 ? k : h - 1 - k;
+        const bool inside = r - dMax >= 0 && r - dMin < h;
         uint8_t* row = c.row(r);
         for (const StripWindow& w : plan.windows) {
             const uint64_t moving = w.mask[dir];
-            const uint64_t v = load(row + w.first);
+            uint8_t* at = row + w.first;
+            const uint64_t v = load(at);
             if (((v ^ paper) & moving) == 0) continue;
             for (std::size_t i = w.parts[dir][0]; i < w.parts[dir][1]; ++i) {
                 const StripPart& part = plan.parts[i];
-                const int64_t to = r - part.d;
-                if (to < 0 || to >= h) continue;
-                uint8_t* dst = c.row(to) + w.first;
+                if (!inside) {
+                    const int64_t to = r - part.d;
+                    if (to < 0 || to >= h) continue;
+                }
+                uint8_t* dst = at + delta[i];
                 store(dst, (load(dst) & ~part.mask) | (v & part.mask));
             }
-            store(row + w.first, (v & ~moving) | (paper & moving));
+            store(at, (v & ~moving) | (paper & moving));
         }
     }
 }

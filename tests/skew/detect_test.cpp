@@ -121,7 +121,8 @@ TEST(DetectLines, ProfileMatchesThePlainLook) {
             for (int32_t col = run->column - run->length + 1; col <= run->column; ++col)
                 plain.push_back(look(*run, col));
         for (const auto& run : trace.right)
-            for (int32_t col = run.column; col < run.column + run.length; ++col) plain.push_back(look(run, col));
+            for (int32_t col = run.column; col < run.column + run.length; ++col)
+                plain.push_back(look(run, col));
         ASSERT_EQ(fast.P, plain) << "round " << round;
         ASSERT_EQ(int32_t(plain.size()), 2 * W);
     }
@@ -131,7 +132,7 @@ TEST(DetectLines, ProfileMatchesThePlainLook) {
 // straight through, the profile holds 0 there and that column closes the segment on its left.
 TEST(DetectLines, InkBlockStopsTheSegment) {
     BitImage image(800, 400);
-    const int row0 = 200, blocked = 60; // byte column right of the middle (50)
+    const int row0 = 200, blocked = 60;                       // byte column right of the middle (50)
     for (int x = 0; x < 800; ++x) image.setInk(x, row0 - 30); // a level line above the path
     for (int y = row0 - 64; y <= row0 + 64; ++y)
         for (int x = 8 * blocked; x < 8 * blocked + 8; ++x) image.setInk(x, y);
@@ -193,9 +194,11 @@ TEST(DetectLines, LinesFromProfiles) {
         {"one column longer and it is", repeat({{5, 12}, {20, 28}}), {{8 * 11, 0}, {8 * 27, 0}}},
         {"short segment", repeat({{5, 15}}), {}},
         {"pieces within 6 rows link across a gap", repeat({{10, 20}, {-1, 5}, {14, 20}}), {{8 * 44, -4}}},
-        {"trimming stops before a column without ink above", repeat({{4, 1}, {2, 1}, {-1, 1}, {3, 30}, {1, 30}}),
+        {"trimming stops before a column without ink above",
+         repeat({{4, 1}, {2, 1}, {-1, 1}, {3, 30}, {1, 30}}),
          {{8 * 61, 1}}},
-        {"a line does not end on the segment's closing column", repeat({{4, 30}, {3, 30}, {0, 1}}),
+        {"a line does not end on the segment's closing column",
+         repeat({{4, 30}, {3, 30}, {0, 1}}),
          {{8 * 59, 1}}},
         {"ramps at the ends are trimmed, three columns at most",
          repeat({{12, 1}, {10, 1}, {8, 1}, {6, 1}, {4, 40}, {3, 1}, {4, 1}}),
@@ -235,7 +238,8 @@ TEST(DetectLines, Verdict) {
         {"rising wins", {{200, -3}, {150, 2}}, {3, 200}},
         // Slopes 16 dx / dy: 800, 800, 800, 160, 1600; median 800, mean deviation 288: the short
         // steep line goes, the long shallow one stays.
-        {"outlier dropped only when also short", {{400, 8}, {400, 8}, {400, 8}, {100, 10}, {1000, 10}},
+        {"outlier dropped only when also short",
+         {{400, 8}, {400, 8}, {400, 8}, {100, 10}, {1000, 10}},
          {-34, 2200}},
     };
     for (Case& k : cases) {

@@ -36,7 +36,7 @@ TEST(SkewEntry, VersionAndDefaultRecord) {
     uint8_t record[100];
     std::memset(record, 0xAA, sizeof record);
     ASSERT_EQ(NySkewInit32(reinterpret_cast<SkewParams*>(record), 100), 0);
-    const uint8_t expected[36] = {0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    const uint8_t expected[36] = {0x24, 0, 0, 0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                   0,    0, 0, 0, 0, 0, 0x90, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
     EXPECT_EQ(std::memcmp(record, expected, 36), 0);
     EXPECT_EQ(record[36], 0xAA) << "nothing past the record";
@@ -67,7 +67,8 @@ TEST(SkewEntry, StatusesAndTheirOrder) {
         {"no pixels", [](ImageDescriptor& d, SkewParams&) { d.Pixels = nullptr; }, 24},
         {"two planes", [](ImageDescriptor& d, SkewParams&) { d.Planes = 2; }, 26},
         {"four bits", [](ImageDescriptor& d, SkewParams&) { d.BitsPerPixel = 4; }, 25},
-        {"width checked before planes", [](ImageDescriptor& d, SkewParams&) { d.Width = 0, d.Planes = 2; }, 21},
+        {"width checked before planes", [](ImageDescriptor& d, SkewParams&) { d.Width = 0, d.Planes = 2; },
+         21},
         {"search in inches without resolution",
          [](ImageDescriptor& d, SkewParams&) { d.XResolution = NY_QUIET; }, 27},
         {"target in inches without resolution",
@@ -86,12 +87,20 @@ TEST(SkewEntry, StatusesAndTheirOrder) {
         {"margin method, search width negative after conversion",
          [](ImageDescriptor&, SkewParams& p) { p.Method = 1, p.SearchWidth = 0x80000000u; }, 73},
         {"given skew not usable (dy 0)",
-         [](ImageDescriptor&, SkewParams& p) { p.Operations = NY_SKEW_STRAIGHTEN, p.SkewDx = 5, p.SkewDy = 0; }, 71},
+         [](ImageDescriptor&, SkewParams& p) {
+             p.Operations = NY_SKEW_STRAIGHTEN, p.SkewDx = 5, p.SkewDy = 0;
+         },
+         71},
         {"given skew steeper than 45 degrees",
-         [](ImageDescriptor&, SkewParams& p) { p.Operations = NY_SKEW_STRAIGHTEN, p.SkewDx = -40, p.SkewDy = 30; },
+         [](ImageDescriptor&, SkewParams& p) {
+             p.Operations = NY_SKEW_STRAIGHTEN, p.SkewDx = -40, p.SkewDy = 30;
+         },
          71},
         {"registration checks the skew too",
-         [](ImageDescriptor&, SkewParams& p) { p.Operations = NY_SKEW_REGISTER, p.SkewDx = 31, p.SkewDy = 30; }, 71},
+         [](ImageDescriptor&, SkewParams& p) {
+             p.Operations = NY_SKEW_REGISTER, p.SkewDx = 31, p.SkewDy = 30;
+         },
+         71},
     };
     for (const Case& k : cases) {
         BitImage work = page;
@@ -116,10 +125,12 @@ TEST(SkewEntry, AcceptedEdges) {
         void (*edit)(ImageDescriptor&, SkewParams&);
     } cases[] = {
         {"Height 0 takes Rows", [](ImageDescriptor& d, SkewParams&) { d.Height = 0; }},
-        {"unknown method without detection", [](ImageDescriptor&, SkewParams& p) { p.Method = 2, p.Operations = 2; }},
+        {"unknown method without detection",
+         [](ImageDescriptor&, SkewParams& p) { p.Method = 2, p.Operations = 2; }},
         {"margin method, search width 8 pixels",
          [](ImageDescriptor&, SkewParams& p) { p.Method = 1, p.SearchUnits = 0, p.SearchWidth = 8; }},
-        {"45 degrees given", [](ImageDescriptor&, SkewParams& p) { p.Operations = 2, p.SkewDx = -30, p.SkewDy = 30; }},
+        {"45 degrees given",
+         [](ImageDescriptor&, SkewParams& p) { p.Operations = 2, p.SkewDx = -30, p.SkewDy = 30; }},
     };
     for (const Case& k : cases) {
         BitImage work = page;
@@ -259,7 +270,8 @@ TEST(SkewEntry, BitmapForm) {
     const int stride16 = (page.width + 15) / 16 * 2;
     std::vector<uint8_t> bits(std::size_t(stride16) * page.height);
     for (int y = 0; y < page.height; ++y)
-        std::memcpy(&bits[std::size_t(y) * stride16], page.bytes.data() + std::size_t(y) * page.stride, stride16);
+        std::memcpy(&bits[std::size_t(y) * stride16], page.bytes.data() + std::size_t(y) * page.stride,
+                    stride16);
     BitImage expected = page;
     ImageDescriptor de = expected.descriptor();
     SkewParams pe = defaults();
@@ -322,8 +334,8 @@ TEST(SkewEntry, DibForm) {
         std::vector<uint8_t> memory(page.bytes.size());
         for (int y = 0; y < page.height; ++y) {
             const int at = bottomUp ? page.height - 1 - y : y;
-            std::memcpy(&memory[std::size_t(at) * page.stride], page.bytes.data() + std::size_t(y) * page.stride,
-                        page.stride);
+            std::memcpy(&memory[std::size_t(at) * page.stride],
+                        page.bytes.data() + std::size_t(y) * page.stride, page.stride);
         }
         dib.header.biHeight = bottomUp ? page.height : -page.height;
         ImageDescriptor d{};

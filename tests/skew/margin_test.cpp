@@ -48,14 +48,20 @@ TEST(Margin, CombinationOfBands) {
     } cases[] = {
         {"no band", {}, 0},
         {"one steep slot is trimmed, the rest averaged",
-         {{true, 0.0625, 3}, {true, 0.0625, 3}, {true, 0.5, 3}, {true, 0.0625, 3}, {true, 0.0625, 3}, {true, 0.0625, 3}},
+         {{true, 0.0625, 3},
+          {true, 0.0625, 3},
+          {true, 0.5, 3},
+          {true, 0.0625, 3},
+          {true, 0.0625, 3},
+          {true, 0.0625, 3}},
          206},
         {"two poor slots: the mean of the only pair", {{true, 0.125, 30}, {true, 0.0625, 25}}, 309},
         {"one slot is used whatever its slope", {{true, 0.4, 1}}, 1320},
         {"steep both ways trimmed", {{true, -0.3, 1}, {true, 0.01, 1}, {true, 0.02, 1}, {true, 0.3, 1}}, 49},
         {"only the good ones averaged", {{true, 0.01, 1}, {true, 0.05, 90}, {true, 0.03, 2}}, 66},
         {"closest neighbours when all are poor, the first pair of equals",
-         {{true, 0.0, 50}, {true, 0.1, 50}, {true, 0.2, 50}, {true, 0.25, 50}}, 742},
+         {{true, 0.0, 50}, {true, 0.1, 50}, {true, 0.2, 50}, {true, 0.25, 50}},
+         742},
     };
     for (const Case& k : cases) EXPECT_EQ(skew::combineMarginSlots(k.slots), k.dx) << k.what;
 }
@@ -78,7 +84,8 @@ TEST(Margin, DrawnMargins) {
     EXPECT_EQ(dy, 3300);
     EXPECT_NEAR(double(dx), 330, 20);
     // A straight page with one slanted band: the straight bands take part and outvote it.
-    BitImage oneSlanted = marginPage(800, 1200, [](int y) { return y >= 400 && y < 600 ? 40 + 8 * (y / 20) : 96; });
+    BitImage oneSlanted =
+        marginPage(800, 1200, [](int y) { return y >= 400 && y < 600 ? 40 + 8 * (y / 20) : 96; });
     EXPECT_LT(std::abs(measure(oneSlanted).first), 100);
 }
 
@@ -139,8 +146,8 @@ TEST(Margin, TurnedTextPages) {
             ASSERT_EQ(NySkew32(&d, &p), 0);
             measured[rule] = test::degreesOf(p.SkewDx, p.SkewDy);
         }
-        std::printf("  %5.1f  %8.3f  %+.3f  %8.3f  %+.3f\n", degrees, measured[0], measured[0] - degrees, measured[1],
-                    measured[1] - degrees);
+        std::printf("  %5.1f  %8.3f  %+.3f  %8.3f  %+.3f\n", degrees, measured[0], measured[0] - degrees,
+                    measured[1], measured[1] - degrees);
         EXPECT_NEAR(measured[1], degrees, 0.2);
         EXPECT_NEAR(measured[0], degrees, 0.7);
     }

@@ -78,7 +78,8 @@ BitImage textPage(const TextPageOptions& o, int* cornerX, int* cornerY) {
         *cornerX = o.width, *cornerY = o.height;
         for (int y = 0; y < o.height; ++y)
             for (int x = 0; x < o.width; ++x)
-                if (c.px[std::size_t(y) * o.width + x]) *cornerX = std::min(*cornerX, x), *cornerY = std::min(*cornerY, y);
+                if (c.px[std::size_t(y) * o.width + x])
+                    *cornerX = std::min(*cornerX, x), *cornerY = std::min(*cornerY, y);
     }
     // Each pixel of the page takes the level pixel that the turn brings onto it; the source point
     // moves by (cos, -sin) per pixel along a row, so a row costs two additions per pixel.

@@ -12,11 +12,11 @@ namespace ny::test {
 
 struct TextPageOptions {
     int width = 2480, height = 3508;
-    double degrees = 0;     // positive turns the content clockwise (its right side goes down)
+    double degrees = 0; // positive turns the content clockwise (its right side goes down)
     uint32_t seed = 1;
     int left = 200, top = 260, right = 200, bottom = 200; // the level text block's margins
     int lineSpacing = 60;
-    int raggedRight = 300;  // lines end up to this many pixels before the right margin
+    int raggedRight = 300; // lines end up to this many pixels before the right margin
     bool paperIsOne = false, lsbFirst = false;
     bool leftRule = false; // a frame line down the page, 20 pixels left of the text, as on a form
 };

@@ -34,7 +34,7 @@ TEST(Register, ThresholdsByResolution) {
     struct Case {
         int32_t xRes;
         uint32_t gap, minInk, margin;
-    } cases[] = {{0, 8, 2, 20},     {150, 8, 2, 20},   {151, 16, 4, 40}, {250, 16, 4, 40}, {300, 24, 6, 60},
+    } cases[] = {{0, 8, 2, 20},    {150, 8, 2, 20},  {151, 16, 4, 40}, {250, 16, 4, 40}, {300, 24, 6, 60},
                  {400, 28, 7, 65}, {550, 30, 7, 70}, {551, 32, 8, 80}, {1200, 32, 8, 80}};
     for (const Case& k : cases) {
         const skew::RegisterThresholds t = skew::thresholdsFor(k.xRes);
@@ -53,13 +53,16 @@ TEST(Register, FirstInkOfARunList) {
         {"first ink after a long paper run", {0, 50, 60, 200, 200, 200, 200}, 50},
         {"ink inside the margin, then paper", {0, 5, 8, 90, 100, 200, 200, 200, 200}, 90},
         {"thin ink passed over", {0, 50, 52, 90, 100, 200, 200, 200, 200}, 90},
-        {"content after border noise and a short gap passed over", {0, 0, 30, 40, 100, 200, 200, 200, 200}, 200},
+        {"content after border noise and a short gap passed over",
+         {0, 0, 30, 40, 100, 200, 200, 200, 200},
+         200},
         {"then the next long paper run counts", {0, 0, 30, 40, 100, 150, 170, 200, 200, 200, 200}, 150},
         {"no ink", {0, 200, 200, 200, 200}, 200},
         {"only noise", {0, 30, 31, 200, 200, 200, 200}, 200},
         {"ink to the end of the line", {0, 150, 200, 200, 200, 200}, 150},
     };
-    for (const Case& k : cases) EXPECT_EQ(skew::firstInk(k.list.data(), 200, 24, 6, 20), k.expected) << k.what;
+    for (const Case& k : cases)
+        EXPECT_EQ(skew::firstInk(k.list.data(), 200, 24, 6, 20), k.expected) << k.what;
 }
 
 // Drawn pages with a level skew (300 dpi: gap 24, least ink 6, margin 60).
@@ -111,6 +114,7 @@ TEST(Register, EdgeSearchesOnDrawnPages) {
         call.params = &p;
         skew::SkewContext fromCall;
         ASSERT_EQ(skew::prepareSkew(call, fromCall), 0u);
+        fromCall.skewDy = 2200; // as measured
         EXPECT_EQ(skew::findTopEdge(fromCall, 60).xTop, 206);
     }
 }
@@ -163,12 +167,17 @@ TEST(Register, MovesTheContentToTheTarget) {
 TEST(Register, EdgesCrossAtTheCorner) {
     BitImage image(16, 16);
     SkewContext c = test::contextFor(image);
-    const int64_t pairs[][2] = {{-36, 1000}, {57, 1000}, {-300, 1000}, {300, 1000}, {1000, 1000}, {-1000, 1000}};
+    const int64_t pairs[][2] = {{-36, 1000}, {57, 1000},   {-300, 1000},
+                                {300, 1000}, {1000, 1000}, {-1000, 1000}};
     for (const auto& pair : pairs) {
         c.skewDx = pair[0], c.skewDy = pair[1];
         const double t = double(pair[0]) / double(pair[1]);
-        auto onTop = [&](double along) { return std::pair<int64_t, int64_t>(std::lround(300 + along), std::lround(200 - t * along)); };
-        auto onLeft = [&](double down) { return std::pair<int64_t, int64_t>(std::lround(300 + t * down), std::lround(200 + down)); };
+        auto onTop = [&](double along) {
+            return std::pair<int64_t, int64_t>(std::lround(300 + along), std::lround(200 - t * along));
+        };
+        auto onLeft = [&](double down) {
+            return std::pair<int64_t, int64_t>(std::lround(300 + t * down), std::lround(200 + down));
+        };
         const auto top = t < 0 ? onTop(30) : onTop(600);
         const auto left = t < 0 ? onLeft(800) : onLeft(30);
         const skew::Corner k = skew::intersectEdges(c, top.first, top.second, left.first, left.second);

@@ -19,9 +19,8 @@ namespace {
 // leave the bytes between the row's pixels and the stride alone.
 TEST(Shears, MatchTheMappingOnRandomPages) {
     std::mt19937 rng(7);
-    const int64_t pairs[][2] = {{0, 2200},  {-1, 16},    {1, 16},     {-36, 3300}, {57, 3300},
-                                {-1, 1},    {1, 1},      {-50, 87},   {70, 99},    {-3, 1000},
-                                {13, 4000}, {-999, 1000}};
+    const int64_t pairs[][2] = {{0, 2200}, {-1, 16},  {1, 16},  {-36, 3300}, {57, 3300}, {-1, 1},
+                                {1, 1},    {-50, 87}, {70, 99}, {-3, 1000},  {13, 4000}, {-999, 1000}};
     const int64_t shifts[][2] = {{0, 0}, {5, -3}, {-17, 9}, {40, 70}};
     int cases = 0;
     for (const auto& pair : pairs) {
@@ -183,17 +182,16 @@ TEST(Shears, VerticalLinesComeOutUpright) {
 // Pairs whose products pass 32 bits (256 x skewDy, 2 y |A|, 2 x |skewDx|): the offsets follow the
 // exact closed forms, and the shears still match the mapping.
 TEST(Shears, PairsNearTheLimits) {
-    const int64_t pairs[][2] = {{-3000000, 100000000},
-                                {2000000000, 2147483647},
-                                {-2147483647, 2147483647},
-                                {123456789, 1987654321}};
+    const int64_t pairs[][2] = {
+        {-3000000, 100000000}, {2000000000, 2147483647}, {-2147483647, 2147483647}, {123456789, 1987654321}};
     for (const auto& pair : pairs) {
         std::mt19937 rng{uint32_t(pair[1])};
         BitImage image = test::randomImage(rng, 200, 300, 0.25, true, false);
         SkewContext c = test::contextFor(image);
         c.skewDx = pair[0], c.skewDy = pair[1];
         for (int64_t y : {0, 1, 2, 17, 299}) EXPECT_EQ(skew::horizontalOffset(c, y), test::modelU(c, y)) << y;
-        for (int64_t col : {0, 1, 5, 24}) EXPECT_EQ(skew::verticalOffset(c, col), test::modelV(c, col)) << col;
+        for (int64_t col : {0, 1, 5, 24})
+            EXPECT_EQ(skew::verticalOffset(c, col), test::modelV(c, col)) << col;
         const BitImage expected = test::shearModel(image, c);
         ASSERT_EQ(skew::straightenPage(c), 0u);
         EXPECT_TRUE(test::samePixels(image, expected)) << pair[0] << ", " << pair[1];
