@@ -10,6 +10,7 @@
 #include <leptonica/allheaders.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -55,7 +56,7 @@ PIX* pixOf(const ny::bench::Page& page) {
 }
 
 double degreesOf(int32_t dx, int32_t dy) {
-    return -std::atan2(double(dx), double(dy)) * 180.0 / M_PI;
+    return -std::atan2(double(dx), double(dy)) * 180.0 / std::numbers::pi;
 }
 
 uint16_t run(std::vector<uint8_t>& bits, SkewParams& p) {

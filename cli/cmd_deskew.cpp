@@ -1,6 +1,7 @@
 // nyvorn deskew IN.bmp OUT.bmp: measures how far a 1-bit page is turned, straightens it (and
 // registers it, when asked) with NySkew32, and writes the result as a 1-bit BMP file.
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -104,7 +105,7 @@ int runDeskew(const Options& o) {
         return ExitFailed;
     }
     if (operations & NY_SKEW_DETECT) {
-        const double degrees = -std::atan2(double(p.SkewDx), double(p.SkewDy)) * 180.0 / M_PI;
+        const double degrees = -std::atan2(double(p.SkewDx), double(p.SkewDy)) * 180.0 / std::numbers::pi;
         std::printf("%s: skew %d, %d (%s): %.3f degrees %s\n", o.in.c_str(), p.SkewDx, p.SkewDy,
                     o.units.c_str(), std::fabs(degrees),
                     degrees > 0   ? "clockwise"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 #include "skew/shears.h"
@@ -153,7 +154,7 @@ TEST(Shears, VerticalLinesComeOutUpright) {
     for (double degrees : {3.0, 10.0, 30.0, -30.0, 44.0}) {
         const int size = 800;
         BitImage image(size, size);
-        const double t = std::tan(degrees * M_PI / 180.0);
+        const double t = std::tan(degrees * std::numbers::pi / 180.0);
         // A vertical line turned clockwise by `degrees`: going down, it leans to the left.
         for (int y = 0; y < size; ++y) {
             const long x = std::lround(size / 2.0 - (y - size / 2.0) * t);
