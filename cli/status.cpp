@@ -38,6 +38,12 @@ constexpr Meaning meanings[] = {
     {"NySkew32", 71, "the skew is steeper than 45 degrees or has no vertical part"},
     {"NySkew32", 73, "the margin search band is narrower than 8 pixels"},
     {"NySkew32", 74, "unknown measuring method"},
+    {"NyStmp32", 21, "image width not positive"},
+    {"NyStmp32", 22, "image height not positive"},
+    {"NyStmp32", 23, "bytes per row not positive"},
+    {"NyStmp32", 32, "bitmap or header unusable, or the font or working bitmap could not be made"},
+    {"NyStmp32", 44, "validation area not inside the image's width"},
+    {"NyStmp32", 45, "validation area not inside the image's height"},
 };
 
 } // namespace
