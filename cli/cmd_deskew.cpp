@@ -1,17 +1,16 @@
-// nyvorn deskew IN.bmp OUT.bmp: measures how far a 1-bit page is turned, straightens it (and
-// registers it, when asked) with NySkew32, and writes the result as a 1-bit BMP file.
+// nyvorn deskew IN OUT: measures how far a page is turned, straightens it (and registers it,
+// when asked) with NySkew32, and writes the result. Pages that are not 1-bit are made 1-bit with a
+// grey threshold first. The measured skew is printed as the pair and as an angle.
 #include <cmath>
-#include <numbers>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
-#include "nyvorn/bmp.h"
+#include "cli/page_files.h"
 #include "nyvorn/skew.h"
 
 namespace nyvorn::cli {
@@ -27,57 +26,14 @@ struct Options {
     std::string units = "px";
     std::string searchUnits = "in100";
     uint32_t margin = 0, searchWidth = 400;
+    uint32_t dpi = 300; // when the file does not say
+    int threshold = 128;
     bool report = false;
 };
 
 const std::map<std::string, uint8_t> unitCodes = {{"px", 0}, {"in100", 1}, {"mm", 2}};
 
-void put16(std::vector<uint8_t>& f, uint32_t v) {
-    f.push_back(uint8_t(v)), f.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& f, uint32_t v) {
-    put16(f, v), put16(f, v >> 16);
-}
-
-// The picture as a BMP file: the header and colour table as read, the rows in the same order.
-bool writeBmp(const std::string& file, const HeaderBuffer& header, const ImageDescriptor& image) {
-    const uint32_t rows = uint32_t(image.Height), stride = uint32_t(image.BytesPerRow);
-    const uint32_t tableBytes = 2 * 4, offBits = 14 + 40 + tableBytes, imageBytes = rows * stride;
-    std::vector<uint8_t> f;
-    f.push_back('B'), f.push_back('M');
-    put32(f, offBits + imageBytes), put32(f, 0), put32(f, offBits);
-    NyBitmapInfoHeader h = header.Header;
-    h.biSize = 40, h.biCompression = 0, h.biSizeImage = imageBytes, h.biClrUsed = 2, h.biClrImportant = 0;
-    const auto* hp = reinterpret_cast<const uint8_t*>(&h);
-    f.insert(f.end(), hp, hp + 40);
-    const auto* table = reinterpret_cast<const uint8_t*>(header.ColourTable);
-    f.insert(f.end(), table, table + tableBytes);
-    const auto* pixels = static_cast<const uint8_t*>(image.Pixels);
-    f.insert(f.end(), pixels, pixels + imageBytes);
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
-    return bool(out);
-}
-
-int runDeskew(const Options& o) {
-    BmpReadParams read;
-    NyBmpReadInit(&read, sizeof read);
-    read.FileName = o.in.c_str();
-    read.Mode = NY_BMP_READ_ALL | NY_BMP_MODE_QUIET;
-    ImageDescriptor image;
-    HeaderBuffer header;
-    uint32_t status = NyBmpReadDIB(&image, &read, &header);
-    if (status != 0) {
-        reportStatus(o.in, "Ny1bmp32", status);
-        return ExitFailed;
-    }
-    if (image.BitsPerPixel != 1) {
-        std::fprintf(stderr, "nyvorn: %s: deskew needs a 1-bit picture, this one has %u bits per pixel\n",
-                     o.in.c_str(), image.BitsPerPixel);
-        NyBmpReadFreeMemory(image.MemoryHandle, image.Pixels);
-        return ExitFailed;
-    }
-
+SkewParams recordOf(const Options& o) {
     SkewParams p;
     NySkewInit32(&p, sizeof p);
     p.Units = unitCodes.at(o.units);
@@ -96,15 +52,35 @@ int runDeskew(const Options& o) {
     }
     if (!o.skew.empty()) p.SkewDx = o.skew[0], p.SkewDy = o.skew[1];
     p.Operations = operations;
-    if (!o.report) image.XResolution |= NY_QUIET;
+    return p;
+}
 
-    status = NySkewDIB32(&image, &p, &header);
-    if (status != 0) {
-        reportStatus(o.in, "NySkew32", status);
-        NyBmpReadFreeMemory(image.MemoryHandle, image.Pixels);
+int runDeskew(const Options& o) {
+    std::string error;
+    std::optional<FileFormat> format;
+    if (!o.detectOnly && !(format = formatOfPath(o.out))) {
+        std::fprintf(stderr, "nyvorn: %s: unknown file type (use .bmp, .tif or .png)\n", o.out.c_str());
+        return ExitUsage;
+    }
+    auto source = PageSource::open(o.in, error);
+    Page page;
+    if (!source || !source->next(page, error)) {
+        std::fprintf(stderr, "nyvorn: %s: %s\n", o.in.c_str(), error.empty() ? "no page" : error.c_str());
         return ExitFailed;
     }
-    if (operations & NY_SKEW_DETECT) {
+    page = threshold(page, o.threshold);
+    if (!page.xDpi) page.xDpi = o.dpi;
+    if (!page.yDpi) page.yDpi = page.xDpi;
+
+    SkewParams p = recordOf(o);
+    ImageDescriptor d = page.descriptor();
+    if (o.report) d.XResolution &= ~NY_QUIET;
+    const uint16_t status = NySkew32(&d, &p);
+    if (status != 0) {
+        reportStatus(o.in, "NySkew32", status);
+        return ExitFailed;
+    }
+    if (p.Operations & NY_SKEW_DETECT) {
         const double degrees = -std::atan2(double(p.SkewDx), double(p.SkewDy)) * 180.0 / std::numbers::pi;
         std::printf("%s: skew %d, %d (%s): %.3f degrees %s\n", o.in.c_str(), p.SkewDx, p.SkewDy,
                     o.units.c_str(), std::fabs(degrees),
@@ -112,22 +88,20 @@ int runDeskew(const Options& o) {
                     : degrees < 0 ? "counter-clockwise"
                                   : "(level)");
     }
-    int code = ExitOk;
-    if (!o.detectOnly) {
-        if (!writeBmp(o.out, header, image)) {
-            std::fprintf(stderr, "nyvorn: %s: cannot write the file\n", o.out.c_str());
-            code = ExitFailed;
-        }
+    if (o.detectOnly) return ExitOk;
+    auto sink = PageSink::create(o.out, *format, error);
+    if (!sink || !sink->write(page, error) || !sink->close(error)) {
+        std::fprintf(stderr, "nyvorn: %s: %s\n", o.out.c_str(), error.c_str());
+        return ExitFailed;
     }
-    NyBmpReadFreeMemory(image.MemoryHandle, image.Pixels);
-    return code;
+    return ExitOk;
 }
 
 const bool registered =
-    registerCommand("deskew", "Measure the skew of a 1-bit page and straighten it", [](CLI::App& app) {
+    registerCommand("deskew", "Measure the skew of a page and straighten it", [](CLI::App& app) {
         auto o = std::make_shared<Options>();
-        app.add_option("in", o->in, "1-bit BMP file to read")->required()->check(CLI::ExistingFile);
-        app.add_option("out", o->out, "BMP file to write (not needed with --detect-only)");
+        app.add_option("in", o->in, "Page to read (BMP, TIFF or PNG)")->required()->check(CLI::ExistingFile);
+        app.add_option("out", o->out, "Page to write (not needed with --detect-only)");
         app.add_flag("--detect-only", o->detectOnly, "Only measure and print the skew; write nothing");
         app.add_option("--method", o->method, "How to measure: lines (text lines) or margin (left margin)")
             ->check(CLI::IsMember({"lines", "margin"}));
@@ -145,6 +119,10 @@ const bool registered =
         app.add_option("--search-width", o->searchWidth, "Width of the band searched for the left margin");
         app.add_option("--search-units", o->searchUnits, "Unit of --margin and --search-width: px, in100, mm")
             ->check(CLI::IsMember({"px", "in100", "mm"}));
+        app.add_option("--dpi", o->dpi, "Resolution to assume when the file gives none");
+        app.add_option("--threshold", o->threshold,
+                       "Grey level below which a pixel of a grey or colour page is ink")
+            ->check(CLI::Range(0, 256));
         app.add_flag("--report", o->report, "Show the module's report box");
         return [o] {
             if (!o->detectOnly && o->out.empty()) {
