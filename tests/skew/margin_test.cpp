@@ -58,7 +58,7 @@ TEST(Margin, CombinationOfBands) {
         {"two poor slots: the mean of the only pair", {{true, 0.125, 30}, {true, 0.0625, 25}}, 309},
         {"one slot is used whatever its slope", {{true, 0.4, 1}}, 1320},
         {"steep both ways trimmed", {{true, -0.3, 1}, {true, 0.01, 1}, {true, 0.02, 1}, {true, 0.3, 1}}, 49},
-        {"only the good ones averaged", {{true, 0.01, 1}, {true, 0.05, 90}, {true, 0.03, 2}}, 66},
+        {"only the good ones averaged", {{true, 0.011, 1}, {true, 0.05, 90}, {true, 0.03, 2}}, 67},
         {"closest neighbours when all are poor, the first pair of equals",
          {{true, 0.0, 50}, {true, 0.1, 50}, {true, 0.2, 50}, {true, 0.25, 50}},
          742},
