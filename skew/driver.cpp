@@ -8,6 +8,7 @@
 // back afterwards, whatever happened in between.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/platform.h"
 #include "skew/detect_lines.h"
@@ -76,13 +77,19 @@ Status runSkew(frame::Call& call) {
     if (status != StatusOk) return status;
     call.writeBack = c.straighten();
     auto& record = *static_cast<SkewParams*>(call.params);
-    if (call.form == frame::Form::Dib && call.dib->biHeight > 0) {
-        auto* buffer = static_cast<uint8_t*>(platform::heapAlloc(std::size_t(c.stride)));
-        if (!buffer) return StatusNoMemory;
-        TopDown topDown(c, buffer);
+    // The steps take their working arrays before they change any pixel, so running out of memory
+    // leaves the image as it was; it is answered here, so that the entry still unlocks and frees.
+    try {
+        if (call.form == frame::Form::Dib && call.dib->biHeight > 0) {
+            auto* buffer = static_cast<uint8_t*>(platform::heapAlloc(std::size_t(c.stride)));
+            if (!buffer) return StatusNoMemory;
+            TopDown topDown(c, buffer);
+            return operate(c, record);
+        }
         return operate(c, record);
+    } catch (const std::bad_alloc&) {
+        return StatusNoMemory;
     }
-    return operate(c, record);
 }
 
 } // namespace ny::skew
