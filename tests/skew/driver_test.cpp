@@ -129,6 +129,10 @@ TEST(SkewEntry, AcceptedEdges) {
          [](ImageDescriptor&, SkewParams& p) { p.Method = 2, p.Operations = 2; }},
         {"margin method, search width 8 pixels",
          [](ImageDescriptor&, SkewParams& p) { p.Method = 1, p.SearchUnits = 0, p.SearchWidth = 8; }},
+        {"margin negative after conversion counts as 0",
+         [](ImageDescriptor&, SkewParams& p) { p.Method = 1, p.Margin = 0x80000000u; }},
+        {"registration with a margin negative after conversion",
+         [](ImageDescriptor&, SkewParams& p) { p.Operations = 7, p.Margin = 0xFFFFFF00u; }},
         {"45 degrees given",
          [](ImageDescriptor&, SkewParams& p) { p.Operations = 2, p.SkewDx = -30, p.SkewDy = 30; }},
     };
