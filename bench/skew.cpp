@@ -1,4 +1,4 @@
-// bench-libs: NySkew32 ny_skew lept
+// bench-libs: NySkew32 lept
 // Skew detection and straightening on the standard page (turned by 1.5 degrees): detection alone,
 // straightening alone, both, registration and the margin method, beside Leptonica's pixFindSkew and
 // pixDeskew on the same page in the same run.
