@@ -20,8 +20,10 @@ struct Options {
     uint32_t maxSymbols = 0, minModule = 0, maxModule = 0, timeLimit = 0;
 };
 
-// Bytes as text that shows every byte: printable ASCII as it is, the rest as \xNN.
-std::string shown(const uint8_t* data, uint32_t length) {
+// Bytes as the inside of a quoted string: printable ASCII as it is (quote and backslash escaped),
+// every other byte through `escape` ("\\x%02X" for the terminal, "\\u%04X" for JSON, where each
+// byte becomes the character of that number).
+std::string quoted(const uint8_t* data, uint32_t length, const char* escape) {
     std::string s;
     char buf[8];
     for (uint32_t i = 0; i < length; ++i) {
@@ -32,30 +34,19 @@ std::string shown(const uint8_t* data, uint32_t length) {
         } else if (b >= 32 && b < 127) {
             s += char(b);
         } else {
-            std::snprintf(buf, sizeof buf, "\\x%02X", b);
+            std::snprintf(buf, sizeof buf, escape, b);
             s += buf;
         }
     }
     return s;
 }
 
-// Bytes as a JSON string: each byte one character (bytes of 128 and more as U+0080 to U+00FF).
+std::string shown(const uint8_t* data, uint32_t length) {
+    return quoted(data, length, "\\x%02X");
+}
+
 std::string jsonString(const uint8_t* data, uint32_t length) {
-    std::string s = "\"";
-    char buf[8];
-    for (uint32_t i = 0; i < length; ++i) {
-        const uint8_t b = data[i];
-        if (b == '"' || b == '\\') {
-            s += '\\';
-            s += char(b);
-        } else if (b >= 32 && b < 127) {
-            s += char(b);
-        } else {
-            std::snprintf(buf, sizeof buf, "\\u%04X", b);
-            s += buf;
-        }
-    }
-    return s + "\"";
+    return "\"" + quoted(data, length, "\\u%04X") + "\"";
 }
 
 std::string hex(const uint8_t* data, uint32_t length) {
