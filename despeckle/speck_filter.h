@@ -1,0 +1,46 @@
+// The speck filter: a weighted 3 x 3 or 5 x 5 majority decision for every pixel near ink.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "despeckle/work.h"
+
+namespace ny::despeckle {
+
+class SpeckFilter {
+  public:
+    explicit SpeckFilter(const Work& work) : work_(work) {}
+
+    // Takes the change lists and row buffers for the chosen mode (before any pixel changes, so
+    // that a failed allocation leaves the image as it was).
+    void prepare();
+    // Runs the mode of work.settings on the image; needs 3 rows (3 x 3) or 5 rows (5 x 5).
+    void run();
+
+    // One changed byte of a row: its index in the row and the canonical mask of pixels to flip.
+    struct Change {
+        uint32_t byte;
+        uint8_t mask;
+    };
+
+  private:
+    enum class RowRule { Scan, FullBelowInk1, FullBelowInk2 };
+
+    template <int Radius, bool Fill>
+    void filter(RowRule rule);
+    template <int Radius, bool Fill, class More>
+    uint32_t evaluateRun(const uint8_t* const* window, uint32_t start, bool firstApplies,
+                         const uint64_t* thresholds, Change*& out, More more) const;
+    void buildOccupancy(const uint8_t* const* window, int rows);
+    void apply(uint32_t y, const Change* begin, const Change* end) const;
+
+    const Work& work_;
+    const uint8_t* canonical_ = nullptr;
+    const uint8_t* storedMask_ = nullptr;
+    std::vector<Change> lists_;      // one list of rowBytes entries per pending row
+    std::vector<uint8_t> paperRow_;  // stands for the rows above the first and below the last
+    std::vector<uint8_t> occupancy_; // full rows: which bytes of the window hold ink
+};
+
+} // namespace ny::despeckle
