@@ -128,36 +128,41 @@ void SpeckFilter::buildOccupancy(const uint8_t* const* window, int rows) {
 
 // Decides the bytes from `start` on, as long as `more` says the run goes on after a byte; returns
 // the byte after the last one decided. The window sees the columns left of `start` as paper.
+// Each window row is held as three canonical bytes in one word (left neighbour, the byte, right
+// neighbour in bits 0-7, 8-15, 16-23), which slides by one byte per step.
 template <int Radius, bool Fill, class More>
 uint32_t SpeckFilter::evaluateRun(const uint8_t* const* window, uint32_t start, bool firstApplies,
                                   const uint64_t* thresholds, Change*& out, More more) const {
-    constexpr int n = 2 * Radius + 1;
+    return evaluateRows<Radius, Fill>(window, start, firstApplies, thresholds, out, more,
+                                      std::make_integer_sequence<int, 2 * Radius + 1>{});
+}
+
+template <int Radius, bool Fill, class More, int... K>
+uint32_t SpeckFilter::evaluateRows(const uint8_t* const* window, uint32_t start, bool firstApplies,
+                                   const uint64_t* thresholds, Change*& out, More more,
+                                   std::integer_sequence<int, K...>) const {
     constexpr auto weights = windowWeights<Radius>();
     const uint32_t last = work_.rowBytes - 1;
     const uint8_t* canonical = canonical_;
-    uint8_t left[n], here[n], right[n];
-    for (int k = 0; k < n; ++k) {
-        left[k] = 0;
-        here[k] = canonical[window[k][start]];
-        right[k] = start < last ? canonical[window[k][start + 1]] : 0;
-    }
+    const uint8_t* const rows[] = {window[K]...};
+    auto at = [&](int k, uint32_t j) { return uint32_t(canonical[rows[k][j]]); };
+    uint32_t v[] = {(at(K, start) << 8 | (start < last ? at(K, start + 1) << 16 : 0))...};
+    auto rowSum = [&](int k, uint32_t word) {
+        const RowTables& t = rowTables[weights[k]];
+        return t.self[word >> 8 & 0xFF] + t.sides[(word >> 6 & 3) | (word >> 14 & 12)];
+    };
     for (uint32_t j = start;; ++j) {
-        uint64_t sum = 0;
-        for (int k = 0; k < n; ++k) {
-            const RowTables& t = rowTables[weights[k]];
-            sum += t.self[here[k]] + t.sides[(left[k] >> 6) | (right[k] & 3) << 2];
-        }
-        const ColumnClass place = j == 0 && firstApplies ? FirstByte : j == last ? LastByte : OtherByte;
+        const uint64_t sum = (rowSum(K, v[K]) + ...);
+        const int place = j == 0 && firstApplies ? FirstByte : j == last ? LastByte : OtherByte;
         const uint8_t reached = gatherLanes(((sum | laneHighBits) - thresholds[place]) & laneHighBits);
-        const uint8_t ink = here[Radius];
+        const uint8_t ink = uint8_t(v[Radius] >> 8);
         const uint8_t change = Fill ? uint8_t(ink ^ reached) : uint8_t(ink & ~reached);
         if (change) *out++ = {j, change};
-        if (j == last || !more(j, here[Radius], right[Radius])) return j + 1;
-        for (int k = 0; k < n; ++k) {
-            left[k] = here[k];
-            here[k] = right[k];
-            right[k] = j + 1 < last ? canonical[window[k][j + 2]] : 0;
-        }
+        if (j == last || !more(j, ink, uint8_t(v[Radius] >> 16))) return j + 1;
+        if (j + 1 < last)
+            ((v[K] = v[K] >> 8 | at(K, j + 2) << 16), ...);
+        else
+            ((v[K] >>= 8), ...);
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "despeckle/work.h"
@@ -32,6 +33,10 @@ class SpeckFilter {
     template <int Radius, bool Fill, class More>
     uint32_t evaluateRun(const uint8_t* const* window, uint32_t start, bool firstApplies,
                          const uint64_t* thresholds, Change*& out, More more) const;
+    template <int Radius, bool Fill, class More, int... K>
+    uint32_t evaluateRows(const uint8_t* const* window, uint32_t start, bool firstApplies,
+                          const uint64_t* thresholds, Change*& out, More more,
+                          std::integer_sequence<int, K...>) const;
     void buildOccupancy(const uint8_t* const* window, int rows);
     void apply(uint32_t y, const Change* begin, const Change* end) const;
 
