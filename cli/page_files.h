@@ -1,0 +1,47 @@
+// Page files: BMP through the BMP module, TIFF and PNG through libtiff and libpng. A source reads
+// a file's pages one at a time (a multi-page TIFF file page by page, so memory stays bounded); a
+// sink writes them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/page.h"
+
+namespace nyvorn::cli {
+
+enum class FileFormat { Bmp, Tiff, Png };
+
+// The format an extension names (.bmp .dib, .tif .tiff, .png), case-insensitively.
+std::optional<FileFormat> formatOfPath(const std::string& path);
+const char* formatName(FileFormat format);
+
+class PageSource {
+  public:
+    virtual ~PageSource() = default;
+    // The next page; false at the end of the file, or on failure with `error` set.
+    virtual bool next(Page& page, std::string& error) = 0;
+
+    static std::unique_ptr<PageSource> open(const std::string& path, std::string& error);
+};
+
+class PageSink {
+  public:
+    virtual ~PageSink() = default;
+    virtual bool write(const Page& page, std::string& error) = 0;
+    // Finishes the file; false when it could not be written whole.
+    virtual bool close(std::string& error) = 0;
+
+    static std::unique_ptr<PageSink> create(const std::string& path, FileFormat format, std::string& error);
+};
+
+// The backends.
+std::unique_ptr<PageSource> openBmpSource(const std::string& path, std::string& error);
+std::unique_ptr<PageSource> openTiffSource(const std::string& path, std::string& error);
+std::unique_ptr<PageSource> openPngSource(const std::string& path, std::string& error);
+std::unique_ptr<PageSink> createBmpSink(const std::string& path, std::string& error);
+std::unique_ptr<PageSink> createTiffSink(const std::string& path, std::string& error);
+std::unique_ptr<PageSink> createPngSink(const std::string& path, std::string& error);
+
+} // namespace nyvorn::cli

@@ -1,0 +1,39 @@
+#include "frontend/core/chip_log.h"
+
+namespace kelvaro {
+namespace {
+
+// A number as the log writes it: a space or "-", the digits, a space.
+std::string logNumber(int32_t value) {
+    const int64_t v = value;
+    return (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v) + " ";
+}
+
+} // namespace
+
+std::string chipLine(const std::string& board, const SymbolResult& entry, const uint8_t* data) {
+    std::string line = board;
+    line.reserve(board.size() + entry.DataLength + entry.DataLength / 32 * 3 + 32);
+    for (uint32_t j = 0; j < entry.DataLength; ++j) {
+        if (j % 32 == 0) line += "\r\n ";
+        line += data[j] >= 32 ? static_cast<char>(data[j]) : '.';
+    }
+    line += logNumber(entry.CentreX);
+    line += logNumber(entry.CentreY);
+    line += "\r\n";
+    return line;
+}
+
+std::string readStatusText(uint32_t status) {
+    return " Read Status : " + std::to_string(status);
+}
+
+std::string symbolsText(uint32_t count) {
+    return "Total  Symbols :\t" + std::to_string(count) + "\r\n";
+}
+
+std::string confirmText() {
+    return std::string("Data added to ") + ChipFileName + " in image folder";
+}
+
+} // namespace kelvaro

@@ -1,0 +1,97 @@
+#include "frontend/qt_services.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <cstring>
+
+namespace kelvaro {
+
+QString QtServices::qtFilter(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        filters << (parts[i].contains('(') ? parts[i].section('(', 0, 0).trimmed() : parts[i]) + " (" +
+                       patterns + ")";
+    }
+    return filters.join(";;");
+}
+
+std::string QtServices::chooseFile(const std::string& filter) {
+    return QFileDialog::getOpenFileName(owner_, QString(), QString(), qtFilter(filter)).toStdString();
+}
+
+void QtServices::message(const std::string& text, const std::string& title) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title.empty() ? "Kelvaro" : title),
+                    QString::fromStdString(text), QMessageBox::Ok, owner_);
+    box.exec();
+}
+
+std::optional<Picture> QtServices::loadPicture(const std::string& file) {
+    QImage image;
+    if (!image.load(QString::fromStdString(file), "BMP")) return std::nullopt;
+    // Every depth becomes 24 bits; Qt keeps the red byte first, the bitmap layout wants blue first.
+    image = image.convertToFormat(QImage::Format_BGR888);
+    Picture picture;
+    picture.width = image.width();
+    picture.height = image.height();
+    picture.stride = (3 * picture.width + 3) / 4 * 4;
+    picture.bytes.assign(std::size_t(picture.stride) * picture.height, 0);
+    for (int y = 0; y < picture.height; ++y) {
+        const uchar* in = image.constScanLine(y);
+        uint8_t* out = picture.bytes.data() + std::size_t(y) * picture.stride;
+        for (int x = 0; x < picture.width; ++x) {
+            out[3 * x] = in[3 * x + 2];
+            out[3 * x + 1] = in[3 * x + 1];
+            out[3 * x + 2] = in[3 * x];
+        }
+    }
+    return picture;
+}
+
+std::string QtServices::programFolder() {
+    return QCoreApplication::applicationDirPath().toStdString();
+}
+
+std::string QtServices::cacheFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString();
+}
+
+void* QtServices::bind(QLibrary& library, const char* name, const char* routine, std::string& why) {
+    if (!library.isLoaded()) {
+        library.setFileName(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+        if (!library.load()) {
+            library.setFileName(name);
+            library.load();
+        }
+        if (!library.isLoaded()) {
+            why = std::string("The library ") + name +
+                  " could not be loaded: " + library.errorString().toStdString();
+            return nullptr;
+        }
+    }
+    void* address = reinterpret_cast<void*>(library.resolve(routine));
+    if (!address) why = std::string("The routine ") + routine + " is missing from " + name + ".";
+    return address;
+}
+
+Ny1ReadDIBFunction QtServices::imageRead(std::string& why) {
+    return reinterpret_cast<Ny1ReadDIBFunction>(bind(imageReader_, "Ny132", "Ny1ReadDIB", why));
+}
+Ny1ReadFreeMemoryFunction QtServices::imageFree(std::string& why) {
+    return reinterpret_cast<Ny1ReadFreeMemoryFunction>(bind(imageReader_, "Ny132", "Ny1ReadFreeMemory", why));
+}
+Ny7ReadDIBFunction QtServices::symbolRead(std::string& why) {
+    return reinterpret_cast<Ny7ReadDIBFunction>(bind(symbolReader_, "Ny7r32", "Ny7ReadDIB", why));
+}
+Ny7ReadFreeMemoryFunction QtServices::symbolFree(std::string& why) {
+    return reinterpret_cast<Ny7ReadFreeMemoryFunction>(
+        bind(symbolReader_, "Ny7r32", "Ny7ReadFreeMemory", why));
+}
+
+} // namespace kelvaro

@@ -1,0 +1,215 @@
+// The board window's logic: the black-and-white step, the Chip.txt lines and messages, and the
+// Load / Monochrome / Detect sequence against scripted readers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "frontend/core/board_file.h"
+#include "frontend/core/chip_log.h"
+#include "tests/frontend/fake_services.h"
+#include "tests/support/files.h"
+
+using namespace kelvaro;
+
+namespace {
+
+Picture picture(int width, int height, std::initializer_list<uint8_t> firstRow = {}) {
+    Picture p;
+    p.width = width, p.height = height, p.stride = (3 * width + 3) / 4 * 4;
+    p.bytes.assign(std::size_t(p.stride) * height, 200);
+    std::copy(firstRow.begin(), firstRow.end(), p.bytes.begin());
+    return p;
+}
+
+TEST(Monochrome, CutOffAndEveryPixelOfTheRow) {
+    // Averages 162 and 160 against the cut-off 160; then two more pixels of 200 (light).
+    const Picture in = picture(4, 1, {150, 160, 175, 150, 160, 170, 0, 0, 0, 255, 255, 255});
+    const Picture out = monochrome(in, 160);
+    const uint8_t expected[12] = {0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(out.bytes.data(), expected, 12), 0);
+    // The last pixel of a 12-byte row is thresholded too.
+    const Picture dark = monochrome(picture(4, 2, {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}), 160);
+    EXPECT_EQ(dark.bytes[9], 255);
+    EXPECT_EQ(dark.bytes[11], 255);
+    // Padding bytes stay 0.
+    const Picture odd = monochrome(picture(1, 2, {0, 0, 0, 0}), 160);
+    EXPECT_EQ(odd.bytes[3], 0);
+    EXPECT_EQ(odd.bytes[0], 255);
+}
+
+TEST(Monochrome, CutOffText) {
+    const std::pair<const char*, int> cases[] = {{"160", 160}, {" 7 ", 7},  {"0", 0},    {"255", 255},
+                                                 {"256", -1},  {"-1", -1},  {"abc", -1}, {"", -1},
+                                                 {"1.5", -1},  {"0160", -1}};
+    for (const auto& [text, value] : cases) EXPECT_EQ(parseCutoff(text), value) << '"' << text << '"';
+}
+
+TEST(ChipLog, LinesAndMessages) {
+    SymbolResult entry{};
+    entry.CentreX = 1234;
+    entry.CentreY = -56;
+    std::string forty(40, 'x');
+    for (int i = 0; i < 40; ++i) forty[i] = char('A' + i % 26);
+    entry.DataLength = 40;
+    EXPECT_EQ(chipLine("B7", entry, reinterpret_cast<const uint8_t*>(forty.data())),
+              "B7\r\n " + forty.substr(0, 32) + "\r\n " + forty.substr(32) + " 1234 -56 \r\n");
+    const uint8_t controls[3] = {'a', 13, 0};
+    entry.DataLength = 3;
+    EXPECT_EQ(chipLine("", entry, controls), "\r\n a.. 1234 -56 \r\n");
+    entry.DataLength = 0;
+    entry.CentreX = INT32_MIN;
+    entry.CentreY = 0;
+    EXPECT_EQ(chipLine("board", entry, nullptr), "board-2147483648  0 \r\n");
+
+    EXPECT_EQ(readStatusText(20), " Read Status : 20");
+    EXPECT_EQ(symbolsText(2), "Total  Symbols :\t2\r\n");
+    EXPECT_EQ(confirmText(), "Data added to Chip.txt in image folder");
+}
+
+class Session : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake.program = dir.path("program").string();
+        fake.cache = dir.path("cache").string();
+        std::filesystem::create_directories(fake.program);
+        std::filesystem::create_directories(dir.path("pictures"));
+        fake.chosen = dir.path("pictures").string() + "/board.bmp";
+        fake.picture = picture(9, 3, {0, 0, 0});
+    }
+    ny::test::TempDir dir;
+    test::FakeServices fake;
+};
+
+TEST_F(Session, RefusalsLeaveTheWindowUsable) {
+    BoardSession session(fake);
+    session.monochrome("160");
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].first, "Load a board picture first.");
+
+    fake.chosen.clear(); // dialog cancelled
+    session.load();
+    EXPECT_FALSE(session.loaded());
+    fake.chosen = dir.path("x.tif").string();
+    fake.picture.reset();
+    session.load();
+    EXPECT_FALSE(session.loaded());
+    EXPECT_NE(fake.messages.back().first.find("80040002"), std::string::npos);
+
+    fake.picture = picture(9, 3);
+    fake.chosen = dir.path("pictures").string() + "/board.bmp";
+    session.load();
+    ASSERT_TRUE(session.loaded());
+    session.monochrome("abc");
+    EXPECT_EQ(fake.messages.back().first, "Enter an RGB cut-off value between 0 and 255.");
+
+    // Detect before any Monochrome: the reader is asked with the empty descriptor.
+    ImageDescriptor seen{};
+    fake.onSymbolRead = [&](ImageDescriptor* d, SymbolReadParams* r, HeaderBuffer*) {
+        seen = *d;
+        EXPECT_EQ(r->Length, sizeof(SymbolReadParams));
+        EXPECT_EQ(r->Flags, 6u);
+        EXPECT_EQ(r->Option, 200u);
+        return 24u;
+    };
+    BoardSession fresh(fake);
+    fresh.detect("");
+    EXPECT_EQ(seen.Pixels, nullptr);
+    EXPECT_EQ(fake.messages.back().first, " Read Status : 24");
+    EXPECT_EQ(fake.symbolFrees, 1);
+
+    // Missing outside libraries: a message, nothing else.
+    fake.readersPresent = false;
+    session.monochrome("160");
+    EXPECT_EQ(fake.messages.back().first, "The library Ny132 could not be loaded");
+    session.detect("");
+    EXPECT_EQ(fake.messages.back().first, "-1"); // the read never happened: the status after release
+}
+
+TEST_F(Session, MonochromeWritesTheBoardFileAndReplacesTheOldRead) {
+    BoardSession session(fake);
+    session.load();
+    std::vector<std::string> names;
+    uint8_t pixelBlock[16];
+    fake.onImageRead = [&](ImageDescriptor* d, ImageReadParams* r, HeaderBuffer* h) {
+        names.push_back(r->FileName);
+        EXPECT_EQ(r->Mode, 1u);
+        EXPECT_EQ(r->Length, sizeof(ImageReadParams));
+        EXPECT_EQ(d->Size, sizeof(ImageDescriptor));
+        EXPECT_EQ(h->Header.biSize, 40u);
+        d->Pixels = pixelBlock;
+        return 0u;
+    };
+    session.monochrome("160");
+    session.monochrome("100");
+    EXPECT_EQ(fake.imageFrees, 1) << "the first read's block is released before the second read";
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], fake.program + "/BoardTemp.bmp");
+    EXPECT_EQ(session.readStatus(), 0);
+    session.release();
+    EXPECT_EQ(fake.imageFrees, 2);
+
+    // The file: 1 bit, black then white in the table, the dark first pixel white (a set bit).
+    const auto bytes = ny::test::readAll(names[0]);
+    ASSERT_EQ(bytes.size(), 14u + 40 + 8 + 3 * 4);
+    EXPECT_EQ(bytes[28], 1);
+    EXPECT_EQ(bytes[58], 255);             // entry 1 is white
+    const std::size_t topRow = 62 + 2 * 4; // rows are bottom-up
+    EXPECT_EQ(bytes[topRow], 0x80);
+    EXPECT_EQ(bytes[62], 0x00);
+}
+
+TEST_F(Session, BoardFileFallsBackToTheCacheFolder) {
+    fake.program = dir.path("missing-folder/deeper").string();
+    BoardSession session(fake);
+    session.load();
+    session.monochrome("160");
+    EXPECT_TRUE(std::filesystem::exists(dir.path("cache") / "BoardTemp.bmp"));
+    ASSERT_FALSE(fake.messages.empty());
+    EXPECT_NE(fake.messages[0].first.find(dir.path("cache").string()), std::string::npos);
+}
+
+TEST_F(Session, DetectAppendsEverySymbolToChipTxtInThePictureFolder) {
+    BoardSession session(fake);
+    session.load();
+    session.monochrome("160");
+    // Two entries, the second with more than 4096 data bytes, logged in full.
+    std::vector<uint8_t> list;
+    auto add = [&](const std::string& data, int32_t x, int32_t y) {
+        SymbolResult e{};
+        e.DataLength = uint32_t(data.size());
+        e.CentreX = x, e.CentreY = y;
+        e.EntrySize = uint32_t((sizeof e + data.size() + 3) / 4 * 4);
+        const std::size_t at = list.size();
+        list.resize(at + e.EntrySize, 0);
+        std::memcpy(list.data() + at, &e, sizeof e);
+        std::memcpy(list.data() + at + sizeof e, data.data(), data.size());
+    };
+    add("HELLO", 100, 200);
+    const std::string big(5000, 'z');
+    add(big, -3, 4);
+    fake.onSymbolRead = [&](ImageDescriptor*, SymbolReadParams* r, HeaderBuffer*) {
+        r->SymbolCount = 2;
+        r->Results = list.data();
+        r->ResultsHandle = &list;
+        return 0u;
+    };
+    session.detect("B-42");
+    session.detect("B-43");
+    std::string expected = "B-42\r\n HELLO 100  200 \r\nB-42";
+    for (std::size_t j = 0; j < big.size(); j += 32) expected += "\r\n " + big.substr(j, 32);
+    expected += "-3  4 \r\n";
+    const std::string second = [&] {
+        std::string s = expected;
+        for (std::size_t at; (at = s.find("B-42")) != std::string::npos;) s.replace(at, 4, "B-43");
+        return s;
+    }();
+    const auto log = ny::test::readAll(dir.path("pictures") / "Chip.txt");
+    EXPECT_EQ(std::string(log.begin(), log.end()), expected + second);
+    EXPECT_EQ(fake.symbolFrees, 2);
+    ASSERT_GE(fake.messages.size(), 2u);
+    EXPECT_EQ(fake.messages[fake.messages.size() - 2].first, "Total  Symbols :\t2\r\n");
+    EXPECT_EQ(fake.messages.back(),
+              std::make_pair(std::string("Data added to Chip.txt in image folder"), std::string("Confirm")));
+}
+
+} // namespace
