@@ -19,12 +19,10 @@
 // resumed run sees the same pixels as the one run over the whole row.
 //
 // One byte's eight decisions come at once: the window sums of its eight pixels sit in eight 8-bit
-// lanes of a 64-bit word, each window row adding one table entry for its own byte and one for the
-// two pixels on either side; a lane-wise compare against the byte's thresholds and a gather of the
-// lanes' top bits give the decision mask.
+// lanes of a 64-bit word, each window row adding the table entries of its pixels around the byte
+// (speck_tables.h); a lane-wise compare against the byte's thresholds and a gather of the lanes'
+// top bits give the change mask, already in the image's bit order.
 #include "despeckle/speck_filter.h"
-
-#include <cstring>
 
 #include "despeckle/byte_scan.h"
 #include "despeckle/speck_tables.h"
@@ -32,29 +30,23 @@
 namespace ny::despeckle {
 namespace {
 
-// The lane thresholds of each row class and column class.
+// The lane thresholds of each row class and column class, for each bit order.
 struct ThresholdLanes {
     uint64_t byClass[3][ColumnClassCount];
 };
 
-constexpr ThresholdLanes makeThresholdLanes(const uint8_t (*table)[5], int rowClasses) {
+constexpr ThresholdLanes makeThresholdLanes(const uint8_t (*table)[5], int rowClasses, bool lsbFirst) {
     ThresholdLanes t{};
     for (int r = 0; r < rowClasses; ++r)
-        for (int c = 0; c < ColumnClassCount; ++c) t.byClass[r][c] = byteThresholds(table[r], ColumnClass(c));
+        for (int c = 0; c < ColumnClassCount; ++c)
+            t.byClass[r][c] = byteThresholds(table[r], ColumnClass(c), lsbFirst);
     return t;
 }
 
-inline constexpr ThresholdLanes thresholdLanes3 = makeThresholdLanes(thresholds3, 2);
-inline constexpr ThresholdLanes thresholdLanes5 = makeThresholdLanes(thresholds5, 3);
-
-// The weight row of each window row, top to bottom.
-template <int Radius>
-constexpr std::array<int, 2 * Radius + 1> windowWeights() {
-    if constexpr (Radius == 1)
-        return {Outer3, Centre3, Outer3};
-    else
-        return {Outer5, Near5, Centre5, Near5, Outer5};
-}
+inline constexpr ThresholdLanes thresholdLanes3[2] = {makeThresholdLanes(thresholds3, 2, false),
+                                                      makeThresholdLanes(thresholds3, 2, true)};
+inline constexpr ThresholdLanes thresholdLanes5[2] = {makeThresholdLanes(thresholds5, 3, false),
+                                                      makeThresholdLanes(thresholds5, 3, true)};
 
 // The row class by distance from the first or the last row.
 template <int Radius>
@@ -63,124 +55,134 @@ int rowClass(uint32_t y, uint32_t rows) {
     return edge < uint32_t(Radius) ? int(edge) : Radius;
 }
 
+// What window row k adds to the lanes, from its word.
+template <int Radius>
+Lanes rowSum(int k, uint32_t word) {
+    if constexpr (Radius == 1) {
+        return (k == 1 ? centreTable3 : outerTable3)[word >> 7 & 0x3FF];
+    } else {
+        const Table5& t = k == 2 ? centreTable5 : k == 1 || k == 3 ? nearTable5 : outerTable5;
+        return t.low[word >> 6 & 0xFF] + t.high[word >> 10 & 0xFF];
+    }
+}
+
 } // namespace
 
 void SpeckFilter::prepare() {
-    const uint32_t rowBytes = work_.rowBytes;
-    canonical_ = canonicalTables[(work_.lsbFirst ? 2 : 0) | (work_.paperIsOne ? 1 : 0)].data();
-    storedMask_ = storedMaskTables[work_.lsbFirst ? 1 : 0].data();
-    lists_.resize(std::size_t(3) * rowBytes);
-    paperRow_.assign(rowBytes, work_.paper);
-    occupancy_.assign(std::size_t(rowBytes) + 1, 0);
+    lists_.resize(std::size_t(3) * work_.rowBytes);
+    paperRow_.assign(work_.rowBytes, work_.paper);
 }
 
 void SpeckFilter::run() {
     switch (work_.settings.speckMode) {
     case 0:
-        filter<2, false>(RowRule::Scan);
+        filterInOrder<2, false>(RowRule::Scan);
         break;
     case 1:
-        filter<2, true>(RowRule::Scan);
+        filterInOrder<2, true>(RowRule::Scan);
         break;
     case 2:
-        filter<1, false>(RowRule::Scan);
+        filterInOrder<1, false>(RowRule::Scan);
         break;
     case 3:
-        filter<1, true>(RowRule::Scan);
+        filterInOrder<1, true>(RowRule::Scan);
         break;
     case 4:
-        filter<2, true>(RowRule::FullBelowInk2);
+        filterInOrder<2, true>(RowRule::FullBelowInk2);
         break;
     case 5:
-        filter<1, true>(RowRule::FullBelowInk1);
+        filterInOrder<1, true>(RowRule::FullBelowInk1);
         break;
     default:
         break;
     }
 }
 
-void SpeckFilter::apply(uint32_t y, const Change* begin, const Change* end) const {
-    uint8_t* row = work_.row(y);
-    for (const Change* c = begin; c != end; ++c) row[c->byte] ^= storedMask_[c->mask];
+template <int Radius, bool Fill>
+void SpeckFilter::filterInOrder(RowRule rule) {
+    if (work_.lsbFirst)
+        filter<Radius, Fill, true>(rule);
+    else
+        filter<Radius, Fill, false>(rule);
 }
 
-void SpeckFilter::buildOccupancy(const uint8_t* const* window, int rows) {
-    const uint32_t rowBytes = work_.rowBytes;
-    const uint64_t pattern = 0x0101010101010101ull * work_.paper;
-    uint8_t* occupancy = occupancy_.data();
-    uint32_t i = 0;
-    for (; i + 8 <= rowBytes; i += 8) {
-        uint64_t any = 0;
-        for (int k = 0; k < rows; ++k) {
-            uint64_t w;
-            std::memcpy(&w, window[k] + i, 8);
-            any |= w ^ pattern;
-        }
-        std::memcpy(occupancy + i, &any, 8);
-    }
-    for (; i < rowBytes; ++i) {
-        uint8_t any = 0;
-        for (int k = 0; k < rows; ++k) any |= uint8_t(window[k][i] ^ work_.paper);
-        occupancy[i] = any;
-    }
-    occupancy[rowBytes] = 0;
+void SpeckFilter::apply(uint32_t y, const Change* begin, const Change* end) const {
+    uint8_t* row = work_.row(y);
+    for (const Change* c = begin; c != end; ++c) row[c->byte] ^= c->mask;
 }
 
 // Decides the bytes from `start` on, as long as `more` says the run goes on after a byte; returns
-// the byte after the last one decided. The window sees the columns left of `start` as paper.
-// Each window row is held as three canonical bytes in one word (left neighbour, the byte, right
-// neighbour in bits 0-7, 8-15, 16-23), which slides by one byte per step.
-template <int Radius, bool Fill, class More>
-uint32_t SpeckFilter::evaluateRun(const uint8_t* const* window, uint32_t start, bool firstApplies,
-                                  const uint64_t* thresholds, Change*& out, More more) const {
-    return evaluateRows<Radius, Fill>(window, start, firstApplies, thresholds, out, more,
-                                      std::make_integer_sequence<int, 2 * Radius + 1>{});
-}
-
-template <int Radius, bool Fill, class More, int... K>
-uint32_t SpeckFilter::evaluateRows(const uint8_t* const* window, uint32_t start, bool firstApplies,
-                                   const uint64_t* thresholds, Change*& out, More more,
-                                   std::integer_sequence<int, K...>) const {
-    constexpr auto weights = windowWeights<Radius>();
+// the byte after the last one decided. The window sees the columns left of `start` as paper. Each
+// window row is held as a word of three bytes with ink as set bits (see speck_tables.h), which
+// slides by one byte per step.
+template <int Radius, bool Fill, bool LsbFirst, class More, int... K>
+uint32_t SpeckFilter::evaluateRun(const uint8_t* const (&window)[sizeof...(K)], uint32_t start,
+                                  bool firstApplies, const uint64_t* thresholds, Change*& out, More more,
+                                  std::integer_sequence<int, K...>) const {
     const uint32_t last = work_.rowBytes - 1;
-    const uint8_t* canonical = canonical_;
+    const uint8_t paper = work_.paper;
     const uint8_t* const rows[] = {window[K]...};
-    auto at = [&](int k, uint32_t j) { return uint32_t(canonical[rows[k][j]]); };
-    uint32_t v[] = {(at(K, start) << 8 | (start < last ? at(K, start + 1) << 16 : 0))...};
-    auto rowSum = [&](int k, uint32_t word) {
-        const RowTables& t = rowTables[weights[k]];
-        return t.self[word >> 8 & 0xFF] + t.sides[(word >> 6 & 3) | (word >> 14 & 12)];
+    auto at = [&](int k, uint32_t j) { return uint32_t(rows[k][j] ^ paper); };
+    // The byte's own bits and its right neighbour's.
+    auto place = [](uint32_t here, uint32_t right) {
+        return LsbFirst ? here << 8 | right << 16 : here << 8 | right;
     };
+    auto slide = [](uint32_t word, uint32_t incoming) {
+        return LsbFirst ? word >> 8 | incoming << 16 : (word << 8 & 0xFFFF00) | incoming;
+    };
+    auto rightOf = [](uint32_t word) { return LsbFirst ? word >> 16 : word & 0xFF; };
+    uint32_t v[] = {place(at(K, start), start < last ? at(K, start + 1) : 0)...};
+
+    // Byte 0 takes the first pixels' thresholds where they apply, otherwise those of its place;
+    // after it every byte takes those of other bytes but the last.
+    const uint64_t other = thresholds[OtherByte], lastBytes = thresholds[LastByte];
+    uint64_t t = start == 0      ? thresholds[firstApplies ? FirstByte
+                                              : last == 0  ? LastByte
+                                                           : OtherByte]
+                 : start == last ? lastBytes
+                                 : other;
     for (uint32_t j = start;; ++j) {
-        const uint64_t sum = (rowSum(K, v[K]) + ...);
-        const int place = j == 0 && firstApplies ? FirstByte : j == last ? LastByte : OtherByte;
-        const uint8_t reached = gatherLanes(((sum | laneHighBits) - thresholds[place]) & laneHighBits);
+        const uint64_t sum = (rowSum<Radius>(K, v[K]) + ...);
+        const uint8_t reached = gatherLanes(((sum | laneHighBits) - t) & laneHighBits);
         const uint8_t ink = uint8_t(v[Radius] >> 8);
         const uint8_t change = Fill ? uint8_t(ink ^ reached) : uint8_t(ink & ~reached);
-        if (change) *out++ = {j, change};
-        if (j == last || !more(j, ink, uint8_t(v[Radius] >> 16))) return j + 1;
-        if (j + 1 < last)
-            ((v[K] = v[K] >> 8 | at(K, j + 2) << 16), ...);
-        else
-            ((v[K] >>= 8), ...);
+        // Written always, kept only when something changes: no branch on the outcome.
+        *out = {j, change};
+        out += change != 0;
+        if (j == last || !more(ink, uint8_t(rightOf(v[Radius])), uint8_t(rightOf((v[K] | ...)))))
+            return j + 1;
+        if (j + 1 < last) {
+            ((v[K] = slide(v[K], at(K, j + 2))), ...);
+            t = other;
+        } else {
+            ((v[K] = slide(v[K], 0)), ...);
+            t = lastBytes;
+        }
     }
 }
 
-template <int Radius, bool Fill>
+template <int Radius, bool Fill, bool LsbFirst>
 void SpeckFilter::filter(RowRule rule) {
     constexpr int n = 2 * Radius + 1;
     constexpr int pendingLists = Radius + 1;
-    constexpr uint8_t tail = Radius == 1 ? 0x80 : 0xC0; // the last pixel(s) of a canonical byte
+    // The last pixel (3 x 3) or the last two (5 x 5) of a byte.
+    constexpr uint8_t tail = Radius == 1 ? (LsbFirst ? 0x80 : 0x01) : (LsbFirst ? 0xC0 : 0x03);
+    constexpr auto rowsOfWindow = std::make_integer_sequence<int, n>{};
     const uint32_t rows = work_.workRows, rowBytes = work_.rowBytes;
     if (rows < uint32_t(n)) return;
-    const ThresholdLanes& thresholdLanes = Radius == 1 ? thresholdLanes3 : thresholdLanes5;
+    const ThresholdLanes& thresholdLanes = (Radius == 1 ? thresholdLanes3 : thresholdLanes5)[LsbFirst];
     Change* lists[pendingLists];
     Change* ends[pendingLists];
     for (int i = 0; i < pendingLists; ++i) lists[i] = ends[i] = lists_.data() + std::size_t(i) * rowBytes;
-    const uint8_t* occupancy = occupancy_.data();
 
-    auto scanMore = [](uint32_t, uint8_t here, uint8_t right) { return (here & tail) != 0 || right != 0; };
-    auto fullMore = [occupancy](uint32_t j, uint8_t, uint8_t) { return occupancy[j + 1] != 0; };
+    // A scan row's run goes on into the next byte when that byte has ink, or when the byte just
+    // decided ends in ink and the next byte has ink in some window row (a byte without ink in any
+    // window row cannot change, and after it the run would go on only into ink, seeing paper to
+    // its left either way). A full row goes on wherever some window row has ink.
+    auto scanMore = [](uint8_t here, uint8_t right, uint8_t rightAny) {
+        return right != 0 || ((here & tail) != 0 && rightAny != 0);
+    };
+    auto fullMore = [](uint8_t, uint8_t, uint8_t rightAny) { return rightAny != 0; };
 
     bool inkAbove1 = false, inkAbove2 = false; // rows y - 1 and y - 2 held a byte other than paper
     for (uint32_t y = 0; y < rows; ++y) {
@@ -196,16 +198,17 @@ void SpeckFilter::filter(RowRule rule) {
         const uint64_t* thresholds = thresholdLanes.byClass[rowClass<Radius>(y, rows)];
         Change* out = lists[y % pendingLists];
         if (full) {
-            buildOccupancy(window, n);
-            for (uint32_t j = findOther(occupancy, 0, rowBytes, 0); j < rowBytes;
-                 j = findOther(occupancy, j, rowBytes, 0))
-                j = evaluateRun<Radius, Fill>(window, j, true, thresholds, out, fullMore);
+            for (uint32_t j = findOtherInAny<n>(window, 0, rowBytes, work_.paper); j < rowBytes;
+                 j = findOtherInAny<n>(window, j, rowBytes, work_.paper))
+                j = evaluateRun<Radius, Fill, LsbFirst>(window, j, true, thresholds, out, fullMore,
+                                                        rowsOfWindow);
         } else {
             // With one byte per row a scan row's run starts at its last byte: the last pixels'
             // thresholds hold there, the first pixels' do not.
             const bool firstApplies = rowBytes > 1;
             for (uint32_t j = firstInk; j < rowBytes; j = findOther(row, j, rowBytes, work_.paper))
-                j = evaluateRun<Radius, Fill>(window, j, firstApplies, thresholds, out, scanMore);
+                j = evaluateRun<Radius, Fill, LsbFirst>(window, j, firstApplies, thresholds, out, scanMore,
+                                                        rowsOfWindow);
         }
         ends[y % pendingLists] = out;
         inkAbove2 = inkAbove1;

@@ -19,7 +19,7 @@ class SpeckFilter {
     // Runs the mode of work.settings on the image; needs 3 rows (3 x 3) or 5 rows (5 x 5).
     void run();
 
-    // One changed byte of a row: its index in the row and the canonical mask of pixels to flip.
+    // One changed byte of a row: its index in the row and the mask of the bits to flip.
     struct Change {
         uint32_t byte;
         uint8_t mask;
@@ -29,23 +29,18 @@ class SpeckFilter {
     enum class RowRule { Scan, FullBelowInk1, FullBelowInk2 };
 
     template <int Radius, bool Fill>
+    void filterInOrder(RowRule rule);
+    template <int Radius, bool Fill, bool LsbFirst>
     void filter(RowRule rule);
-    template <int Radius, bool Fill, class More>
-    uint32_t evaluateRun(const uint8_t* const* window, uint32_t start, bool firstApplies,
-                         const uint64_t* thresholds, Change*& out, More more) const;
-    template <int Radius, bool Fill, class More, int... K>
-    uint32_t evaluateRows(const uint8_t* const* window, uint32_t start, bool firstApplies,
-                          const uint64_t* thresholds, Change*& out, More more,
-                          std::integer_sequence<int, K...>) const;
-    void buildOccupancy(const uint8_t* const* window, int rows);
+    template <int Radius, bool Fill, bool LsbFirst, class More, int... K>
+    uint32_t evaluateRun(const uint8_t* const (&window)[sizeof...(K)], uint32_t start, bool firstApplies,
+                         const uint64_t* thresholds, Change*& out, More more,
+                         std::integer_sequence<int, K...>) const;
     void apply(uint32_t y, const Change* begin, const Change* end) const;
 
     const Work& work_;
-    const uint8_t* canonical_ = nullptr;
-    const uint8_t* storedMask_ = nullptr;
-    std::vector<Change> lists_;      // one list of rowBytes entries per pending row
-    std::vector<uint8_t> paperRow_;  // stands for the rows above the first and below the last
-    std::vector<uint8_t> occupancy_; // full rows: which bytes of the window hold ink
+    std::vector<Change> lists_;     // one list of rowBytes entries per pending row
+    std::vector<uint8_t> paperRow_; // stands for the rows above the first and below the last
 };
 
 } // namespace ny::despeckle

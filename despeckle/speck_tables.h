@@ -1,15 +1,21 @@
 // Weights, thresholds and the lookup tables of the speck filter.
 //
-// Inside the filter a byte is read in canonical form: bit i is the i-th pixel of the byte from the
-// left and a set bit is ink, whatever the image's bit order and polarity. The weighted ink count of
-// the window around each of a byte's eight pixels is kept in eight 8-bit lanes of one 64-bit word
-// (lane i for pixel i; a 5 x 5 window sums to at most 121, so no lane carries into the next). One
-// window row adds two table entries: what the row's own byte contributes to the eight lanes, and
-// what the two pixels on each side of it (the neighbour bytes' nearest pixels) contribute to the
-// lanes at the byte's ends.
+// The weighted ink count of the window around each of a byte's eight pixels is kept in eight 8-bit
+// lanes of one 64-bit word: lane i belongs to the pixel in bit i of the stored byte, so that the
+// lanes' decisions form the byte's change mask directly (a 5 x 5 window sums to at most 121, so no
+// lane carries into the next). The filter holds each window row as a word of three bytes in which
+// the pixels run in order, the left neighbour's pixels on one side, the byte's in the middle, the
+// right neighbour's on the other side: little-endian (left neighbour in bits 0-7) when the leftmost
+// pixel of a byte is its least significant bit, big-endian (left neighbour in bits 16-23)
+// otherwise, with ink as a set bit. A window row then adds what its pixels around the byte
+// contribute: for 3 x 3 one entry of a table indexed by the ten pixels from the left neighbour's
+// last to the right neighbour's first (bits 7 to 16 of the word), for 5 x 5 two entries indexed by
+// eight pixels each (bits 6 to 13 for lanes 0 to 3, bits 10 to 17 for lanes 4 to 7). The weights
+// are the same read from either side, so one table serves both bit orders.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace ny::despeckle {
@@ -17,15 +23,11 @@ namespace ny::despeckle {
 // Weights of one window row by column offset -2 ... +2; a 3 x 3 row has zeros at +-2.
 using WeightRow = std::array<uint8_t, 5>;
 
-enum WeightRowIndex { Outer5, Near5, Centre5, Outer3, Centre3, WeightRowCount };
-
-inline constexpr WeightRow weightRows[WeightRowCount] = {
-    {1, 2, 3, 2, 1},    // 5 x 5, rows -2 and +2
-    {2, 7, 11, 7, 2},   // 5 x 5, rows -1 and +1
-    {3, 11, 17, 11, 3}, // 5 x 5, the pixel's own row (total 121)
-    {0, 1, 4, 1, 0},    // 3 x 3, rows -1 and +1
-    {0, 4, 12, 4, 0},   // 3 x 3, the pixel's own row (total 32)
-};
+inline constexpr WeightRow outerWeights5 = {1, 2, 3, 2, 1};     // 5 x 5, rows -2 and +2
+inline constexpr WeightRow nearWeights5 = {2, 7, 11, 7, 2};     // 5 x 5, rows -1 and +1
+inline constexpr WeightRow centreWeights5 = {3, 11, 17, 11, 3}; // 5 x 5, the pixel's row (total 121)
+inline constexpr WeightRow outerWeights3 = {0, 1, 4, 1, 0};     // 3 x 3, rows -1 and +1
+inline constexpr WeightRow centreWeights3 = {0, 4, 12, 4, 0};   // 3 x 3, the pixel's row (total 32)
 
 using Lanes = uint64_t;
 inline constexpr Lanes laneHighBits = 0x8080808080808080ull;
@@ -36,41 +38,42 @@ constexpr Lanes lanes(const std::array<uint8_t, 8>& v) {
     return l;
 }
 
-struct RowTables {
-    std::array<Lanes, 256> self; // by the canonical byte
-    std::array<Lanes, 16> sides; // by (left byte >> 6) | (right byte & 3) << 2
-};
-
-constexpr RowTables makeRowTables(const WeightRow& w) {
-    RowTables t{};
-    for (int byte = 0; byte < 256; ++byte) {
+// What one window row adds to the lanes laneBegin ... laneEnd - 1, by a field of the row word
+// whose bit b lies at bit firstBit + b of the word. Bit 8 + i of the word is the pixel of lane i,
+// so a bit at word position p sits p - 8 - i columns from that pixel (in the little-endian word;
+// the big-endian word mirrors both, and the weights are symmetric).
+template <std::size_t N>
+constexpr std::array<Lanes, N> makeWindowTable(const WeightRow& w, int firstBit, int laneBegin, int laneEnd) {
+    std::array<Lanes, N> t{};
+    for (std::size_t index = 0; index < N; ++index) {
         std::array<uint8_t, 8> sum{};
-        for (int pixel = 0; pixel < 8; ++pixel)
-            for (int column = pixel - 2; column <= pixel + 2; ++column)
-                if (column >= 0 && column < 8 && (byte >> column & 1)) sum[pixel] += w[column - pixel + 2];
-        t.self[byte] = lanes(sum);
-    }
-    for (int index = 0; index < 16; ++index) {
-        // Columns -2, -1 (the left byte's pixels 6 and 7) and 8, 9 (the right byte's pixels 0, 1).
-        const int columns[4] = {-2, -1, 8, 9};
-        std::array<uint8_t, 8> sum{};
-        for (int k = 0; k < 4; ++k) {
-            if (!(index >> k & 1)) continue;
-            for (int pixel = 0; pixel < 8; ++pixel) {
-                const int offset = columns[k] - pixel;
-                if (offset >= -2 && offset <= 2) sum[pixel] += w[offset + 2];
+        for (int bit = 0; (std::size_t(1) << bit) < N; ++bit) {
+            if (!(index >> bit & 1)) continue;
+            for (int lane = laneBegin; lane < laneEnd; ++lane) {
+                const int offset = firstBit + bit - 8 - lane;
+                if (offset >= -2 && offset <= 2) sum[lane] += w[offset + 2];
             }
         }
-        t.sides[index] = lanes(sum);
+        t[index] = lanes(sum);
     }
     return t;
 }
 
-inline constexpr std::array<RowTables, WeightRowCount> rowTables = [] {
-    std::array<RowTables, WeightRowCount> t{};
-    for (int i = 0; i < WeightRowCount; ++i) t[i] = makeRowTables(weightRows[i]);
-    return t;
-}();
+// 3 x 3: the ten pixels at bits 7 to 16.
+using Table3 = std::array<Lanes, 1024>;
+inline constexpr Table3 outerTable3 = makeWindowTable<1024>(outerWeights3, 7, 0, 8);
+inline constexpr Table3 centreTable3 = makeWindowTable<1024>(centreWeights3, 7, 0, 8);
+
+// 5 x 5: bits 6 to 13 for lanes 0 to 3 and bits 10 to 17 for lanes 4 to 7.
+struct Table5 {
+    std::array<Lanes, 256> low, high;
+};
+constexpr Table5 makeTable5(const WeightRow& w) {
+    return {makeWindowTable<256>(w, 6, 0, 4), makeWindowTable<256>(w, 10, 4, 8)};
+}
+inline constexpr Table5 outerTable5 = makeTable5(outerWeights5);
+inline constexpr Table5 nearTable5 = makeTable5(nearWeights5);
+inline constexpr Table5 centreTable5 = makeTable5(centreWeights5);
 
 // Thresholds by the place of the pixel in its row: first, second, other, second to last, last.
 // Each is half, rounded down, of the weight that the window positions inside the image's rows and
@@ -88,40 +91,22 @@ inline constexpr uint8_t thresholds5[3][5] = {
 // Which end of the row a byte is, for its thresholds.
 enum ColumnClass { OtherByte, FirstByte, LastByte, ColumnClassCount };
 
-// The eight lane thresholds of a byte.
-constexpr Lanes byteThresholds(const uint8_t (&t)[5], ColumnClass c) {
-    std::array<uint8_t, 8> v{};
-    for (int i = 0; i < 8; ++i) v[i] = t[2];
-    if (c == FirstByte) v[0] = t[0], v[1] = t[1];
-    if (c == LastByte) v[7] = t[4], v[6] = t[3];
-    return lanes(v);
+// The eight lane thresholds of a byte; the first pixel of a byte is in lane 0 when the least
+// significant bit is leftmost, in lane 7 otherwise.
+constexpr Lanes byteThresholds(const uint8_t (&t)[5], ColumnClass c, bool lsbFirst) {
+    std::array<uint8_t, 8> byPixel{};
+    for (int i = 0; i < 8; ++i) byPixel[i] = t[2];
+    if (c == FirstByte) byPixel[0] = t[0], byPixel[1] = t[1];
+    if (c == LastByte) byPixel[7] = t[4], byPixel[6] = t[3];
+    std::array<uint8_t, 8> byLane{};
+    for (int i = 0; i < 8; ++i) byLane[lsbFirst ? i : 7 - i] = byPixel[i];
+    return lanes(byLane);
 }
 
-// Stored byte to canonical byte, by (lsbFirst << 1 | paperIsOne).
-inline constexpr std::array<std::array<uint8_t, 256>, 4> canonicalTables = [] {
-    std::array<std::array<uint8_t, 256>, 4> t{};
-    for (int b = 0; b < 256; ++b) {
-        int reversed = 0;
-        for (int i = 0; i < 8; ++i) reversed |= (b >> i & 1) << (7 - i);
-        t[0][b] = uint8_t(reversed);
-        t[1][b] = uint8_t(~reversed);
-        t[2][b] = uint8_t(b);
-        t[3][b] = uint8_t(~b);
-    }
-    return t;
-}();
-
-// A canonical change mask in stored bit order: reversed when the leftmost pixel is the most
-// significant bit, unchanged otherwise. Index [lsbFirst].
-inline constexpr std::array<std::array<uint8_t, 256>, 2> storedMaskTables = [] {
-    std::array<std::array<uint8_t, 256>, 2> t{};
-    for (int b = 0; b < 256; ++b) t[0][b] = canonicalTables[0][b], t[1][b] = uint8_t(b);
-    return t;
-}();
-
-// The high bit of each lane gathered into one byte: lane i to bit i.
+// The high bits of the lanes (all other bits clear) gathered into one byte: lane i to bit i. The
+// multiplier moves bit 8i + 7 to bit 56 + i; no two partial products meet, so nothing carries.
 inline uint8_t gatherLanes(Lanes highBits) {
-    return uint8_t(((highBits >> 7) * 0x0102040810204080ull) >> 56);
+    return uint8_t((highBits * 0x0002040810204081ull) >> 56);
 }
 
 } // namespace ny::despeckle
