@@ -70,7 +70,7 @@ frame::Status runDriver(frame::Call& call) {
     Work work = workingValues(call.image);
     work.settings = normaliseRecord(call.params);
     SpeckFilter filter(work);
-    if (work.settings.despeckle) filter.prepare();
+    if (work.settings.despeckle && !filter.prepare()) return StatusNoMemory;
     if (work.settings.crop) {
         const frame::Status status = cropMargins(work);
         if (status != StatusOk) return status;

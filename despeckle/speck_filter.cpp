@@ -24,8 +24,11 @@
 // top bits give the change mask, already in the image's bit order.
 #include "despeckle/speck_filter.h"
 
+#include <cstring>
+
 #include "despeckle/byte_scan.h"
 #include "despeckle/speck_tables.h"
+#include "platform/platform.h"
 
 namespace ny::despeckle {
 namespace {
@@ -68,9 +71,22 @@ Lanes rowSum(int k, uint32_t word) {
 
 } // namespace
 
-void SpeckFilter::prepare() {
-    lists_.resize(std::size_t(3) * work_.rowBytes);
-    paperRow_.assign(work_.rowBytes, work_.paper);
+bool SpeckFilter::prepare() {
+    // At most one entry per byte of a row in each of three lists, then the paper row; the size is
+    // checked before it is taken, so that a 32-bit target cannot wrap it.
+    const uint64_t listBytes = uint64_t(3) * work_.rowBytes * sizeof(Change);
+    const uint64_t bytes = listBytes + work_.rowBytes;
+    if (bytes > SIZE_MAX) return false;
+    block_ = platform::heapAlloc(std::size_t(bytes));
+    if (!block_) return false;
+    lists_ = static_cast<Change*>(block_);
+    paperRow_ = static_cast<uint8_t*>(block_) + listBytes;
+    std::memset(paperRow_, work_.paper, work_.rowBytes);
+    return true;
+}
+
+SpeckFilter::~SpeckFilter() {
+    platform::heapFree(block_);
 }
 
 void SpeckFilter::run() {
@@ -173,7 +189,7 @@ void SpeckFilter::filter(RowRule rule) {
     const ThresholdLanes& thresholdLanes = (Radius == 1 ? thresholdLanes3 : thresholdLanes5)[LsbFirst];
     Change* lists[pendingLists];
     Change* ends[pendingLists];
-    for (int i = 0; i < pendingLists; ++i) lists[i] = ends[i] = lists_.data() + std::size_t(i) * rowBytes;
+    for (int i = 0; i < pendingLists; ++i) lists[i] = ends[i] = lists_ + std::size_t(i) * rowBytes;
 
     // A scan row's run goes on into the next byte when that byte has ink, or when the byte just
     // decided ends in ink and the next byte has ink in some window row (a byte without ink in any
@@ -189,7 +205,7 @@ void SpeckFilter::filter(RowRule rule) {
         const uint8_t* window[n];
         for (int k = 0; k < n; ++k) {
             const int64_t yy = int64_t(y) + k - Radius;
-            window[k] = yy >= 0 && yy < int64_t(rows) ? work_.row(uint32_t(yy)) : paperRow_.data();
+            window[k] = yy >= 0 && yy < int64_t(rows) ? work_.row(uint32_t(yy)) : paperRow_;
         }
         const uint8_t* row = window[Radius];
         const uint32_t firstInk = findOther(row, 0, rowBytes, work_.paper);

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "despeckle/work.h"
 
@@ -12,10 +11,13 @@ namespace ny::despeckle {
 class SpeckFilter {
   public:
     explicit SpeckFilter(const Work& work) : work_(work) {}
+    ~SpeckFilter();
+    SpeckFilter(const SpeckFilter&) = delete;
+    SpeckFilter& operator=(const SpeckFilter&) = delete;
 
-    // Takes the change lists and row buffers for the chosen mode (before any pixel changes, so
-    // that a failed allocation leaves the image as it was).
-    void prepare();
+    // Takes the change lists and the paper row from the heap; false when they cannot be had. Done
+    // before any pixel changes, so that a failed allocation leaves the image as it was.
+    bool prepare();
     // Runs the mode of work.settings on the image; needs 3 rows (3 x 3) or 5 rows (5 x 5).
     void run();
 
@@ -39,8 +41,9 @@ class SpeckFilter {
     void apply(uint32_t y, const Change* begin, const Change* end) const;
 
     const Work& work_;
-    std::vector<Change> lists_;     // one list of rowBytes entries per pending row
-    std::vector<uint8_t> paperRow_; // stands for the rows above the first and below the last
+    void* block_ = nullptr;       // holds both of:
+    Change* lists_ = nullptr;     // one list of rowBytes entries per pending row
+    uint8_t* paperRow_ = nullptr; // stands for the rows above the first and below the last
 };
 
 } // namespace ny::despeckle

@@ -21,8 +21,8 @@
  * negative or wider than 8 * BytesPerRow, 22 Rows 0, Rows above 2^31 - 1 or Height negative,
  * 23 BytesPerRow 0 or negative, 24 no pixel address (Pixels null and MemoryHandle null or not
  * lockable), 25 not 1 bit per pixel, 26 not one plane, 27 margins in hundredths of an inch or
- * millimetres while XResolution is 0 (only when Crop is on), 32 and 92 failures of the bitmap
- * form (the bitmap cannot be read, no memory for its bits). */
+ * millimetres while XResolution is 0 (only when Crop is on), 32 the bitmap form's bitmap cannot be
+ * read, 92 no memory (for the bitmap form's bits or the speck filter's row lists; nothing changed). */
 #ifndef NYVORN_DESPECKLE_H
 #define NYVORN_DESPECKLE_H
 

@@ -83,6 +83,18 @@ TEST(DespeckleExports, ChecksInTheDriversOrderAndChangeNothing) {
     }
 }
 
+TEST(DespeckleExports, NoMemoryForTheFilterChangesNothing) {
+    SpeckImage image = noisyImage(9);
+    const auto before = image.bytes;
+    ImageDescriptor d = describe(image);
+    DespeckleParams record = speckRecord(1);
+    record.Crop = 1, record.Units = 0, record.Top = 2;
+    NyPlatformFailAfter(NyFaultHeap, 1);
+    EXPECT_EQ(NyDspk32(&d, &record), StatusNoMemory);
+    NyPlatformFailAfter(NyFaultHeap, 0);
+    EXPECT_EQ(image.bytes, before);
+}
+
 TEST(DespeckleExports, MissingArgumentsShowNoBoxOtherFailuresDo) {
     BoxRecorder boxes;
     SpeckImage image = noisyImage(3);
