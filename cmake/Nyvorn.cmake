@@ -1,25 +1,45 @@
 # Helpers shared by the module folders.
+set(NYVORN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # ny_add_module(<Name> SOURCES <export files...> LIBS <static libs...>)
 # Builds the shared library <Name> (lib<Name>.so on Linux, <Name>.dll on Windows) from the
 # module's export file(s) and its static libraries. The exported names are exactly those of
-# <Name>.def beside the CMakeLists.txt: on Windows the .def file itself (undecorated
-# __stdcall names), on Linux a version script generated from it.
+# <Name>.def beside the CMakeLists.txt (plain names, one a line under EXPORTS).
+# On Linux a version script is generated from it. On Windows the names get the argument-size
+# suffix of their __stdcall definitions (cmake/stdcall_def.cmake), the linker exports them
+# without it (--kill-at), and the import library is made from the suffixed list, so that hosts
+# find the plain names with GetProcAddress and C and C++ callers link against the import library.
+# The DLL links the C and C++ runtimes statically and needs only the system's own libraries.
 function(ny_add_module name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.def)
   if(NOT EXISTS ${def})
     message(FATAL_ERROR "${name}: ${def} is missing")
   endif()
-  add_library(${name} SHARED ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY NYVORN_MODULES ${name})
   if(WIN32)
+    add_library(${name}_exports OBJECT ${ARG_SOURCES})
+    target_link_libraries(${name}_exports PRIVATE ${ARG_LIBS})
+    set(stdcall_def ${CMAKE_CURRENT_BINARY_DIR}/${name}.stdcall.def)
+    add_custom_command(
+      OUTPUT ${stdcall_def}
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDEF=${def} -DOUT=${stdcall_def}
+              "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:${name}_exports>,|>" -P ${NYVORN_CMAKE_DIR}/stdcall_def.cmake
+      DEPENDS ${def} $<TARGET_OBJECTS:${name}_exports> ${NYVORN_CMAKE_DIR}/stdcall_def.cmake
+      COMMENT "Export list of ${name}.dll" VERBATIM)
+    add_library(${name} SHARED ${stdcall_def})
+    target_link_libraries(${name} PRIVATE ${name}_exports ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES PREFIX "")
-  endif()
-  if(WIN32)
-    target_sources(${name} PRIVATE ${def})
-    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at)
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at
+                        -Wl,--disable-stdcall-fixup)
+    add_custom_command(
+      TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_DLLTOOL} --kill-at -d ${stdcall_def} -D $<TARGET_FILE_NAME:${name}>
+              -l $<TARGET_LINKER_FILE:${name}>
+      VERBATIM)
   else()
+    add_library(${name} SHARED ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     file(STRINGS ${def} lines)
     set(names "")
     set(in_exports FALSE)
@@ -51,6 +71,8 @@ function(ny_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ny_test_support GTest::gtest GTest::gtest_main)
   if(WIN32)
+    # ny_test_platform: the platform's test interface, and the seam every module DLL finds.
+    target_link_libraries(${name} PRIVATE ny_test_platform)
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120

@@ -21,7 +21,7 @@ const std::string& inputFile(const uint8_t* data, std::size_t size) {
     }();
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (f) {
-        std::fwrite(data, 1, size, f);
+        if (size) std::fwrite(data, 1, size, f); // an empty input may come with no address
         std::fclose(f);
     }
     return name;

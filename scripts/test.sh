@@ -16,4 +16,10 @@ run_preset() {
 
 run_preset linux
 run_preset linux-asan
-# The Windows build joins here.
+# The 32-bit Windows DLLs and the whole suite under Wine, in a Wine prefix made afresh for this
+# run in a temporary folder (scripts/wine-run.sh) and removed afterwards.
+win32_start=$SECONDS
+if [ -d build/win32 ]; then scripts/wine-run.sh build/win32 --remove; fi
+trap 'if [ -d build/win32 ]; then scripts/wine-run.sh build/win32 --remove; fi' EXIT
+run_preset win32
+echo "== Windows part (build, Wine prefix, tests): $((SECONDS - win32_start)) s"

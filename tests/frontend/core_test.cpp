@@ -2,7 +2,9 @@
 // Load / Monochrome / Detect sequence against scripted readers.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include "frontend/core/board_file.h"
 #include "frontend/core/chip_log.h"
@@ -143,7 +145,12 @@ TEST_F(Session, MonochromeWritesTheBoardFileAndReplacesTheOldRead) {
     session.monochrome("100");
     EXPECT_EQ(fake.imageFrees, 1) << "the first read's block is released before the second read";
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[0], fake.program + "/BoardTemp.bmp");
+    std::string expected = (std::filesystem::path(fake.program) / "BoardTemp.bmp").string();
+#if defined(_WIN32)
+    // The reader is given the name in lower case there.
+    for (char& c : expected) c = char(std::tolower(static_cast<unsigned char>(c)));
+#endif
+    EXPECT_EQ(names[0], expected);
     EXPECT_EQ(session.readStatus(), 0);
     session.release();
     EXPECT_EQ(fake.imageFrees, 2);

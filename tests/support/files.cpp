@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,12 @@ TempDir::TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = "nyvorn-test-";
     if (info) name += std::string(info->test_suite_name()) + "-" + info->name();
-    name += "-" + std::to_string(counter++);
+    // A random part keeps apart the folders of test programs that run at the same time (two
+    // builds of the same suite on one machine).
+    name += '-';
+    name += std::to_string(std::random_device{}() & 0xFFFFFF);
+    name += '-';
+    name += std::to_string(counter++);
     for (char& c : name)
         if (c == '/' || c == '\\') c = '_';
     dir_ = std::filesystem::temp_directory_path() / name;
@@ -67,7 +73,7 @@ std::filesystem::path fixturesDir() {
 
 namespace {
 int NY_CALL recordBox(void* context, void*, const char* text, const char* title, uint32_t style) {
-    static_cast<BoxRecorder*>(context)->boxes.push_back({text, title ? title : "", style});
+    static_cast<BoxRecorder*>(context)->boxes.push_back({text, title ? title : "Error", style});
     return 1;
 }
 } // namespace

@@ -36,7 +36,9 @@ struct Bytes {
 // The public fixtures folder (NYVORN_FIXTURES), or an empty path when it is absent.
 std::filesystem::path fixturesDir();
 
-// Records every message box instead of showing it (Linux: the platform's handler).
+// Records every message box through the platform's message handler. On Linux the box is never
+// shown; on Windows the real box is shown and answered at once (tests/support/win32_platform.cpp).
+// A box with no title records the default caption "Error", as the system shows it.
 struct BoxRecorder {
     struct Box {
         std::string text, title;
