@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 
+#include "despeckle/speck_row.h"
 #include "despeckle/work.h"
 
 namespace ny::despeckle {
@@ -21,28 +21,21 @@ class SpeckFilter {
     // Runs the mode of work.settings on the image; needs 3 rows (3 x 3) or 5 rows (5 x 5).
     void run();
 
-    // One changed byte of a row: its index in the row and the mask of the bits to flip.
-    struct Change {
-        uint32_t byte;
-        uint8_t mask;
-    };
-
   private:
     enum class RowRule { Scan, FullBelowInk1, FullBelowInk2 };
 
-    template <int Radius, bool Fill>
-    void filterInOrder(RowRule rule);
-    template <int Radius, bool Fill, bool LsbFirst>
-    void filter(RowRule rule);
-    template <int Radius, bool Fill, bool LsbFirst, class More, int... K>
-    uint32_t evaluateRun(const uint8_t* const (&window)[sizeof...(K)], uint32_t start, bool firstApplies,
-                         const uint64_t* thresholds, Change*& out, More more,
-                         std::integer_sequence<int, K...>) const;
-    void apply(uint32_t y, const Change* begin, const Change* end) const;
+    template <bool Fill, bool LsbFirst>
+    void filter3(RowRule rule);
+    template <bool Fill, bool LsbFirst>
+    void filter5(RowRule rule);
+    template <int Radius, class Change, class Evaluate, class Apply>
+    void eachRow(RowRule rule, Change* lists, std::size_t listLength, Evaluate evaluate, Apply apply);
+
+    bool radius2() const { return work_.settings.speckMode <= 1 || work_.settings.speckMode == 4; }
 
     const Work& work_;
     void* block_ = nullptr;       // holds both of:
-    Change* lists_ = nullptr;     // one list of rowBytes entries per pending row
+    void* lists_ = nullptr;       // one change list per pending row
     uint8_t* paperRow_ = nullptr; // stands for the rows above the first and below the last
 };
 

@@ -1,17 +1,15 @@
 // Weights, thresholds and the lookup tables of the speck filter.
 //
-// The weighted ink count of the window around each of a byte's eight pixels is kept in eight 8-bit
-// lanes of one 64-bit word: lane i belongs to the pixel in bit i of the stored byte, so that the
-// lanes' decisions form the byte's change mask directly (a 5 x 5 window sums to at most 121, so no
-// lane carries into the next). The filter holds each window row as a word of three bytes in which
-// the pixels run in order, the left neighbour's pixels on one side, the byte's in the middle, the
-// right neighbour's on the other side: little-endian (left neighbour in bits 0-7) when the leftmost
+// The 5 x 5 filter keeps the weighted ink count of the window around each of a byte's eight pixels
+// in eight 8-bit lanes of one 64-bit word: lane i belongs to the pixel in bit i of the stored byte,
+// so that the lanes' decisions form the byte's change mask directly (a 5 x 5 window sums to at most
+// 121, so no lane carries into the next). It holds each window row as a word of three bytes in
+// which the pixels run in order, the left neighbour's on one side, the byte's in the middle, the
+// right neighbour's on the other: little-endian (left neighbour in bits 0-7) when the leftmost
 // pixel of a byte is its least significant bit, big-endian (left neighbour in bits 16-23)
-// otherwise, with ink as a set bit. A window row then adds what its pixels around the byte
-// contribute: for 3 x 3 one entry of a table indexed by the ten pixels from the left neighbour's
-// last to the right neighbour's first (bits 7 to 16 of the word), for 5 x 5 two entries indexed by
-// eight pixels each (bits 6 to 13 for lanes 0 to 3, bits 10 to 17 for lanes 4 to 7). The weights
-// are the same read from either side, so one table serves both bit orders.
+// otherwise, with ink as a set bit. A window row then adds two table entries indexed by eight of
+// its pixels each: bits 6 to 13 of the word for lanes 0 to 3, bits 10 to 17 for lanes 4 to 7. The
+// weights are the same read from either side, so one table serves both bit orders.
 #pragma once
 
 #include <array>
@@ -20,14 +18,13 @@
 
 namespace ny::despeckle {
 
-// Weights of one window row by column offset -2 ... +2; a 3 x 3 row has zeros at +-2.
+// Weights of one 5 x 5 window row by column offset -2 ... +2. (The 3 x 3 window weighs the pixel
+// 12, its edge neighbours 4 and its corner neighbours 1, total 32; see speck_words.h.)
 using WeightRow = std::array<uint8_t, 5>;
 
 inline constexpr WeightRow outerWeights5 = {1, 2, 3, 2, 1};     // 5 x 5, rows -2 and +2
 inline constexpr WeightRow nearWeights5 = {2, 7, 11, 7, 2};     // 5 x 5, rows -1 and +1
 inline constexpr WeightRow centreWeights5 = {3, 11, 17, 11, 3}; // 5 x 5, the pixel's row (total 121)
-inline constexpr WeightRow outerWeights3 = {0, 1, 4, 1, 0};     // 3 x 3, rows -1 and +1
-inline constexpr WeightRow centreWeights3 = {0, 4, 12, 4, 0};   // 3 x 3, the pixel's row (total 32)
 
 using Lanes = uint64_t;
 inline constexpr Lanes laneHighBits = 0x8080808080808080ull;
@@ -59,11 +56,6 @@ constexpr std::array<Lanes, N> makeWindowTable(const WeightRow& w, int firstBit,
     return t;
 }
 
-// 3 x 3: the ten pixels at bits 7 to 16.
-using Table3 = std::array<Lanes, 1024>;
-inline constexpr Table3 outerTable3 = makeWindowTable<1024>(outerWeights3, 7, 0, 8);
-inline constexpr Table3 centreTable3 = makeWindowTable<1024>(centreWeights3, 7, 0, 8);
-
 // 5 x 5: bits 6 to 13 for lanes 0 to 3 and bits 10 to 17 for lanes 4 to 7.
 struct Table5 {
     std::array<Lanes, 256> low, high;
@@ -75,7 +67,8 @@ inline constexpr Table5 outerTable5 = makeTable5(outerWeights5);
 inline constexpr Table5 nearTable5 = makeTable5(nearWeights5);
 inline constexpr Table5 centreTable5 = makeTable5(centreWeights5);
 
-// Thresholds by the place of the pixel in its row: first, second, other, second to last, last.
+// Thresholds by the place of the pixel in its row: first, second, other, second to last, last (the
+// 3 x 3 window knows only first, other and last: its second and second to last are "other").
 // Each is half, rounded down, of the weight that the window positions inside the image's rows and
 // the row's bytes add up to. Rows are classed by their distance from the first or last row.
 inline constexpr uint8_t thresholds3[2][5] = {

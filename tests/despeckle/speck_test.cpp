@@ -12,12 +12,17 @@ namespace {
 
 enum class Texture { SparseSpecks, DenseNoise, BlocksWithPinholes };
 
-// Ink drawn on a blank image; the padding bytes and the bits beyond the width stay random.
+// Ink drawn on a blank image. The padding bytes and the bits beyond the width are random in half
+// the images (they count as pixels) and paper in the others, as most images have them.
 SpeckImage texturedImage(std::mt19937& rng, Texture texture, int width, int rows, bool paperIsOne,
                          bool lsbFirst) {
     std::uniform_int_distribution<int> anyByte(0, 255);
     SpeckImage image = blankImage(width, rows, paperIsOne, lsbFirst, int(rng() % 4), uint8_t(anyByte(rng)));
-    for (auto& b : image.bytes) b = uint8_t(anyByte(rng));
+    if (rng() % 2)
+        for (auto& b : image.bytes) b = uint8_t(anyByte(rng));
+    else
+        for (int y = 0; y < rows; ++y)
+            for (int x = width; x < (width + 7) / 8 * 8; ++x) setPixel(image, x, y, false);
     auto coin = [&](double p) { return std::bernoulli_distribution(p)(rng); };
     const double density = texture == Texture::DenseNoise ? 0.2 + 0.6 * (rng() % 100) / 100.0 : 0.0;
     for (int y = 0; y < rows; ++y)
@@ -61,7 +66,7 @@ std::string firstDifference(const SpeckImage& image, const std::vector<uint8_t>&
 }
 
 TEST(SpeckFilter, MatchesThePerPixelModelOnRandomImages) {
-    const int widths[] = {1, 3, 7, 8, 9, 15, 16, 17, 23, 24, 31, 40, 45, 64, 77};
+    const int widths[] = {1, 3, 7, 8, 9, 15, 16, 17, 23, 24, 31, 40, 45, 64, 77, 130, 203, 333};
     for (uint32_t seed = 0; seed < 2400; ++seed) {
         std::mt19937 rng(seed);
         const int mode = int(seed % 6);
