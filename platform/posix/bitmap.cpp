@@ -205,6 +205,7 @@ int bitmapToDib(BitmapHandle handle, unsigned firstRow, unsigned rows, void* bit
     }
     const int32_t height = rec.height;
     if (!bitsOut) return height;
+    if (posix::injectFault(NyFaultBitmapBits)) return 0;
     const bool bottomUp = header->biHeight > 0;
     const int64_t dstStride = dibRowBytes(rec.width, bitCount);
     auto* dst = static_cast<uint8_t*>(bitsOut);
@@ -247,6 +248,14 @@ BitmapHandle bitmapCreate(int32_t width, int32_t height, uint16_t planes, uint16
     Bitmap* bitmap = create(width, height, planes, bitsPixel);
     if (bitmap && bits) std::memcpy(bitmap->bits.data(), bits, bitmap->bits.size());
     return bitmap;
+}
+
+// The bits of a bitmap for drawing into it in place (the text services); null for an unknown handle.
+uint8_t* bitmapBits(BitmapHandle handle, BitmapRecord* record) {
+    Bitmap* bitmap = find(handle);
+    if (!bitmap) return nullptr;
+    if (record) *record = bitmap->record;
+    return bitmap->bits.data();
 }
 
 long bitmapCount() {
