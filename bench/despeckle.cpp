@@ -2,7 +2,8 @@
 // The speck filter on the standard page in every mode, on a blank page (the cost of the paper
 // alone), and beside it the nearest equivalent of the Leptonica library: removing the
 // 8-connected components smaller than 3 x 3 with pixSelectBySize. Each despeckle iteration starts
-// from a fresh copy of the page (the filter works in place); the copy, about 0.04 ms, is timed too.
+// from a fresh copy of the page (the filter works in place); the copy is timed too, and on its own
+// as BM_PageCopy.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -55,6 +56,17 @@ void runDespeckle(benchmark::State& state, const ny::bench::Page& page) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels.size()));
 }
 
+void BM_PageCopy(benchmark::State& state) {
+    const ny::bench::Page& page = standardPage();
+    std::vector<uint8_t> pixels(page.bits.size());
+    for (auto _ : state) {
+        std::memcpy(pixels.data(), page.bits.data(), pixels.size());
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels.size()));
+}
+
 void BM_Despeckle(benchmark::State& state) {
     runDespeckle(state, standardPage());
 }
@@ -86,6 +98,7 @@ void BM_LeptonicaSelectBySize(benchmark::State& state) {
     pixDestroy(&page);
 }
 
+BENCHMARK(BM_PageCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Despeckle)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DespeckleBlankPage)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeptonicaSelectBySize)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
