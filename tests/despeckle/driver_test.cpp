@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "nyvorn/platform.h"
 #include "tests/despeckle/helpers.h"
@@ -260,6 +261,31 @@ TEST(DespeckleExports, DibFormTakesSizeAndPolarityFromTheHeader) {
     EXPECT_FALSE(pixelIsInk(image, 6, 2));
     dib.h.biBitCount = 8;
     EXPECT_EQ(NyDspkDIB32(&d, &record, &dib.h), StatusNotOneBit);
+}
+
+// Calls from several threads at once, each on its own image in its own mode, give what a lone
+// call gives: a call keeps its state to itself.
+TEST(DespeckleExports, CallsFromSeveralThreadsAtOnce) {
+    constexpr int threadCount = 8;
+    std::vector<SpeckImage> images;
+    std::vector<std::vector<uint8_t>> expected;
+    for (int t = 0; t < threadCount; ++t) {
+        images.push_back(noisyImage(100 + t, 200 + 13 * t, 40));
+        expected.push_back(speckModel(images.back(), t % 6));
+    }
+    std::vector<int> failures(threadCount, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                SpeckImage image = images[t];
+                ImageDescriptor d = describe(image);
+                const DespeckleParams record = speckRecord(t % 6);
+                if (NyDspk32(&d, &record) != 0 || image.bytes != expected[t]) ++failures[t];
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < threadCount; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 
 } // namespace
