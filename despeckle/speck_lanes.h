@@ -57,8 +57,10 @@ uint32_t evaluateRun5(const SpeckRow& r, uint32_t start, const uint64_t* thresho
     auto place = [](uint32_t here, uint32_t right) {
         return LsbFirst ? here << 8 | right << 16 : here << 8 | right;
     };
+    // (In the big-endian word the bytes that slide out upwards stay above bit 23, where nothing
+    // reads them.)
     auto slide = [](uint32_t word, uint32_t incoming) {
-        return LsbFirst ? word >> 8 | incoming << 16 : (word << 8 & 0xFFFF00) | incoming;
+        return LsbFirst ? word >> 8 | incoming << 16 : word << 8 | incoming;
     };
     auto rightOf = [](uint32_t word) { return LsbFirst ? word >> 16 : word & 0xFF; };
     uint32_t v[] = {place(at(K, start), start < last ? at(K, start + 1) : 0)...};
