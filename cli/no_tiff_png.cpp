@@ -21,4 +21,7 @@ std::unique_ptr<PageSink> createTiffSink(const std::string& p, std::string& e) {
 std::unique_ptr<PageSink> createPngSink(const std::string& p, std::string& e) {
     return unavailable<PageSink>(p, e);
 }
+int countTiffPages(const std::string&) {
+    return 0;
+}
 } // namespace nyvorn::cli

@@ -43,6 +43,12 @@ std::unique_ptr<PageSource> PageSource::open(const std::string& path, std::strin
     }
 }
 
+int countPages(const std::string& path) {
+    const auto format = formatOfPath(path);
+    if (!format) return 0;
+    return *format == FileFormat::Tiff ? countTiffPages(path) : 1;
+}
+
 std::unique_ptr<PageSink> PageSink::create(const std::string& path, FileFormat format, std::string& error) {
     switch (format) {
     case FileFormat::Bmp:

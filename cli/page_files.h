@@ -36,6 +36,10 @@ class PageSink {
     static std::unique_ptr<PageSink> create(const std::string& path, FileFormat format, std::string& error);
 };
 
+// How many pages the file holds (the directories of a TIFF file, 1 for the other formats); 0 when
+// it cannot be read.
+int countPages(const std::string& path);
+
 // The backends.
 std::unique_ptr<PageSource> openBmpSource(const std::string& path, std::string& error);
 std::unique_ptr<PageSource> openTiffSource(const std::string& path, std::string& error);
@@ -43,5 +47,6 @@ std::unique_ptr<PageSource> openPngSource(const std::string& path, std::string& 
 std::unique_ptr<PageSink> createBmpSink(const std::string& path, std::string& error);
 std::unique_ptr<PageSink> createTiffSink(const std::string& path, std::string& error);
 std::unique_ptr<PageSink> createPngSink(const std::string& path, std::string& error);
+int countTiffPages(const std::string& path);
 
 } // namespace nyvorn::cli

@@ -203,6 +203,15 @@ std::unique_ptr<PageSource> openTiffSource(const std::string& path, std::string&
     return std::make_unique<TiffSource>(tif, path);
 }
 
+int countTiffPages(const std::string& path) {
+    installHandlers();
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) return 0;
+    const int pages = int(TIFFNumberOfDirectories(tif));
+    TIFFClose(tif);
+    return pages;
+}
+
 std::unique_ptr<PageSink> createTiffSink(const std::string& path, std::string& error) {
     installHandlers();
     TIFF* tif = TIFFOpen(path.c_str(), "w");
