@@ -91,6 +91,15 @@ bool planJobs(const std::vector<std::string>& inputs, const std::string& output,
     return true;
 }
 
+bool makeOutputFolder(const std::string& output, std::string& error) {
+    const fs::path folder = fs::path(output).parent_path();
+    std::error_code ec;
+    if (folder.empty() || fs::is_directory(folder, ec)) return true;
+    fs::create_directories(folder, ec);
+    if (ec) error = folder.string() + ": the output folder could not be made (" + ec.message() + ")";
+    return !ec;
+}
+
 PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
     const fs::path p(final_);
     // A hidden name in the same folder (so the rename stays on one file system) that keeps the

@@ -39,6 +39,10 @@ class PendingFile {
     bool committed_ = false;
 };
 
+// Creates the folder that `output` goes into (a batch's output folder mirrors the input folders);
+// false with `error` set when it cannot be made.
+bool makeOutputFolder(const std::string& output, std::string& error);
+
 struct BatchOptions {
     int jobs = 0;       // worker threads; 0: every core
     bool force = false; // overwrite outputs that exist

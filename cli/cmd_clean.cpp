@@ -29,6 +29,7 @@ struct CleanOptions {
     bool dryRun = false;
     bool json = false;
     std::string debugDir;
+    std::optional<std::string> stageList;
     BatchOptions batch;
     CleanSettings stages;
     std::vector<int> firstCounter; // per job: the counter of its first page
@@ -73,11 +74,17 @@ bool cleanJob(CleanOptions& o, const Job& job, std::string& summary, std::string
     std::optional<PendingFile> pending;
     std::unique_ptr<PageSink> sink;
     if (writes) {
+        if (!makeOutputFolder(job.output, error)) return false;
         pending.emplace(job.output);
         sink = PageSink::create(pending->path(), *format, error);
         if (!sink) return false;
     }
-    const int pages = job.index < o.firstCounter.size() ? countPages(job.input) : 1;
+    const int pages = countPages(job.input);
+    if (writes && pages > 1 && *format != FileFormat::Tiff) {
+        error = "the file holds " + std::to_string(pages) + " pages and a " + formatName(*format) +
+                " file holds one: write it as .tif, or split it first";
+        return false;
+    }
     Page page;
     int index = 0;
     double readMs = msSince(readStart);
@@ -193,11 +200,18 @@ const bool registered = registerCommand(
         app.add_flag("--json", o->json, "One JSON object per page on standard output");
         app.add_option("--debug-dir", o->debugDir,
                        "Write, per page, a PNG picture of what each stage removed (specks, borders, lines)");
+        app.add_option("--stages", o->stageList,
+                       "The stages to run, with commas between (default: all; none only converts the file)");
         dry->excludes(detect);
         addCleanStageOptions(app, o->stages);
         app.footer("Stages in this build: " + availableStages() +
                    ". Angles are positive when the page is turned clockwise.");
         return [o] {
+            std::string error;
+            if (o->stageList && !selectStages(*o->stageList, o->stages, error)) {
+                std::fprintf(stderr, "nyvorn: clean: %s\n", error.c_str());
+                return ExitUsage;
+            }
 #if NYVORN_HAS_NYSTMP32
             o->stages.stampOn = !o->stages.stamp.text.empty() || o->stages.counterOn;
 #endif

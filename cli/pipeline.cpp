@@ -200,6 +200,27 @@ std::string availableStages() {
     return stages.empty() ? "none" : stages;
 }
 
+bool selectStages(const std::string& list, CleanSettings& s, std::string& error) {
+    s.despeckle = s.deskew = s.lines = false;
+    const std::string available = " " + availableStages() + " ";
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string name = list.substr(start, comma - start);
+        start = comma + 1;
+        if (name == "none" || name.empty()) continue;
+        if (name == "stamp" || available.find(" " + name + " ") == std::string::npos) {
+            error = "--stages: " + name + " is not a stage of this build (" + availableStages() +
+                    "; the stamp runs when --stamp-text or --counter-start is given)";
+            return false;
+        }
+        if (name == "despeckle") s.despeckle = true;
+        if (name == "deskew") s.deskew = true;
+        if (name == "lines") s.lines = true;
+    }
+    return true;
+}
+
 bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPictures, PageReport& report,
                std::string& error) {
     (void)counter, (void)keepPictures;

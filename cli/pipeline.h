@@ -51,6 +51,9 @@ struct CleanSettings {
 void addCleanStageOptions(CLI::App& app, CleanSettings& settings);
 // The stages this build has, by name ("despeckle deskew lines stamp").
 std::string availableStages();
+// Keeps only the stages named in `list` (commas between names; "none" for none). False with
+// `error` set for a name that is no stage of this build.
+bool selectStages(const std::string& list, CleanSettings& settings, std::string& error);
 
 // What one stage did on a page.
 struct StageReport {
