@@ -38,6 +38,31 @@ struct Call {
         if (locked) platform::memUnlock(locked);
         locked = nullptr;
     }
+
+    Call() = default;
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    // Whatever way the call ends (an exception included), the block it locked is unlocked.
+    ~Call() { unlock(); }
+};
+
+// A zero-filled block locked for the length of a call, unlocked and freed however the call ends.
+class LockedBlock {
+public:
+    LockedBlock(uint32_t flags, std::size_t bytes) : handle_(platform::memAlloc(flags | platform::MemZeroInit, bytes)) {
+        address_ = handle_ ? platform::memLock(handle_) : nullptr;
+    }
+    ~LockedBlock() {
+        if (address_) platform::memUnlock(handle_);
+        if (handle_) platform::memFree(handle_);
+    }
+    LockedBlock(const LockedBlock&) = delete;
+    LockedBlock& operator=(const LockedBlock&) = delete;
+    void* address() const { return address_; } // null when the block could not be had
+
+private:
+    platform::MemHandle handle_;
+    void* address_ = nullptr;
 };
 
 // What the report box shows of a module.

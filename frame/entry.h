@@ -10,6 +10,8 @@
 //       // optional:
 //       static Status check(Call& call);                 // replaces validateImage
 //       static constexpr bool anyDepth = true;            // DIB form accepts every bit count
+//       static Status dibImage(Call& call, const ImageDescriptor& caller);
+//                                                         // DIB form: builds call.image itself
 //   };
 //
 // Each entry reads the tick count, checks its arguments (early failures show no box), decides on
@@ -77,13 +79,9 @@ class Entry {
         const int64_t bytes = int64_t(record.height) * record.widthBytes;
         if (record.height < 0 || record.widthBytes < 0 || bytes > 0x7FFF'FFFF)
             return finish(StatusNoBitmap, start, on);
-        platform::MemHandle block =
-            platform::memAlloc(platform::MemFixed | platform::MemZeroInit, static_cast<std::size_t>(bytes));
-        void* pixels = block ? platform::memLock(block) : nullptr;
-        if (!pixels) {
-            if (block) platform::memFree(block);
-            return finish(StatusNoMemory, start, on);
-        }
+        const LockedBlock block(platform::MemFixed, static_cast<std::size_t>(bytes));
+        void* pixels = block.address();
+        if (!pixels) return finish(StatusNoMemory, start, on);
         Status status = StatusNoBitmap;
         if (bytes == 0 || platform::bitmapGetBits(bitmap, static_cast<long>(bytes), pixels) > 0) {
             ImageDescriptor& image = call.image;
@@ -103,8 +101,6 @@ class Entry {
             if (status == StatusOk && call.writeBack && bytes > 0)
                 platform::bitmapSetBits(bitmap, static_cast<long>(bytes), pixels);
         }
-        platform::memUnlock(block);
-        platform::memFree(block);
         return finish(status, start, on);
     }
 
@@ -119,6 +115,12 @@ class Entry {
         call.form = Form::Dib;
         call.params = params;
         call.dib = info;
+        if constexpr (requires { M::dibImage(call, *caller); }) {
+            // The module builds the working descriptor from the header itself (other header
+            // sizes, other depths, its own row order); a failure there ends the call.
+            const Status status = M::dibImage(call, *caller);
+            return finish(status == StatusOk ? operate(call) : status, start, on);
+        }
         ImageDescriptor& image = call.image;
         const int64_t width = info->biWidth < 0 ? -int64_t(info->biWidth) : info->biWidth;
         const int64_t height = info->biHeight < 0 ? -int64_t(info->biHeight) : info->biHeight;
@@ -163,7 +165,7 @@ class Entry {
         else
             status = validateImage(call);
         if (status == StatusOk) status = M::run(call);
-        call.unlock();
+        call.unlock(); // (also on an exception: Call unlocks when it goes)
         return status;
     }
 

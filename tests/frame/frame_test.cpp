@@ -244,3 +244,34 @@ TEST(ReportBox, ElapsedTimeSurvivesATickWrap) {
 }
 
 } // namespace
+
+namespace {
+
+// An operation that fails by throwing: the export turns it into a status and nothing stays
+// locked or allocated.
+struct ThrowingModule {
+    static constexpr frame::ModuleInfo info{"NyTest32.DLL", 1, 0};
+    static constexpr TestParams defaults{12, 0, 0};
+    static Status run(Call&) { throw std::bad_alloc(); }
+};
+
+TEST(FrameFailures, AnExceptionInTheOperationReleasesWhatTheCallHeld) {
+    using Throwing = frame::Entry<ThrowingModule>;
+    NyMemoryHandle block = NyPlatformMemAlloc(NY_MEM_MOVEABLE | NY_MEM_ZEROINIT, 8);
+    ImageDescriptor d{};
+    d.Width = 16, d.Height = 2, d.BytesPerRow = 4, d.Planes = 1, d.BitsPerPixel = 1;
+    d.MemoryHandle = block;
+    d.XResolution = NY_QUIET;
+    TestParams p{12, 0, 0};
+    EXPECT_EQ(frame::guarded([&] { return Throwing::plain(&d, &p); }), StatusNoMemory);
+    EXPECT_EQ(NyPlatformMemLockCount(block), 0);
+    NyPlatformMemFree(block);
+
+    const long blocks = NyPlatformMemBlockCount();
+    NyBitmapHandle bitmap = NyPlatformBitmapCreate(16, 2, 1, 1, nullptr);
+    EXPECT_EQ(frame::guarded([&] { return Throwing::bitmap(&d, &p, bitmap); }), StatusNoMemory);
+    EXPECT_EQ(NyPlatformMemBlockCount(), blocks);
+    NyPlatformBitmapDelete(bitmap);
+}
+
+} // namespace

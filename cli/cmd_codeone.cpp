@@ -1,0 +1,198 @@
+// nyvorn codeone DATA OUT: a Code One symbol in a new image file of the symbol's size (quiet
+// zone included), or with --size the size that Ny5w32 reports for it.
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "cli/command.h"
+#include "cli/page_files.h"
+#include "nyvorn/codeone.h"
+
+namespace nyvorn::cli {
+namespace {
+
+struct Options {
+    std::string data, dataFile, output;
+    std::string version = "auto";
+    uint32_t moduleSize = 0;
+    uint32_t dpi = 300;
+    std::string units = "pixels";
+    std::string append;
+    bool header234 = false, byteOnly = false, size = false;
+    std::string bar, space;
+};
+
+// Ny5w32's own statuses; the frame's come from the shared table.
+std::string meaning(uint32_t status) {
+    switch (status) {
+    case StatusC1WidthZero:
+        return "image width 0";
+    case StatusC1HeightZero:
+        return "image height 0";
+    case StatusC1BytesPerRowZero:
+        return "bytes per row 0";
+    case StatusC1NoData:
+        return "no data";
+    case StatusC1UnsupportedDepth:
+        return "unsupported bits per pixel";
+    case StatusC1BadVersion:
+        return "invalid version";
+    case StatusC1TooWide:
+        return "the symbol is wider than its area";
+    case StatusC1TooTall:
+        return "the symbol is taller than its area";
+    case StatusC1DataTooLong:
+        return "the data do not fit the symbol";
+    case StatusC1BadAppend:
+        return "invalid structured-append count or position";
+    default:
+        return statusMeaning("Ny5w32", status);
+    }
+}
+
+int fail(const std::string& what, uint32_t status) {
+    std::fprintf(stderr, "nyvorn: %s: Ny5w32 status %u (%s)\n", what.c_str(), status,
+                 meaning(status).c_str());
+    return ExitFailed;
+}
+
+int usage(const std::string& text) {
+    std::fprintf(stderr, "nyvorn codeone: %s\n", text.c_str());
+    return ExitUsage;
+}
+
+// "auto", a letter A-H or a version code.
+bool parseVersion(const std::string& s, uint32_t& version) {
+    if (s == "auto") return version = NY_C1_VERSION_AUTO, true;
+    if (s.size() == 1 && std::toupper(static_cast<unsigned char>(s[0])) >= 'A' &&
+        std::toupper(static_cast<unsigned char>(s[0])) <= 'H')
+        return version = NY_C1_VERSION_A + uint32_t(std::toupper(static_cast<unsigned char>(s[0])) - 'A'),
+               true;
+    try {
+        size_t used = 0;
+        version = uint32_t(std::stoul(s, &used));
+        return used == s.size();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// RRGGBB in hexadecimal, as a colour value 0x00BBGGRR.
+bool parseColour(const std::string& s, uint32_t& colour) {
+    if (s.size() != 6 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    const uint32_t rgb = uint32_t(std::stoul(s, nullptr, 16));
+    colour = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+    return true;
+}
+
+int runCodeOne(const Options& o) {
+    std::string bytes = o.data;
+    if (!o.dataFile.empty()) {
+        std::ifstream in(o.dataFile, std::ios::binary);
+        if (!in) return usage(o.dataFile + ": cannot be read");
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    CodeOneWriteParams r;
+    NyCodeOneWriteInit(&r, sizeof r);
+    r.Data = bytes.c_str();
+    r.DataLength = uint32_t(bytes.size()); // 0 for an empty message: up to the terminating zero
+    r.ModuleSize = o.moduleSize;
+    if (!parseVersion(o.version, r.Version)) return usage("--version takes auto, A to H or a version code");
+    if (o.units == "pixels")
+        r.Units = NY_C1_UNITS_PIXELS;
+    else if (o.units == "hundredths")
+        r.Units = NY_C1_UNITS_HUNDREDTHS_INCH;
+    else if (o.units == "mm")
+        r.Units = NY_C1_UNITS_MILLIMETRES;
+    else
+        return usage("--units takes pixels, hundredths or mm");
+    if (!o.append.empty()) {
+        r.Flags |= NY_C1_STRUCTURED_APPEND;
+        unsigned count = 0, position = 0;
+        char slash = 0;
+        if (o.append != "0" && (std::sscanf(o.append.c_str(), "%u%c%u", &count, &slash, &position) != 3 ||
+                                slash != '/' || count > 255 || position > 255))
+            return usage("--append takes COUNT/POSITION, or 0 for the header alone");
+        r.Append = count << 8 | position;
+    }
+    if (o.header234) r.Flags |= NY_C1_HEADER234;
+    if (o.byteOnly) r.Flags |= NY_C1_BYTE_ONLY;
+    const bool colours = !o.bar.empty() || !o.space.empty();
+    if (colours) {
+        r.Flags |= NY_C1_USE_COLORS;
+        if (!o.bar.empty() && !parseColour(o.bar, r.BarColor))
+            return usage("--bar takes RRGGBB in hexadecimal");
+        if (!o.space.empty() && !parseColour(o.space, r.SpaceColor))
+            return usage("--space takes RRGGBB in hexadecimal");
+    }
+
+    ImageDescriptor resolution{};
+    resolution.XResolution = o.dpi | NY_QUIET;
+    if (o.size) {
+        const uint32_t status = NyCodeOneWriteGetSize(&resolution, &r);
+        if (status != 0) return fail("size", status);
+        std::printf("%d x %d %s\n", r.AreaWidth, r.AreaHeight, o.units.c_str());
+        return ExitOk;
+    }
+    if (o.output.empty()) return usage("an output file is needed (or --size)");
+    const auto format = formatOfPath(o.output);
+    if (!format) return usage(o.output + ": not a .bmp, .tif or .png file");
+
+    CodeOneWriteParams pixels = r;
+    pixels.Units = NY_C1_UNITS_PIXELS;
+    uint32_t status = NyCodeOneWriteGetSize(&resolution, &pixels);
+    if (status != 0) return fail(o.output, status);
+    Page page;
+    page.allocate(pixels.AreaWidth, pixels.AreaHeight, colours ? 24 : 1);
+    page.xDpi = page.yDpi = o.dpi;
+    ImageDescriptor image = page.descriptor();
+    pixels.AreaWidth = pixels.AreaHeight = 0;
+    status = NyCodeOneWrite(&image, &pixels);
+    if (status != 0) return fail(o.output, status);
+
+    std::string error;
+    auto sink = PageSink::create(o.output, *format, error);
+    if (!sink || !sink->write(page, error) || !sink->close(error)) {
+        std::fprintf(stderr, "nyvorn: %s\n", error.c_str());
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+const bool registered =
+    registerCommand("codeone", "Write a Code One symbol into a new image file", [](CLI::App& app) {
+        auto o = std::make_shared<Options>();
+        app.add_option("data", o->data, "Bytes to encode");
+        app.add_option("output", o->output, "Image file to write (.bmp, .tif, .png)");
+        app.add_option("--data-file", o->dataFile, "Encode the bytes of this file instead")
+            ->check(CLI::ExistingFile);
+        app.add_option("--version", o->version,
+                       "Symbol version: auto (the smallest that holds the data) or A to H")
+            ->capture_default_str();
+        app.add_option("--module", o->moduleSize, "Module side in thousandths of an inch (at least 5 pixels)")
+            ->capture_default_str();
+        app.add_option("--dpi", o->dpi, "Resolution of the image in dots per inch")->capture_default_str();
+        app.add_option("--units", o->units, "Units of --size: pixels, hundredths or mm")
+            ->capture_default_str();
+        app.add_option("--append", o->append, "Structured append: COUNT/POSITION, or 0 for the header alone");
+        app.add_flag("--header234", o->header234, "End the header with codeword 234");
+        app.add_flag("--byte-only", o->byteOnly, "Code the whole message as one byte run");
+        app.add_option("--bar", o->bar, "Colour of dark modules, RRGGBB (makes a 24-bit image)");
+        app.add_option("--space", o->space,
+                       "Colour of light modules and quiet zone, RRGGBB (makes a 24-bit image)");
+        app.add_flag("--size", o->size, "Print the size of the symbol instead of writing it");
+        return [o] {
+            if (!o->dataFile.empty() && !o->data.empty() && o->output.empty()) {
+                // With --data-file the one positional argument is the output file.
+                o->output = o->data;
+                o->data.clear();
+            }
+            return runCodeOne(*o);
+        };
+    });
+
+} // namespace
+} // namespace nyvorn::cli

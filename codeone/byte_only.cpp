@@ -1,0 +1,41 @@
+// The byte-only encoder: the header, then the whole message as one byte run, then pads.
+//
+// A run is the latch 231, its length and the bytes unchanged. The length is one codeword n for
+// n < 250 and two, n div 250 + 249 and n mod 250, above; 0 means "to the end of the data
+// codewords" and is written when the run fills the symbol exactly with a one-codeword length,
+// so a message that fits exactly never needs the second length codeword. An empty message has
+// no run at all: its length would have to be 0, which a reader takes as "to the end".
+#include "encodation.h"
+#include "version_table.h"
+
+namespace ny::codeone {
+
+Encoded encodeByteOnly(const Message& msg, int version, std::vector<uint8_t>& out) {
+    out.clear();
+    const int header = writeHeader(msg, out);
+    const size_t n = msg.length;
+    const size_t needed = size_t(header) + (n == 0 ? 0 : 2 + n);
+    if (version == 0) {
+        version = needed <= size_t(kMaxDataCodewords) ? smallestVersionFor(int(needed)) : 0;
+        if (version == 0) return {};
+    }
+    const int capacity = versionInfo(version).dataCodewords;
+    if (size_t(capacity) < needed) return {};
+    if (n > 0) {
+        out.push_back(kLatchByte);
+        if (size_t(capacity) == needed) {
+            out.push_back(0);
+        } else if (n < 250) {
+            out.push_back(uint8_t(n));
+        } else {
+            out.push_back(uint8_t(n / 250 + 249));
+            out.push_back(uint8_t(n % 250));
+        }
+        out.insert(out.end(), msg.data, msg.data + n);
+    }
+    const int used = int(out.size());
+    out.resize(size_t(capacity), kPad);
+    return {true, used, capacity};
+}
+
+} // namespace ny::codeone

@@ -1,0 +1,282 @@
+// The data decoder: Code One data codewords back to bytes.
+//
+// The stream may open with a header: 233 alone (structured append without count and position),
+// one codeword below 225 then 233 (15 * (position - 1) + count - 1), or position, count, 233
+// (both 1-128); then optionally 234. The message follows in ASCII mode, which latches to the
+// other modes:
+// - ASCII: 1-128 a byte + 1; 129 a pad, which ends the message; 130-229 two digits; 235 the
+//   next codeword is a byte - 127; 230, 239, 238 latch to C40, Text, EDI; 231 a byte run;
+//   240-255 open Decimal mode, their low four bits being its first bits.
+// - C40, Text, EDI: codeword pairs of three values until the unlatch 255. A single codeword
+//   left at the end of the data is an ASCII codeword. A shift (or upper shift) still waiting
+//   for its value at the unlatch or at the end stands for nothing.
+// - Byte: the length, one codeword below 250 or two (n div 250 + 249, n mod 250), 0 for "to the
+//   end of the data", then the bytes; then ASCII again.
+// - Decimal: a bit stream, most significant bit first, of ten-bit groups (number + 1, three
+//   digits) until 111111; then the codeword is completed: with six bits left, a nibble and 01;
+//   with four, a nibble; with two, 01. A nibble 1-10 is one more digit, 15 none. Where the data
+//   end before a group fits, the completion follows without the 111111.
+#include "decoder.h"
+
+#include "charsets.h"
+
+namespace ny::codeone {
+namespace {
+
+class Decoder {
+  public:
+    Decoder(const uint8_t* cw, size_t n) : cw_(cw), n_(n) {}
+
+    Decoded run() {
+        header();
+        while (!done_ && (i_ < n_ || (mode_ == Mode::Decimal && bitCount_ > 0))) {
+            bool ok = true;
+            switch (mode_) {
+            case Mode::Ascii:
+                ok = ascii();
+                break;
+            case Mode::C40:
+            case Mode::Text:
+            case Mode::Edi:
+                ok = packed();
+                break;
+            case Mode::Decimal:
+                ok = decimal();
+                break;
+            default:
+                ok = false;
+                break;
+            }
+            if (!ok) {
+                out_.ok = false;
+                out_.errorAt = errorAt_;
+                return std::move(out_);
+            }
+        }
+        out_.ok = true;
+        out_.consumed = done_ ? padAt_ : n_;
+        return std::move(out_);
+    }
+
+  private:
+    bool fail(size_t at) {
+        errorAt_ = at;
+        return false;
+    }
+
+    void header() {
+        if (n_ >= 1 && cw_[0] == kAppendEnd) {
+            out_.structuredAppend = true;
+            i_ = 1;
+        } else if (n_ >= 2 && cw_[0] < 225 && cw_[1] == kAppendEnd) {
+            out_.structuredAppend = true;
+            out_.position = cw_[0] / 15 + 1;
+            out_.count = cw_[0] % 15 + 1;
+            i_ = 2;
+        } else if (n_ >= 3 && cw_[2] == kAppendEnd && cw_[0] >= 1 && cw_[0] <= 128 && cw_[1] >= 1 &&
+                   cw_[1] <= 128) {
+            out_.structuredAppend = true;
+            out_.position = cw_[0];
+            out_.count = cw_[1];
+            i_ = 3;
+        }
+        if (i_ < n_ && cw_[i_] == kHeader234) {
+            out_.header234 = true;
+            ++i_;
+        }
+    }
+
+    void emit(uint8_t b) { out_.bytes.push_back(b); }
+
+    bool ascii() {
+        const size_t at = i_;
+        const uint8_t c = cw_[i_++];
+        if (c >= 1 && c <= 128) {
+            emit(uint8_t(c - 1));
+        } else if (c == kPad) {
+            done_ = true;
+            padAt_ = at;
+        } else if (c >= kDigitPairs && c < kLatchC40) {
+            emit(uint8_t('0' + (c - kDigitPairs) / 10));
+            emit(uint8_t('0' + (c - kDigitPairs) % 10));
+        } else if (c == kLatchC40) {
+            enterPacked(Mode::C40);
+        } else if (c == kLatchText) {
+            enterPacked(Mode::Text);
+        } else if (c == kLatchEdi) {
+            enterPacked(Mode::Edi);
+        } else if (c == kLatchByte) {
+            return byteRun(at);
+        } else if (c == kUpperShift) {
+            if (i_ >= n_ || cw_[i_] < 1 || cw_[i_] > 128) return fail(at);
+            emit(uint8_t(cw_[i_++] + 127));
+        } else if (c >= kDecimalStart) {
+            mode_ = Mode::Decimal;
+            bits_ = c & 0xF;
+            bitCount_ = 4;
+        } else {
+            return fail(at);
+        }
+        return true;
+    }
+
+    bool byteRun(size_t at) {
+        if (i_ >= n_) return fail(at);
+        const uint8_t l1 = cw_[i_++];
+        size_t length;
+        if (l1 == 0) {
+            length = n_ - i_;
+        } else if (l1 < 250) {
+            length = l1;
+        } else {
+            if (i_ >= n_) return fail(at);
+            length = size_t(l1 - 249) * 250 + cw_[i_++];
+        }
+        if (length > n_ - i_) return fail(at);
+        out_.bytes.insert(out_.bytes.end(), cw_ + i_, cw_ + i_ + length);
+        i_ += length;
+        return true;
+    }
+
+    void enterPacked(Mode m) {
+        mode_ = m;
+        shift_ = -1;
+        upper_ = false;
+    }
+
+    bool packed() {
+        if (cw_[i_] == kUnlatch) {
+            ++i_;
+            mode_ = Mode::Ascii;
+            return true;
+        }
+        if (n_ - i_ == 1) { // the last data codeword, written in ASCII
+            mode_ = Mode::Ascii;
+            return true;
+        }
+        const size_t at = i_;
+        const unsigned v = unsigned(cw_[i_]) * 256 + cw_[i_ + 1];
+        i_ += 2;
+        if (v == 0 || v > 64000) return fail(at);
+        const unsigned w = v - 1;
+        const int values[3] = {int(w / 1600), int(w / 40 % 40), int(w % 40)};
+        for (int value : values)
+            if (!packedValue(value)) return fail(at);
+        return true;
+    }
+
+    bool packedValue(int v) {
+        if (mode_ == Mode::Edi) {
+            emit(ediByte(v));
+            return true;
+        }
+        const bool text = mode_ == Mode::Text;
+        int b;
+        if (shift_ < 0) {
+            if (v < 3) {
+                shift_ = v;
+                return true;
+            }
+            b = basicByte(v, text);
+        } else {
+            b = shiftedByte(shift_, v, text);
+            shift_ = -1;
+            if (b < 0) return false;
+            if (b == 256) {
+                if (upper_) return false;
+                upper_ = true;
+                return true;
+            }
+        }
+        if (upper_) b += 128;
+        upper_ = false;
+        emit(uint8_t(b));
+        return true;
+    }
+
+    // Bits of the Decimal stream still to read: those of the current codeword, then the rest.
+    size_t bitsLeft() const { return size_t(bitCount_) + 8 * (n_ - i_); }
+
+    unsigned peek(int count) {
+        while (bitCount_ < count) {
+            bits_ = (bits_ << 8) | cw_[i_++];
+            bitCount_ += 8;
+        }
+        return (bits_ >> (bitCount_ - count)) & ((1u << count) - 1);
+    }
+
+    // Consumes count bits; whole codewords fetched beyond them are given back, since the
+    // codeword after Decimal mode belongs to ASCII mode.
+    void take(int count) {
+        bitCount_ -= count;
+        for (; bitCount_ >= 8; bitCount_ -= 8) {
+            --i_;
+            bits_ >>= 8;
+        }
+        bits_ &= (1u << bitCount_) - 1;
+    }
+
+    bool decimal() {
+        const size_t at = i_ ? i_ - 1 : 0;
+        if (bitsLeft() >= 10) {
+            const unsigned group = peek(10);
+            if ((group >> 4) != 0x3F) {
+                if (group == 0 || group > 1000) return fail(at);
+                take(10);
+                const unsigned number = group - 1;
+                emit(uint8_t('0' + number / 100));
+                emit(uint8_t('0' + number / 10 % 10));
+                emit(uint8_t('0' + number % 10));
+                return true;
+            }
+        } else if (bitsLeft() < 6 || peek(6) != 0x3F) {
+            return decimalEnd(); // the data end inside Decimal mode, without the unlatch
+        }
+        take(6);
+        return decimalEnd();
+    }
+
+    // Completes the codeword after the unlatch (or at the end of the data) and returns to ASCII.
+    bool decimalEnd() {
+        const size_t at = i_ ? i_ - 1 : 0;
+        const int left = bitCount_;
+        if (left == 6 || left == 4) {
+            const unsigned nibble = peek(4);
+            take(4);
+            if (nibble >= 1 && nibble <= 10) {
+                emit(uint8_t('0' + nibble - 1));
+            } else if (nibble != 0xF) {
+                return fail(at);
+            }
+        } else if (left != 2 && left != 0) {
+            return fail(at);
+        }
+        if (left == 6 || left == 2) {
+            if (peek(2) != 1) return fail(at);
+            take(2);
+        }
+        mode_ = Mode::Ascii;
+        return true;
+    }
+
+    const uint8_t* cw_;
+    size_t n_;
+    size_t i_ = 0;
+    Mode mode_ = Mode::Ascii;
+    int shift_ = -1;
+    bool upper_ = false;
+    unsigned bits_ = 0;
+    int bitCount_ = 0;
+    bool done_ = false;
+    size_t padAt_ = 0;
+    size_t errorAt_ = 0;
+    Decoded out_;
+};
+
+} // namespace
+
+Decoded decodeCodewords(const uint8_t* cw, size_t n) {
+    return Decoder(cw, n).run();
+}
+
+} // namespace ny::codeone
