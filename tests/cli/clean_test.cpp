@@ -229,13 +229,13 @@ TEST(Clean, DebugDirHoldsWhatEachStageRemoved) {
     const auto specks = load(dir.path("dbg") / "out-specks.png");
     ASSERT_EQ(specks.size(), 1u);
     // Every pixel of the picture was ink in the input and is paper in the output.
-    const Page in = load(dir.path("in.tif"))[0], out = load(dir.path("out.tif"))[0];
-    std::size_t removed = 0;
+    const Page in = load(dir.path("in.tif"))[0];
+    std::size_t removed = 0, wrong = 0;
     for (int y = 0; y < in.height; ++y)
         for (int x = 0; x < in.width; ++x)
-            if (specks[0].ink(x, y)) ++removed, EXPECT_TRUE(in.ink(x, y));
+            if (specks[0].ink(x, y)) ++removed, wrong += !in.ink(x, y);
     EXPECT_GT(removed, 0u);
-    (void)out;
+    EXPECT_EQ(wrong, 0u);
 #endif
 }
 
