@@ -81,13 +81,13 @@ TEST(Clean, EveryFormatInAndOutGivesThePixels) {
     TempDir dir;
     const Page form = toPage(smallForm(1.0));
     std::vector<std::string> inputs;
-    for (const char* ext : {"tif", "png"}) {
+    for (const char* ext : {"bmp", "tif", "png"}) {
         inputs.push_back(dir.path(std::string("in.") + ext).string());
         save(form, inputs.back());
     }
     std::vector<Page> results;
     for (const auto& in : inputs)
-        for (const char* ext : {"tif", "png"}) {
+        for (const char* ext : {"bmp", "tif", "png"}) {
             const fs::path out = dir.path(fs::path(in).stem().string() +
                                           fs::path(in).extension().string().substr(1) + "." + ext);
             const Outcome r = nyvorn(dir, "clean " + in + " " + out.string());
