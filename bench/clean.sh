@@ -18,7 +18,9 @@ run() { # label, command...
   start=$(now); "$@" >/dev/null 2>&1; end=$(now)
   awk -v l="$label" -v s="$start" -v e="$end" 'BEGIN { t = e - s; printf "%-34s %7.2f s  %7.1f ms/page  %6.1f pages/s\n", l, t, 1000 * t / 64, 64 / t }'
 }
-rm -rf "$work/o1" "$work/on"
+rm -rf "$work/o1" "$work/on" "$work/b1" "$work/bn"
+run "nyvorn clean --jobs 1 (bmp -> bmp)" "$bin/nyvorn" clean -q --jobs 1 "$work"/in/*.bmp "$work/b1"
+run "nyvorn clean --jobs $cores (bmp -> bmp)" "$bin/nyvorn" clean -q --jobs "$cores" "$work"/in/*.bmp "$work/bn"
 run "nyvorn clean --jobs 1 (bmp -> tif)" "$bin/nyvorn" clean -q --format tif --jobs 1 "$work"/in/*.bmp "$work/o1"
 run "nyvorn clean --jobs $cores (bmp -> tif)" "$bin/nyvorn" clean -q --format tif --jobs "$cores" "$work"/in/*.bmp "$work/on"
 if command -v unpaper >/dev/null && command -v convert >/dev/null; then

@@ -3,10 +3,10 @@
 // the call, byte by byte, so the modules need to report nothing beyond their status.
 #include "cli/pipeline.h"
 
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/command.h"
 
@@ -23,7 +23,21 @@ uint8_t lastByteMask(int width) {
     return width % 8 ? uint8_t(0xFF00 >> (width % 8)) : 0xFF;
 }
 
-// Counts the pixels that changed between `before` and the page, and keeps the removed ones.
+// Set bits of each byte value: the counts below go byte by byte through this table (the tool is
+// built for any x86-64, where std::popcount is a library call per byte).
+struct BitCounts {
+    uint8_t of[256];
+    constexpr BitCounts() : of() {
+        for (int i = 0; i < 256; ++i)
+            of[i] = uint8_t((i & 1) + (i >> 1 & 1) + (i >> 2 & 1) + (i >> 3 & 1) + (i >> 4 & 1) +
+                            (i >> 5 & 1) + (i >> 6 & 1) + (i >> 7 & 1));
+    }
+};
+constexpr BitCounts bitCounts;
+
+// Counts the pixels that changed between `before` and the page, and keeps the removed ones. Rows
+// are compared eight bytes at a time, so the unchanged parts of a page (nearly all of it) cost
+// one comparison per word.
 void compare(const Page& before, const Page& after, bool keepPicture, StageReport& report) {
     const int bytes = (after.width + 7) / 8;
     const uint8_t last = lastByteMask(after.width);
@@ -31,18 +45,31 @@ void compare(const Page& before, const Page& after, bool keepPicture, StageRepor
         report.removedPicture.allocate(after.width, after.height, 1);
         report.removedPicture.xDpi = after.xDpi, report.removedPicture.yDpi = after.yDpi;
     }
+    uint64_t removedCount = 0, addedCount = 0;
     for (int y = 0; y < after.height; ++y) {
         const uint8_t* a = before.row(y);
         const uint8_t* b = after.row(y);
         uint8_t* out = keepPicture ? report.removedPicture.row(y) : nullptr;
-        for (int i = 0; i < bytes; ++i) {
+        for (int i = 0; i < bytes;) {
+            if (i + 8 <= bytes - 1) {
+                uint64_t wa, wb;
+                std::memcpy(&wa, a + i, 8);
+                std::memcpy(&wb, b + i, 8);
+                if (wa == wb) {
+                    i += 8;
+                    continue;
+                }
+            }
             const uint8_t mask = i == bytes - 1 ? last : 0xFF;
             const uint8_t removed = uint8_t(a[i] & ~b[i] & mask), added = uint8_t(~a[i] & b[i] & mask);
-            report.removed += unsigned(std::popcount(removed));
-            report.added += unsigned(std::popcount(added));
+            removedCount += bitCounts.of[removed];
+            addedCount += bitCounts.of[added];
             if (out) out[i] = removed;
+            ++i;
         }
     }
+    report.removed += removedCount;
+    report.added += addedCount;
 }
 
 [[maybe_unused]] uint64_t inkPixels(const Page& page) {
@@ -51,13 +78,13 @@ void compare(const Page& before, const Page& after, bool keepPicture, StageRepor
     const uint8_t last = lastByteMask(page.width);
     for (int y = 0; y < page.height; ++y) {
         const uint8_t* r = page.row(y);
-        for (int i = 0; i < bytes; ++i)
-            n += unsigned(std::popcount(uint8_t(r[i] & (i == bytes - 1 ? last : 0xFF))));
+        for (int i = 0; i < bytes - 1; ++i) n += bitCounts.of[r[i]];
+        n += bitCounts.of[r[bytes - 1] & last];
     }
     return n;
 }
 
-[[maybe_unused]] std::string statusError(const char* module, uint32_t status) {
+std::string statusError(const char* module, uint32_t status) {
     return std::string(module) + " status " + std::to_string(status) + " (" + statusMeaning(module, status) +
            ")";
 }
