@@ -205,6 +205,21 @@ void addCleanStageOptions(CLI::App& app, CleanSettings& s) {
             ->each([&s](const std::string&) { s.counterOn = true; });
     }
 #endif
+#if NYVORN_HAS_NY5W32
+    {
+        auto* g = app.add_option_group("Code One", "A Code One symbol painted into each page (Ny5w32)");
+        g->add_option("--codeone-data", s.symbolData,
+                      "Bytes to encode; {counter} becomes the page's counter (eight digits)");
+        addCodeOneOptions(*g, s.symbol, "codeone-");
+        g->add_option("--codeone-x", s.symbolX, "Left edge of the area the symbol goes into");
+        g->add_option("--codeone-y", s.symbolY, "Top edge of that area (0 is the top row)");
+        g->add_option("--codeone-units", s.symbolUnits, "Unit of the position: px, in100 or mm")
+            ->check(CLI::IsMember({"px", "in100", "mm"}))
+            ->capture_default_str();
+        g->add_flag("--codeone-right", s.symbolRight, "Against the right edge of the page");
+        g->add_flag("--codeone-bottom", s.symbolBottom, "Against the bottom edge of the page");
+    }
+#endif
     (void)app, (void)s;
 }
 
@@ -223,6 +238,9 @@ std::string availableStages() {
 #if NYVORN_HAS_NYSTMP32
     add("stamp");
 #endif
+#if NYVORN_HAS_NY5W32
+    add("codeone");
+#endif
     (void)add;
     return stages.empty() ? "none" : stages;
 }
@@ -236,9 +254,10 @@ bool selectStages(const std::string& list, CleanSettings& s, std::string& error)
         const std::string name = list.substr(start, comma - start);
         start = comma + 1;
         if (name == "none" || name.empty()) continue;
-        if (name == "stamp" || available.find(" " + name + " ") == std::string::npos) {
+        if (name == "stamp" || name == "codeone" || available.find(" " + name + " ") == std::string::npos) {
             error = "--stages: " + name + " is not a stage of this build (" + availableStages() +
-                    "; the stamp runs when --stamp-text or --counter-start is given)";
+                    "; the stamp runs when --stamp-text or --counter-start is given, the symbol with "
+                    "--codeone-data)";
             return false;
         }
         if (name == "despeckle") s.despeckle = true;
@@ -299,6 +318,31 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
         report.counter = counter;
     }
 #endif
+#if NYVORN_HAS_NY5W32
+    if (!s.symbolData.empty() && changes) {
+        std::string data = s.symbolData;
+        char number[16];
+        std::snprintf(number, sizeof number, "%08ld", long(counter));
+        for (std::size_t at; (at = data.find("{counter}")) != std::string::npos;) data.replace(at, 9, number);
+        CodeOneWriteParams record;
+        NyCodeOneWriteInit(&record, sizeof record);
+        if (!codeOneRecord(s.symbol, record, error, "codeone-")) return false;
+        record.Data = data.data();
+        record.DataLength = uint32_t(data.size());
+        record.AreaLeft = s.symbolX, record.AreaTop = s.symbolY;
+        record.Units = s.symbolUnits == "mm"      ? NY_C1_UNITS_MILLIMETRES
+                       : s.symbolUnits == "in100" ? NY_C1_UNITS_HUNDREDTHS_INCH
+                                                  : NY_C1_UNITS_PIXELS;
+        if (s.symbolRight) record.Flags |= NY_C1_ALIGN_RIGHT;
+        if (s.symbolBottom) record.Flags |= NY_C1_ALIGN_BOTTOM;
+        if (!runStage("codeone", page, false, report, error, [&](ImageDescriptor& d, std::string& e) {
+                const uint32_t status = NyCodeOneWrite(&d, &record);
+                if (status != 0) e = statusError("Ny5w32", status);
+                return status == 0;
+            }))
+            return false;
+    }
+#endif
     (void)changes;
     return true;
 }
@@ -320,6 +364,8 @@ std::string describe(const PageReport& r) {
         if (!text.empty()) text += "; ";
         if (s.name == "deskew")
             std::snprintf(part, sizeof part, "deskew %.1f ms", s.ms);
+        else if (s.name == "codeone")
+            std::snprintf(part, sizeof part, "codeone +%llu px (%.1f ms)", (unsigned long long)s.added, s.ms);
         else if (s.name == "stamp")
             std::snprintf(part, sizeof part, "stamp %d (%.1f ms)", r.counter, s.ms);
         else if (s.added)

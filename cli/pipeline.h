@@ -1,7 +1,7 @@
 // The stages of `nyvorn clean` on one page, in order: border margins and specks (NyDspk32), skew
 // measured and straightened (NySkew32), ruled lines (NyLine32), a stamped text or counter
-// (NyStmp32). A stage whose module is not part of the build is absent: its options do not exist
-// and the pipeline skips it.
+// (NyStmp32), a Code One symbol (Ny5w32). A stage whose module is not part of the build is absent: its
+// options do not exist and the pipeline skips it.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,9 @@
 #if NYVORN_HAS_NYSTMP32
 #include "cli/stamp_settings.h"
 #endif
+#if NYVORN_HAS_NY5W32
+#include "cli/codeone_settings.h"
+#endif
 
 namespace nyvorn::cli {
 
@@ -41,6 +44,13 @@ struct CleanSettings {
 #endif
 #if NYVORN_HAS_NYSTMP32
     StampSettings stamp;
+#endif
+#if NYVORN_HAS_NY5W32
+    CodeOneSettings symbol;
+    std::string symbolData; // "{counter}" becomes the page's counter, eight digits
+    int32_t symbolX = 0, symbolY = 0;
+    std::string symbolUnits = "px";
+    bool symbolRight = false, symbolBottom = false;
 #endif
     bool stampOn = false; // text given or counter asked for
     bool counterOn = false;

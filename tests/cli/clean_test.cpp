@@ -194,12 +194,15 @@ TEST(Clean, BatchIsTheSameWithAnyJobsAndGoesOnPastAFailure) {
 #if NYVORN_HAS_NYSTMP32
     stamp = " --counter-start 7 --stamp-size 6";
 #endif
+#if NYVORN_HAS_NY5W32
+    stamp += " --codeone-data {counter} --codeone-right --codeone-bottom";
+#endif
     std::vector<std::vector<uint8_t>> outputs[2];
     for (int run = 0; run < 2; ++run) {
         const fs::path out = dir.path(run ? "j8" : "j1");
-        const Outcome r =
-            nyvorn(dir, "clean -r -q --format png" + stamp + (run ? " --jobs 8 " : " --jobs 1 ") +
-                            dir.path("in").string() + " " + out.string());
+        const Outcome r = nyvorn(dir, "clean -r -q --format png" + stamp +
+                                          (run ? " --json --jobs 8 " : " --json --jobs 1 ") +
+                                          dir.path("in").string() + " " + out.string());
         EXPECT_EQ(r.code, 1) << r.err;
         EXPECT_NE(r.err.find("p100.tif"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("199 page files written, 1 failed"), std::string::npos) << r.err;
@@ -211,6 +214,12 @@ TEST(Clean, BatchIsTheSameWithAnyJobsAndGoesOnPastAFailure) {
                                                           : std::vector<uint8_t>{});
         }
         for (const auto& e : fs::directory_iterator(out)) EXPECT_NE(e.path().filename().string()[0], '.');
+#if NYVORN_HAS_NYSTMP32
+        // Counters in input order: p150 is the 151st input (the corrupt p100 keeps its number too).
+        const auto at = r.out.find("p150.tif\"");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(r.out.substr(r.out.find("\"counter\":", at), 13), "\"counter\":157");
+#endif
     }
     EXPECT_TRUE(outputs[0] == outputs[1]);
     const Outcome again =
