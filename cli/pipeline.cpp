@@ -98,6 +98,7 @@ bool runStage(const char* name, Page& page, bool keepPicture, PageReport& report
     const Page before = page;
     const auto start = Clock::now();
     ImageDescriptor d = page.descriptor();
+    if (report.showBoxes) d.XResolution &= ~NY_QUIET;
     if (!call(d, error)) return false;
     stage.ms = msSince(start);
     compare(before, page, keepPicture, stage);
@@ -130,6 +131,7 @@ bool deskewStage(Page& page, const CleanSettings& s, PageReport& report, std::st
         } else {
             p.Operations = NY_SKEW_DETECT;
             ImageDescriptor d = page.descriptor();
+            if (s.showBoxes) d.XResolution &= ~NY_QUIET;
             const uint16_t status = NySkew32(&d, &p);
             if (status != 0) {
                 error = statusError("NySkew32", status);
@@ -139,6 +141,7 @@ bool deskewStage(Page& page, const CleanSettings& s, PageReport& report, std::st
                 report.skewNote = "no usable skew found, left unrotated";
             } else {
                 report.measured = true;
+                report.skewDx = p.SkewDx, report.skewDy = p.SkewDy;
                 report.skewDegrees = skewDegrees(p.SkewDx, p.SkewDy, xDpi, yDpi);
                 const double size = std::fabs(report.skewDegrees);
                 char note[160];
@@ -158,6 +161,7 @@ bool deskewStage(Page& page, const CleanSettings& s, PageReport& report, std::st
         if (!straighten) p.SkewDx = 0, p.SkewDy = 0; // the module's level pair
         p.Operations = uint8_t(NY_SKEW_STRAIGHTEN | (registers ? NY_SKEW_REGISTER : 0));
         ImageDescriptor d = page.descriptor();
+        if (s.showBoxes) d.XResolution &= ~NY_QUIET;
         const uint16_t status = NySkew32(&d, &p);
         if (status != 0) {
             error = statusError("NySkew32", status);
@@ -271,6 +275,7 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
                std::string& error) {
     (void)counter, (void)keepPictures;
     const bool changes = !s.detectOnly;
+    report.showBoxes = s.showBoxes;
 #if NYVORN_HAS_NYDSPK32
     if (s.despeckle && changes) {
         const DespeckleParams crop = despeckleRecord(s.speck, false, true);

@@ -33,6 +33,7 @@ namespace nyvorn::cli {
 struct CleanSettings {
     bool despeckle = true, deskew = true, lines = true;
     bool detectOnly = false; // measure only: no stage changes the page
+    bool showBoxes = false;  // let the modules show their report boxes
 #if NYVORN_HAS_NYDSPK32
     DespeckleSettings speck;
 #endif
@@ -76,12 +77,14 @@ struct StageReport {
 
 struct PageReport {
     std::vector<StageReport> stages;
-    bool measured = false;  // a skew was measured (or given)
-    double skewDegrees = 0; // see the sign convention in skew_settings.h
+    bool measured = false;          // a skew was measured (or given)
+    double skewDegrees = 0;         // see the sign convention in skew_settings.h
+    int32_t skewDx = 0, skewDy = 0; // the measured pair, in the deskew stage's units
     bool straightened = false;
     std::string skewNote; // why the page was left unrotated, when it was
     int32_t counter = 0;
     bool stamped = false;
+    bool showBoxes = false;
 };
 
 // Runs the stages on a 1-bit page. `counter` is the value the stamp stage prints. With

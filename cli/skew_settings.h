@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ struct SkewSettings {
     std::string searchUnits = "in100";
     uint32_t margin = 0, searchWidth = 400;
     std::vector<int32_t> target; // registration point X,Y in `units`
+    std::string targetText;      // the option as given
     std::string units = "px";
     double maxAngle = 5.0;       // larger measured corrections are refused
     double minAngle = 0.05;      // smaller ones are not worth a rotation
@@ -34,6 +36,23 @@ struct SkewSettings {
 
 inline uint8_t skewUnitCode(const std::string& units) {
     return units == "in100" ? 1 : units == "mm" ? 2 : 0;
+}
+
+// "X,Y" as two numbers; empty when the text is not such a pair. (A list option with a delimiter
+// would also swallow the positional arguments that follow it.)
+inline std::vector<int32_t> parsePair(const std::string& text) {
+    int x = 0, y = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%d,%d%c", &x, &y, &end) != 2) return {};
+    return {x, y};
+}
+
+inline CLI::Validator pairCheck() {
+    return CLI::Validator(
+        [](std::string& text) {
+            return parsePair(text).empty() ? "expected two numbers X,Y: " + text : std::string();
+        },
+        "X,Y");
 }
 
 inline void addSkewOptions(CLI::App& app, SkewSettings& s, const std::string& prefix = "") {
@@ -50,9 +69,9 @@ inline void addSkewOptions(CLI::App& app, SkewSettings& s, const std::string& pr
     app.add_option(p + "search-units", s.searchUnits, "Unit of the margin and search width: px, in100, mm")
         ->check(CLI::IsMember({"px", "in100", "mm"}))
         ->capture_default_str();
-    app.add_option(p + "register", s.target, "Move the content's top-left corner to X,Y")
-        ->delimiter(',')
-        ->expected(2);
+    app.add_option(p + "register", s.targetText, "Move the content's top-left corner to X,Y")
+        ->each([&s](const std::string& text) { s.target = parsePair(text); })
+        ->check(pairCheck());
     app.add_option(p + "units", s.units, "Unit of the registration point: px, in100, mm")
         ->check(CLI::IsMember({"px", "in100", "mm"}))
         ->capture_default_str();
