@@ -228,6 +228,29 @@ TEST(Clean, BatchIsTheSameWithAnyJobsAndGoesOnPastAFailure) {
     EXPECT_EQ(again.code, 1);
 }
 
+// SIGINT in the middle of a batch: the run stops starting pages, says so in its exit code, and
+// leaves only whole outputs (no temporary file, every output readable).
+TEST(Clean, InterruptedBatchLeavesNoPartialOutput) {
+    TempDir dir;
+    fs::create_directories(dir.path("in"));
+    const auto page = ny::bench::bmpFile1(ny::bench::makePage());
+    for (int i = 0; i < 40; ++i)
+        ny::test::writeAll(dir.path("in") / ("p" + std::to_string(i) + ".bmp"), page);
+    const std::string command = std::string(NYVORN_EXE) + " clean -q -r --jobs 2 --format tif " +
+                                dir.path("in").string() + " " + dir.path("out").string() + " 2>" +
+                                dir.path("err.txt").string() +
+                                " & pid=$!; sleep 0.4; kill -INT $pid; wait $pid";
+    const int status = std::system(("/bin/sh -c '" + command + "'").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::size_t whole = 0;
+    for (const auto& e : fs::directory_iterator(dir.path("out"))) {
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        EXPECT_EQ(load(e.path()).size(), 1u) << e.path();
+        ++whole;
+    }
+    EXPECT_LT(whole, 40u);
+}
+
 TEST(Clean, DebugDirHoldsWhatEachStageRemoved) {
     TempDir dir;
     save(toPage(smallForm(0)), dir.path("in.tif"));
@@ -303,11 +326,14 @@ TEST(Clean, DeskewSignAndSafety) {
     for (double degrees : {1.5, -1.5}) {
         const Page form = toPage(smallForm(degrees));
         save(form, dir.path("in.tif"));
-        Outcome r = nyvorn(dir, "clean --json --detect-only " + dir.path("in.tif").string() + " x.tif");
-        ASSERT_EQ(r.code, 0) << r.err;
-        const auto at = r.out.find("\"skew_degrees\":");
-        ASSERT_NE(at, std::string::npos) << r.out;
-        EXPECT_NEAR(std::stod(r.out.substr(at + 15)), degrees, 0.2) << r.out;
+        Outcome r;
+        for (const char* command : {"clean --json --detect-only ", "deskew --report --json --detect-only "}) {
+            r = nyvorn(dir, command + dir.path("in.tif").string() + " x.tif");
+            ASSERT_EQ(r.code, 0) << r.err;
+            const auto at = r.out.find("\"skew_degrees\":");
+            ASSERT_NE(at, std::string::npos) << r.out;
+            EXPECT_NEAR(std::stod(r.out.substr(at + 15)), degrees, 0.2) << command << r.out;
+        }
         // A given angle straightens a page turned by it, and turns a level page the other way.
         r = nyvorn(dir, "clean -f --stages deskew --angle " + std::to_string(degrees) + " " +
                             dir.path("in.tif").string() + " " + dir.path("out.tif").string());
