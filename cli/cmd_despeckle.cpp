@@ -6,6 +6,7 @@
 
 #include "cli/batch.h"
 #include "cli/command.h"
+#include "cli/despeckle_settings.h"
 #include "cli/page_files.h"
 #include "nyvorn/despeckle.h"
 
@@ -14,9 +15,7 @@ namespace {
 
 struct DespeckleOptions {
     std::vector<std::string> files; // the inputs, then the output
-    std::string mode = "1";
-    uint32_t top = 0, left = 0, right = 0, bottom = 0;
-    std::string units = "px";
+    DespeckleSettings speck;        // mode and margins: the options `nyvorn clean` shares
     int threshold = 128;
     bool recursive = false;
     BatchOptions batch;
@@ -38,19 +37,6 @@ uint64_t changedPixels(const std::vector<uint8_t>& before, const Page& after) {
     return changed;
 }
 
-DespeckleParams makeRecord(const DespeckleOptions& o) {
-    DespeckleParams record;
-    NyDspkInit32(&record, sizeof record);
-    record.Despeckle = o.mode == "off" ? 0 : 1;
-    record.SpeckMode = o.mode == "off" ? 1 : uint8_t(o.mode[0] - '0');
-    record.Top = o.top, record.Left = o.left, record.Right = o.right, record.Bottom = o.bottom;
-    record.Crop = (o.top | o.left | o.right | o.bottom) != 0;
-    record.Units = o.units == "mm"      ? NY_DSPK_MILLIMETRES
-                   : o.units == "in100" ? NY_DSPK_HUNDREDTHS_INCH
-                                        : NY_DSPK_PIXELS;
-    return record;
-}
-
 bool despecklePage(const Job& job, const DespeckleOptions& o, std::string& summary, std::string& error) {
     const auto format = formatOfPath(job.output);
     if (!format) {
@@ -62,7 +48,7 @@ bool despecklePage(const Job& job, const DespeckleOptions& o, std::string& summa
     PendingFile pending(job.output);
     auto sink = PageSink::create(pending.path(), *format, error);
     if (!sink) return false;
-    const DespeckleParams record = makeRecord(o);
+    const DespeckleParams record = despeckleRecord(o.speck);
     uint64_t changed = 0;
     int pages = 0;
     Page page;
@@ -109,18 +95,7 @@ const bool registered =
                        "Input pages (files or, with --recursive, folders), then the output")
             ->required()
             ->expected(2, -1);
-        app.add_option("--mode", o->mode,
-                       "Speck filter: 0 (5x5), 1 (5x5 and pinholes), 2 (3x3), 3 (3x3 and pinholes), "
-                       "4 and 5 (as 1 and 3, rows below ink in full), or off")
-            ->check(CLI::IsMember({"0", "1", "2", "3", "4", "5", "off"}))
-            ->capture_default_str();
-        app.add_option("--top", o->top, "Margin to clear at the top");
-        app.add_option("--left", o->left, "Margin to clear at the left");
-        app.add_option("--right", o->right, "Margin to clear at the right");
-        app.add_option("--bottom", o->bottom, "Margin to clear at the bottom");
-        app.add_option("--units", o->units, "Unit of the margins: px, in100 (hundredths of an inch) or mm")
-            ->check(CLI::IsMember({"px", "in100", "mm"}))
-            ->capture_default_str();
+        addDespeckleOptions(app, o->speck);
         app.add_option("--threshold", o->threshold, "Grey and colour pages: levels below this become ink")
             ->check(CLI::Range(0, 256))
             ->capture_default_str();
