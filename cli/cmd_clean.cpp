@@ -30,6 +30,8 @@ struct CleanOptions {
     bool json = false;
     std::string debugDir;
     std::optional<std::string> stageList;
+    SinkOptions sinkOptions;
+    std::string tiffCompression = "g4", tiffPhotometric = "min-is-white";
     BatchOptions batch;
     CleanSettings stages;
     std::vector<int> firstCounter; // per job: the counter of its first page
@@ -76,7 +78,7 @@ bool cleanJob(CleanOptions& o, const Job& job, std::string& summary, std::string
     if (writes) {
         if (!makeOutputFolder(job.output, error)) return false;
         pending.emplace(job.output);
-        sink = PageSink::create(pending->path(), *format, error);
+        sink = PageSink::create(pending->path(), *format, error, o.sinkOptions);
         if (!sink) return false;
     }
     const int pages = countPages(job.input);
@@ -200,6 +202,14 @@ const bool registered = registerCommand(
         app.add_flag("--json", o->json, "One JSON object per page on standard output");
         app.add_option("--debug-dir", o->debugDir,
                        "Write, per page, a PNG picture of what each stage removed (specks, borders, lines)");
+        app.add_option("--tiff-compression", o->tiffCompression,
+                       "1-bit TIFF output: g4 (CCITT group 4) or none")
+            ->check(CLI::IsMember({"g4", "none"}))
+            ->capture_default_str();
+        app.add_option("--tiff-photometric", o->tiffPhotometric,
+                       "1-bit TIFF output: min-is-white or min-is-black (the pixels are the same)")
+            ->check(CLI::IsMember({"min-is-white", "min-is-black"}))
+            ->capture_default_str();
         app.add_option("--stages", o->stageList,
                        "The stages to run, with commas between (default: all; none only converts the file)");
         dry->excludes(detect);
@@ -207,6 +217,8 @@ const bool registered = registerCommand(
         app.footer("Stages in this build: " + availableStages() +
                    ". Angles are positive when the page is turned clockwise.");
         return [o] {
+            o->sinkOptions.tiffUncompressed = o->tiffCompression == "none";
+            o->sinkOptions.tiffMinIsBlack = o->tiffPhotometric == "min-is-black";
             std::string error;
             if (o->stageList && !selectStages(*o->stageList, o->stages, error)) {
                 std::fprintf(stderr, "nyvorn: clean: %s\n", error.c_str());

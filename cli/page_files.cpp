@@ -49,12 +49,13 @@ int countPages(const std::string& path) {
     return *format == FileFormat::Tiff ? countTiffPages(path) : 1;
 }
 
-std::unique_ptr<PageSink> PageSink::create(const std::string& path, FileFormat format, std::string& error) {
+std::unique_ptr<PageSink> PageSink::create(const std::string& path, FileFormat format, std::string& error,
+                                           const SinkOptions& options) {
     switch (format) {
     case FileFormat::Bmp:
         return createBmpSink(path, error);
     case FileFormat::Tiff:
-        return createTiffSink(path, error);
+        return createTiffSink(path, error, options);
     default:
         return createPngSink(path, error);
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <tiffio.h>
 
 #include "bench/page_generator.h"
 #include "cli/page_files.h"
@@ -119,6 +120,34 @@ TEST(Clean, MultiPageTiffGivesOnePagePerPageAndResolutionKept) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("holds 3 pages"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(png));
+}
+
+// 1-bit TIFF output: group 4 or uncompressed, min-is-white or min-is-black, always the same pixels.
+TEST(Clean, TiffOutputCompressionAndPolarity) {
+    TempDir dir;
+    const Page form = toPage(smallForm(0), 204, 98);
+    save(form, dir.path("in.png"));
+    for (const char* compression : {"g4", "none"})
+        for (const char* photometric : {"min-is-white", "min-is-black"}) {
+            const Outcome r =
+                nyvorn(dir, std::string("clean -f --stages none --tiff-compression ") + compression +
+                                " --tiff-photometric " + photometric + " " + dir.path("in.png").string() +
+                                " " + dir.path("out.tif").string());
+            ASSERT_EQ(r.code, 0) << r.err;
+            TIFF* tif = TIFFOpen(dir.path("out.tif").string().c_str(), "r");
+            ASSERT_TRUE(tif);
+            uint16_t tagCompression = 0, tagPhotometric = 0;
+            TIFFGetField(tif, TIFFTAG_COMPRESSION, &tagCompression);
+            TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &tagPhotometric);
+            TIFFClose(tif);
+            EXPECT_EQ(tagCompression,
+                      std::string(compression) == "g4" ? COMPRESSION_CCITTFAX4 : COMPRESSION_NONE);
+            EXPECT_EQ(tagPhotometric, std::string(photometric) == "min-is-white" ? PHOTOMETRIC_MINISWHITE
+                                                                                 : PHOTOMETRIC_MINISBLACK);
+            const Page back = load(dir.path("out.tif")).at(0);
+            EXPECT_EQ(back.pixels, form.pixels) << compression << " " << photometric;
+            EXPECT_EQ(back.xDpi * 1000 + back.yDpi, 204098u);
+        }
 }
 
 TEST(Clean, GreyPagesNeedAThreshold) {
