@@ -128,6 +128,25 @@ bool PendingFile::commit(std::string& error) {
     return true;
 }
 
+int transformPages(const Job& job, const std::function<bool(Page&, std::string&)>& perPage,
+                   std::string& error) {
+    const auto format = formatOfPath(job.output);
+    if (!format) {
+        error = job.output + ": not a .bmp, .tif or .png name";
+        return -1;
+    }
+    auto source = PageSource::open(job.input, error);
+    if (!source) return -1;
+    PendingFile pending(job.output);
+    auto sink = PageSink::create(pending.path(), *format, error);
+    if (!sink) return -1;
+    int pages = 0;
+    for (Page page; source->next(page, error); ++pages)
+        if (!perPage(page, error) || !sink->write(page, error)) return -1;
+    if (!error.empty() || !sink->close(error) || !pending.commit(error)) return -1;
+    return pages;
+}
+
 BatchResult runBatch(const std::vector<Job>& jobs, const BatchOptions& options, const PageWork& work) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();

@@ -88,13 +88,6 @@ Erased erasedBetween(const Page& a, const Page& b) {
     return result;
 }
 
-std::size_t changedPixels(const Page& a, const Page& b) {
-    std::size_t n = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) n += a.ink(x, y) != b.ink(x, y);
-    return n;
-}
-
 // One call of NyLine32 on the page with `passes` (or the record's own when it is too short).
 bool removeLines(Page& page, LineParams params, uint32_t passes, std::string& error) {
     params.Passes = passes;
@@ -126,36 +119,28 @@ bool cleanPage(Page& page, const LineParams& params, PageReport& report, std::st
         report.longLine = erasedBetween(before, page);
     }
     if (passes == 0 && !removeLines(page, params, 0, error)) return false;
-    report.changed = changedPixels(original, page);
+    report.changed = comparePages(original, page).changed();
     return true;
 }
 
 bool linesJob(const LinesOptions& o, const Job& job, std::string& summary, std::string& error) {
-    const auto format = formatOfPath(job.output);
-    if (!format) {
-        error = job.output + ": not a .bmp, .tif or .png name";
-        return false;
-    }
-    auto source = PageSource::open(job.input, error);
-    if (!source) return false;
-    PendingFile pending(job.output);
-    auto sink = PageSink::create(pending.path(), *format, error);
-    if (!sink) return false;
     const auto start = std::chrono::steady_clock::now();
     PageReport total;
-    int pages = 0, width = 0, height = 0;
-    Page page;
-    while (source->next(page, error)) {
-        Page clean = threshold(page, o.threshold);
-        PageReport report;
-        if (!cleanPage(clean, o.params, report, error) || !sink->write(clean, error)) return false;
-        total.fragment.pieces += report.fragment.pieces, total.fragment.pixels += report.fragment.pixels;
-        total.longLine.pieces += report.longLine.pieces, total.longLine.pixels += report.longLine.pixels;
-        total.changed += report.changed;
-        width = clean.width, height = clean.height;
-        ++pages;
-    }
-    if (!error.empty() || !sink->close(error) || !pending.commit(error)) return false;
+    int width = 0, height = 0;
+    const int pages = transformPages(
+        job,
+        [&](Page& page, std::string& err) {
+            page = threshold(page, o.threshold);
+            PageReport report;
+            if (!cleanPage(page, o.params, report, err)) return false;
+            total.fragment.pieces += report.fragment.pieces, total.fragment.pixels += report.fragment.pixels;
+            total.longLine.pieces += report.longLine.pieces, total.longLine.pixels += report.longLine.pixels;
+            total.changed += report.changed;
+            width = page.width, height = page.height;
+            return true;
+        },
+        error);
+    if (pages < 0) return false;
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     char text[512];

@@ -19,71 +19,6 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-uint8_t lastByteMask(int width) {
-    return width % 8 ? uint8_t(0xFF00 >> (width % 8)) : 0xFF;
-}
-
-// Set bits of each byte value: the counts below go byte by byte through this table (the tool is
-// built for any x86-64, where std::popcount is a library call per byte).
-struct BitCounts {
-    uint8_t of[256];
-    constexpr BitCounts() : of() {
-        for (int i = 0; i < 256; ++i)
-            of[i] = uint8_t((i & 1) + (i >> 1 & 1) + (i >> 2 & 1) + (i >> 3 & 1) + (i >> 4 & 1) +
-                            (i >> 5 & 1) + (i >> 6 & 1) + (i >> 7 & 1));
-    }
-};
-constexpr BitCounts bitCounts;
-
-// Counts the pixels that changed between `before` and the page, and keeps the removed ones. Rows
-// are compared eight bytes at a time, so the unchanged parts of a page (nearly all of it) cost
-// one comparison per word.
-void compare(const Page& before, const Page& after, bool keepPicture, StageReport& report) {
-    const int bytes = (after.width + 7) / 8;
-    const uint8_t last = lastByteMask(after.width);
-    if (keepPicture) {
-        report.removedPicture.allocate(after.width, after.height, 1);
-        report.removedPicture.xDpi = after.xDpi, report.removedPicture.yDpi = after.yDpi;
-    }
-    uint64_t removedCount = 0, addedCount = 0;
-    for (int y = 0; y < after.height; ++y) {
-        const uint8_t* a = before.row(y);
-        const uint8_t* b = after.row(y);
-        uint8_t* out = keepPicture ? report.removedPicture.row(y) : nullptr;
-        for (int i = 0; i < bytes;) {
-            if (i + 8 <= bytes - 1) {
-                uint64_t wa, wb;
-                std::memcpy(&wa, a + i, 8);
-                std::memcpy(&wb, b + i, 8);
-                if (wa == wb) {
-                    i += 8;
-                    continue;
-                }
-            }
-            const uint8_t mask = i == bytes - 1 ? last : 0xFF;
-            const uint8_t removed = uint8_t(a[i] & ~b[i] & mask), added = uint8_t(~a[i] & b[i] & mask);
-            removedCount += bitCounts.of[removed];
-            addedCount += bitCounts.of[added];
-            if (out) out[i] = removed;
-            ++i;
-        }
-    }
-    report.removed += removedCount;
-    report.added += addedCount;
-}
-
-[[maybe_unused]] uint64_t inkPixels(const Page& page) {
-    uint64_t n = 0;
-    const int bytes = (page.width + 7) / 8;
-    const uint8_t last = lastByteMask(page.width);
-    for (int y = 0; y < page.height; ++y) {
-        const uint8_t* r = page.row(y);
-        for (int i = 0; i < bytes - 1; ++i) n += bitCounts.of[r[i]];
-        n += bitCounts.of[r[bytes - 1] & last];
-    }
-    return n;
-}
-
 std::string statusError(const char* module, uint32_t status) {
     return std::string(module) + " status " + std::to_string(status) + " (" + statusMeaning(module, status) +
            ")";
@@ -101,7 +36,9 @@ bool runStage(const char* name, Page& page, bool keepPicture, PageReport& report
     if (report.showBoxes) d.XResolution &= ~NY_QUIET;
     if (!call(d, error)) return false;
     stage.ms = msSince(start);
-    compare(before, page, keepPicture, stage);
+    const PixelChange change = comparePages(before, page, keepPicture ? &stage.removedPicture : nullptr);
+    stage.removed = change.removed;
+    stage.added = change.added;
     report.stages.push_back(std::move(stage));
     return true;
 }
