@@ -1,6 +1,9 @@
 // nyvorn: the kit's modules on real pages, from the command line.
 #include <cstdio>
 #include <map>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "cli/command.h"
 #include "cli/versions.h"
@@ -14,6 +17,13 @@ std::vector<Command>& commands() {
 
 int main(int argc, char** argv) {
     using namespace nyvorn::cli;
+#if defined(__GLIBC__)
+    // Every stage takes and gives back page-sized buffers. Served by mmap, each would be mapped,
+    // faulted in and unmapped again, and the unmapping stalls every worker thread; kept in the
+    // heap they are reused. (64 pages, 16 workers: measured before and after in the closing note.)
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
     CLI::App app{"nyvorn: clean and mark scanned document pages with the Nyvorn image modules"};
     app.require_subcommand(1);
     app.add_flag_callback(
