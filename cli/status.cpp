@@ -31,6 +31,12 @@ constexpr Meaning meanings[] = {
     {"Ny1bmp32", 84, "the file could not be written"},
     {"Ny1bmp32", 85, "not a BMP file"},
     {"Ny1bmp32", 87, "a kind of BMP that cannot be read, or sizes that cannot be an image"},
+    {"NyStmp32", 21, "image width not positive"},
+    {"NyStmp32", 22, "image height not positive"},
+    {"NyStmp32", 23, "bytes per row not positive"},
+    {"NyStmp32", 32, "bitmap or header unusable, or the font or working bitmap could not be made"},
+    {"NyStmp32", 44, "validation area not inside the image's width"},
+    {"NyStmp32", 45, "validation area not inside the image's height"},
 };
 
 } // namespace

@@ -83,4 +83,54 @@ NY_PLATFORM_API uint32_t lastError();
 // a * b / c with the exact product, rounded half away from zero; -1 when c is 0 or on overflow.
 NY_PLATFORM_API int32_t mulDiv(int32_t a, int32_t b, int32_t c);
 
+// Text: fonts, line measurement and line drawing (the stamp module's services).
+//
+// A font is chosen from a description with the fields of the system's logical-font record; its
+// height is the character cell height in pixels when positive (the system picks a whole-pixel em,
+// so the cell it gets may be a pixel off), the em height when negative, and the system font's
+// when 0. A line is one row of single-byte characters (Windows-1252) whose cell has
+// its top-left corner at the drawing position; the cell is as wide as the line's extent and as high
+// as the font's cell.
+struct FontDescription {
+    int32_t height;
+    int32_t width; // 0: the face's own proportions
+    int32_t escapement;
+    int32_t orientation;
+    int32_t weight; // 400 regular, 700 bold
+    uint8_t italic;
+    uint8_t underline;
+    uint8_t strikeOut;
+    uint8_t charSet;
+    uint8_t outPrecision;
+    uint8_t clipPrecision;
+    uint8_t quality;
+    uint8_t pitchAndFamily;
+    char faceName[32]; // zero-terminated
+};
+static_assert(sizeof(FontDescription) == 60, "the logical-font record is 60 bytes");
+
+using FontHandle = void*;
+
+struct TextExtent {
+    int32_t width;  // the sum of the characters' advances, kerning included
+    int32_t height; // the font's cell height
+};
+
+// The system font's description: the starting point of every font a module chooses.
+NY_PLATFORM_API bool systemFontDescription(FontDescription* out);
+NY_PLATFORM_API FontHandle fontCreate(const FontDescription& description); // null on failure
+NY_PLATFORM_API void fontDelete(FontHandle font);
+NY_PLATFORM_API bool textExtent(FontHandle font, const char* text, int length, TextExtent* out);
+// Draws a line into a device-dependent bitmap with its cell at (x, y) in the text colour; an opaque
+// cell is filled with the background colour first. Colours are 0x00BBGGRR. What falls outside the
+// bitmap is clipped.
+NY_PLATFORM_API bool textDraw(BitmapHandle bitmap, FontHandle font, int32_t x, int32_t y, const char* text,
+                              int length, uint32_t textColour, uint32_t backColour, bool transparent);
+// Renders a line black on white, opaque, with its cell at (x, 0), into a 1-bit image of `width` (a
+// multiple of 32) by `height` pixels: rows top first, width / 8 bytes each, the leftmost pixel in
+// the most significant bit, 0 for text and 1 for the cell's background; bits outside the cell are
+// undefined. False when the image could not be made.
+NY_PLATFORM_API bool textRender(FontHandle font, int32_t x, const char* text, int length, int32_t width,
+                                int32_t height, uint8_t* bits);
+
 } // namespace ny::platform

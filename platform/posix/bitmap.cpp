@@ -249,6 +249,14 @@ BitmapHandle bitmapCreate(int32_t width, int32_t height, uint16_t planes, uint16
     return bitmap;
 }
 
+// The bits of a bitmap for drawing into it in place (the text services); null for an unknown handle.
+uint8_t* bitmapBits(BitmapHandle handle, BitmapRecord* record) {
+    Bitmap* bitmap = find(handle);
+    if (!bitmap) return nullptr;
+    if (record) *record = bitmap->record;
+    return bitmap->bits.data();
+}
+
 long bitmapCount() {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
