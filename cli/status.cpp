@@ -30,6 +30,7 @@ constexpr Meaning meanings[] = {
     {"Ny1bmp32", 83, "the file ends early or is damaged"},
     {"Ny1bmp32", 84, "the file could not be written"},
     {"Ny1bmp32", 85, "not a BMP file"},
+    {"Ny1bmp32", 86, "the picture is larger than the largest image the reader takes"},
     {"Ny1bmp32", 87, "a kind of BMP that cannot be read, or sizes that cannot be an image"},
     {"NyStmp32", 21, "image width not positive"},
     {"NyStmp32", 22, "image height not positive"},
@@ -37,6 +38,7 @@ constexpr Meaning meanings[] = {
     {"NyStmp32", 32, "bitmap or header unusable, or the font or working bitmap could not be made"},
     {"NyStmp32", 44, "validation area not inside the image's width"},
     {"NyStmp32", 45, "validation area not inside the image's height"},
+    {"NyStmp32", 46, "the font is larger than the largest cell"},
 };
 
 } // namespace
