@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (how & 2) record->ModuleSize %= 64;
     if (how & 4) record->Units %= 3;
     // The data: exactly DataLength bytes, or a zero-terminated string when DataLength is 0.
-    // Mostly short messages; one in two up to beyond what version H holds.
-    const std::size_t length = how & 64 ? in.u16() % 3072 : in.u8();
+    // Mostly short messages; one in eight up to beyond what version H holds (long messages cost
+    // the encoder's look-ahead most of a millisecond).
+    const std::size_t length = (in.u8() & 7) == 7 ? in.u16() % 3072 : in.u8();
     std::vector<uint8_t> bytes(length + 1);
     in.bytes(bytes.data(), length);
     bytes[length] = 0;
