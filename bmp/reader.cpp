@@ -141,6 +141,9 @@ Status readFile(const char* fileName, bool pixels, ImageDescriptor& image, Heade
 
     const int entries = colourEntries(info.biBitCount, info.biCompression);
     if (entries < 0) return StatusBmpUnsupported;
+    // RLE data describes a bottom-up picture only: the format has no top-down compressed kind.
+    if ((info.biCompression == BiRle8 || info.biCompression == BiRle4) && info.biHeight < 0)
+        return StatusBmpUnsupported;
     if (info.biWidth == INT32_MIN || info.biHeight == INT32_MIN) return StatusBmpUnsupported;
     const int64_t width = info.biWidth < 0 ? -int64_t(info.biWidth) : info.biWidth;
     const int64_t height = info.biHeight < 0 ? -int64_t(info.biHeight) : info.biHeight;

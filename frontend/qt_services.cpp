@@ -81,17 +81,20 @@ void* QtServices::bind(QLibrary& library, const char* name, const char* routine,
 }
 
 Ny1ReadDIBFunction QtServices::imageRead(std::string& why) {
-    return reinterpret_cast<Ny1ReadDIBFunction>(bind(imageReader_, "Ny132", "Ny1ReadDIB", why));
+    return reinterpret_cast<Ny1ReadDIBFunction>(
+        bind(imageReader_, imageReaderName_.c_str(), "Ny1ReadDIB", why));
 }
 Ny1ReadFreeMemoryFunction QtServices::imageFree(std::string& why) {
-    return reinterpret_cast<Ny1ReadFreeMemoryFunction>(bind(imageReader_, "Ny132", "Ny1ReadFreeMemory", why));
+    return reinterpret_cast<Ny1ReadFreeMemoryFunction>(
+        bind(imageReader_, imageReaderName_.c_str(), "Ny1ReadFreeMemory", why));
 }
 Ny7ReadDIBFunction QtServices::symbolRead(std::string& why) {
-    return reinterpret_cast<Ny7ReadDIBFunction>(bind(symbolReader_, "Ny7r32", "Ny7ReadDIB", why));
+    return reinterpret_cast<Ny7ReadDIBFunction>(
+        bind(symbolReader_, symbolReaderName_.c_str(), "Ny7ReadDIB", why));
 }
 Ny7ReadFreeMemoryFunction QtServices::symbolFree(std::string& why) {
     return reinterpret_cast<Ny7ReadFreeMemoryFunction>(
-        bind(symbolReader_, "Ny7r32", "Ny7ReadFreeMemory", why));
+        bind(symbolReader_, symbolReaderName_.c_str(), "Ny7ReadFreeMemory", why));
 }
 
 } // namespace kelvaro

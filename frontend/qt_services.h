@@ -13,6 +13,11 @@ class QtServices : public Services {
   public:
     explicit QtServices(QWidget* owner = nullptr) : owner_(owner) {}
     void setOwner(QWidget* owner) { owner_ = owner; }
+    // The names the outside readers are loaded by ("Ny132" and "Ny7r32" unless changed).
+    void setLibraryNames(std::string imageReader, std::string symbolReader) {
+        imageReaderName_ = std::move(imageReader);
+        symbolReaderName_ = std::move(symbolReader);
+    }
 
     std::string chooseFile(const std::string& filter) override;
     void message(const std::string& text, const std::string& title) override;
@@ -34,6 +39,7 @@ class QtServices : public Services {
 
     QWidget* owner_;
     QLibrary imageReader_, symbolReader_;
+    std::string imageReaderName_ = "Ny132", symbolReaderName_ = "Ny7r32";
 };
 
 } // namespace kelvaro

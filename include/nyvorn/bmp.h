@@ -3,15 +3,21 @@
  * Ownership: a read hands out a locked movable memory block with the pixels (descriptor fields
  * Pixels and MemoryHandle); the caller owns it and releases it with NyBmpReadFreeMemory. The
  * bitmap made by NyBmpReadBitmap belongs to the caller. A read fills the whole descriptor and, for
- * NyBmpReadDIB, the caller's 1064-byte HeaderBuffer; during a call the record's Mode bits 0x20 and
- * 0x40 are cleared and on return Mode holds the low 8 bits of what the caller put there.
+ * NyBmpReadDIB, the caller's 1064-byte HeaderBuffer. A write reads the caller's descriptor, header
+ * and pixels and changes none of them; it creates (or truncates) the named file and leaves a partly
+ * written file in place when a write fails. During every call the record's Mode bits 0x20 and 0x40
+ * are cleared and on return Mode holds the low 8 bits of what the caller put there.
  *
- * Statuses are 32-bit values: 0 success, 10 record missing, 20 descriptor missing, 32 bitmapOut
- * missing or the bitmap could not be made, 33 header buffer missing, 34 FileName null, 40 Mode not
- * 1 or 2, 82 the file could not be opened, 83 the file ends early (header, colour table, pixels,
- * RLE data without its end mark) or a seek failed, 85 not a BMP file, 87 a bit count and
- * compression that cannot be read, sizes that cannot be an image (row or block beyond 2^31 - 1
- * bytes, a width or height of -2^31) or an RLE run outside the image, 92 no memory for the pixels. */
+ * Statuses are 32-bit values: 0 success, 10 record missing, 20 descriptor missing, 21 Width, 22
+ * Height, 23 BytesPerRow not positive or too large for a BMP file, 24 neither Pixels nor a
+ * MemoryHandle that can be locked, 25 a bit count (or compression) the writer does not handle, 26
+ * Planes not 1, 32 bitmapOut missing or the bitmap could not be made, read or described, 33 header
+ * (buffer) missing, 34 FileName null, 40 Mode not 1 or 2 (reading) or not 0 (writing), 82 the file
+ * could not be opened or created, 83 the file ends early (header, colour table, pixels, RLE data
+ * without its end mark) or a seek failed, 84 a write to the file did not complete, 85 not a BMP
+ * file, 87 a bit count and compression that cannot be read, sizes that cannot be an image (row or
+ * block beyond 2^31 - 1 bytes, a width or height of -2^31), RLE data for a top-down picture or an
+ * RLE run outside the image, 92 no memory for the pixels. */
 #ifndef NYVORN_BMP_H
 #define NYVORN_BMP_H
 
@@ -25,6 +31,9 @@ NY_EXTERN_C_BEGIN
 #define NY_BMP_MODE_RESERVED 0x20u /* cleared for the duration of a call */
 
 enum {
+    StatusBmpBadWidth = 21,
+    StatusBmpBadHeight = 22,
+    StatusBmpBadBytesPerRow = 23,
     StatusBmpNoHeaderBuffer = 33,
     StatusBmpNoFileName = 34,
     StatusBmpBadMode = 40,
@@ -63,6 +72,24 @@ NY_STATIC_ASSERT(offsetof(BmpReadParams, Mode) == 8, "read record layout");
 NY_STATIC_ASSERT(offsetof(BmpReadParams, Length) == 16, "read record layout");
 #endif
 
+/* The writer's record, laid out as the reader's. */
+typedef struct BmpWriteParams {
+    const char* FileName; /* NUL-terminated name of the file to create */
+    uint32_t Mode;        /* 0, plus NY_BMP_MODE_QUIET */
+    uint32_t Reserved;
+    uint32_t Length; /* bytes that NyBmpWriteInit filled */
+} BmpWriteParams;
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+NY_STATIC_ASSERT(sizeof(BmpWriteParams) == 16, "write record is 16 bytes");
+NY_STATIC_ASSERT(offsetof(BmpWriteParams, Mode) == 4, "write record layout");
+NY_STATIC_ASSERT(offsetof(BmpWriteParams, Length) == 12, "write record layout");
+#else
+NY_STATIC_ASSERT(sizeof(BmpWriteParams) == 24, "write record is 24 bytes on 64-bit targets");
+NY_STATIC_ASSERT(offsetof(BmpWriteParams, Mode) == 8, "write record layout");
+NY_STATIC_ASSERT(offsetof(BmpWriteParams, Length) == 16, "write record layout");
+#endif
+
 /* 0x00010014: version 1.20. */
 NY_API uint32_t NY_CALL NyBmpGetVersion(void);
 /* Copies min(length, sizeof(BmpReadParams)) bytes of {null, 1, 0, sizeof} and stores that count
@@ -82,6 +109,29 @@ NY_API uint32_t NY_CALL NyBmpReadDIB(ImageDescriptor* descriptor, BmpReadParams*
 /* Releases a block handed out by a read: the handle is looked up from the address when null;
  * the block is unlocked once when the address is given, then freed. */
 NY_API void NY_CALL NyBmpReadFreeMemory(NyMemoryHandle handle, void* pixels);
+
+/* Copies min(length, sizeof(BmpWriteParams)) bytes of {null, 0, 0, sizeof} and stores that count
+ * in Length. */
+NY_API uint32_t NY_CALL NyBmpWriteInit(BmpWriteParams* record, uint32_t length);
+/* Writes a 1-bit image as an uncompressed BMP file. Row 0 of the descriptor is the top row of the
+ * picture, and the file's width is the row length in pixels (BytesPerRow rounded up to a multiple of
+ * 4, times 8): the bits beyond Width and the completion bytes are written as paper. The colour table
+ * follows PaperIsOne (a set bit is white when it is nonzero); an LsbFirst image is written with the
+ * bits of each byte reversed, as a BMP file holds the leftmost pixel in the most significant bit. */
+NY_API uint32_t NY_CALL NyBmpWrite(const ImageDescriptor* descriptor, BmpWriteParams* record);
+/* Writes a device-dependent bitmap in the format the display reports for it; the descriptor supplies
+ * only the flags of XResolution. */
+NY_API uint32_t NY_CALL NyBmpWriteBitmap(const ImageDescriptor* descriptor, BmpWriteParams* record,
+                                         NyBitmapHandle bitmap);
+/* Writes the pixels that the descriptor names (Pixels, or MemoryHandle when Pixels is null) in the
+ * format of `header`: a 40-byte information header (108- and 124-byte ones are read as 40 bytes with
+ * the colour table behind the whole header) or a 12-byte core header, each followed by its colour
+ * table (biClrUsed entries when that is nonzero and not above 2^bits) or, for 16 and 32 bits with
+ * BI_BITFIELDS, by its three masks. Rows are RowSize bytes, ((bits * width + 31) / 32) * 4, in the
+ * order the header's height says; the file is always bottom row first and uncompressed, with the
+ * masks of 16- and 32-bit pictures (the 5-5-5 or 8-8-8 default ones when the header says BI_RGB). */
+NY_API uint32_t NY_CALL NyBmpWriteDIB(const ImageDescriptor* descriptor, BmpWriteParams* record,
+                                      const void* header);
 
 NY_EXTERN_C_END
 

@@ -61,7 +61,7 @@ enum {
     NyFaultMemLock = 1,
     NyFaultMemFree = 2,
     NyFaultMemUnlock = 3,
-    NyFaultBitmapBits = 4,
+    NyFaultBitmapBits = 4, /* copying a bitmap's bits out: GetBits, and reading them as DIB bits */
     NyFaultHeap = 5,
     NyFaultKinds = 6
 };

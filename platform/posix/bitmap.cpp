@@ -205,6 +205,7 @@ int bitmapToDib(BitmapHandle handle, unsigned firstRow, unsigned rows, void* bit
     }
     const int32_t height = rec.height;
     if (!bitsOut) return height;
+    if (posix::injectFault(NyFaultBitmapBits)) return 0;
     const bool bottomUp = header->biHeight > 0;
     const int64_t dstStride = dibRowBytes(rec.width, bitCount);
     auto* dst = static_cast<uint8_t*>(bitsOut);

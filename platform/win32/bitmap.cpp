@@ -68,6 +68,7 @@ BitmapHandle bitmapFromDib(const NyBitmapInfoHeader* header, const void* bits) {
 int bitmapToDib(BitmapHandle handle, unsigned firstRow, unsigned rows, void* bits,
                 NyBitmapInfoHeader* header) {
     if (!header) return 0;
+    if (bits && win32::scriptedFailure(NyFaultBitmapBits)) return 0;
     HDC dc = GetDC(nullptr);
     if (!dc) return 0;
     const int copied = GetDIBits(dc, static_cast<HBITMAP>(handle), firstRow, rows, bits,

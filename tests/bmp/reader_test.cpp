@@ -301,7 +301,7 @@ TEST_F(BmpReader, OneBitPolarityFollowsThePalette) {
     }
 }
 
-// The public suite: good files read (RLE ones are refused until the decoder exists), questionable
+// The public suite: good files read (16- and 32-bit ones only with BI_BITFIELDS), questionable
 // and bad ones give a status; none crashes or leaks.
 TEST_F(BmpReader, PublicSuite) {
     const auto root = fixturesDir() / "bmpsuite";
@@ -324,9 +324,8 @@ TEST_F(BmpReader, PublicSuite) {
                     << name << " " << status;
             }
             if (std::string(folder) != "g") continue;
-            // 16- and 32-bit pictures must say BI_BITFIELDS; compressed ones wait for the decoder.
-            const bool refused =
-                name == "rgb16.bmp" || name == "rgb32.bmp" || name.find("rle") != std::string::npos;
+            // 16- and 32-bit pictures must say BI_BITFIELDS.
+            const bool refused = name == "rgb16.bmp" || name == "rgb32.bmp";
             EXPECT_EQ(status, refused ? 87u : 0u) << name;
         }
     }

@@ -1,0 +1,69 @@
+// The stages that find line objects in run lists and erase them. They work on one direction at a
+// time: on row lists for horizontal lines and on column lists for vertical ones, with the same
+// code; below, a "row" is one list of the array and a position a pixel along it.
+#pragma once
+
+#include <cstdint>
+
+#include "line/context.h"
+#include "line/lists.h"
+
+namespace ny::line {
+
+// LineObject::mark
+inline constexpr std::uint16_t kNoMark = 0;
+inline constexpr std::uint16_t kCrossing = 1; // crosses an elongated object of the other direction
+inline constexpr std::uint16_t kLong = 2;     // at least the long length (fragment pass)
+
+// The longest run (exclusive) and the shortest (exclusive) that the passes take as candidates.
+inline constexpr std::uint32_t kFragmentMaxRun = 300;
+inline constexpr std::uint32_t kLongLineMinRun = 40;
+// Strokes as wide as this are not kept across a line.
+inline constexpr int kMaxStrokeWidth = 40;
+
+// length / thickness > ratio, in floating point.
+inline bool ratioAbove(const LineObject& o, float ratio) {
+    return static_cast<float>(o.length) / static_cast<float>(o.thickness) > ratio;
+}
+
+// Connected groups (8-connectivity between consecutive lists) of the runs whose length lies
+// strictly between minRun and maxRun; the object list, newest object first.
+LineObject* groupRuns(Context& cx, const ListArray& lists, std::uint32_t minRun, std::uint32_t maxRun);
+
+// Fragment pass: marks objects that are long (kLong) or that cross an elongated object of the
+// other direction (kCrossing, both of them). `horizontal` were found in the rows, `vertical` in
+// the columns.
+void markCrossings(LineObject* horizontal, LineObject* vertical, std::uint16_t longLength, float ratio);
+
+// Rebuilds every object's rectangles from its segments.
+void buildRectangles(Context& cx, LineObject* objects);
+// Merges `r` into the object's rectangles so that no two of them are vertically adjacent and
+// overlapping horizontally.
+void addRectangle(Context& cx, LineObject& object, Rectangle* r);
+
+// Puts a segment at the head of the object's segments.
+void addSegment(Context& cx, LineObject& object, std::uint16_t start, std::uint16_t end, std::uint16_t row);
+
+// Fragment pass: the rows just above and below every rectangle of each marked object join its
+// segments. Row numbers before row 0 wrap to 65 535, which no list array has.
+void addEdgeRows(Context& cx, LineObject* objects);
+
+// Whether removeObjects erases the object.
+inline bool erasedByTest(const LineObject& o, std::uint16_t minLength, float ratio) {
+    return o.mark == kCrossing || (ratioAbove(o, ratio) && o.length > minLength);
+}
+
+// Cuts the segments of every object that erasedByTest accepts out of the lists (rows beyond the
+// array ignored). Returns the number of objects erased.
+std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
+                            float ratio);
+
+// Long-line pass, for each object that the erase test will remove: edge rows for each rectangle,
+// and beside it the bumps deleted and, with `keep`, the crossing strokes taken out of the segments.
+void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
+                         float ratio, bool keep);
+
+// Pixels a ... b of the row are no longer erased with the object.
+void keepRange(Context& cx, LineObject& object, std::uint16_t row, std::uint16_t a, std::uint16_t b);
+
+} // namespace ny::line

@@ -1,0 +1,104 @@
+// The two storage forms of a run list inside the line removal, and the operations on them.
+//
+// A flat list is one pool block holding a complete list as rowToRuns wrote it. A chained list is
+// made of list blocks: the first holds the header in word 0 and 50 values in words 1 ... 50, each
+// further block 51 values in words 0 ... 50; word kMarkerWord is a chain marker when another
+// block follows, and the kLinkWords words after it hold that block's address. On 32-bit targets
+// a block is 54 words (108 bytes, pool size tag 112); on 64-bit targets the address takes four
+// words instead of two, so a block is 56 words (112 bytes, tag 116) and holds the same values.
+// Flat lists are sized so that their tag never equals a block's: releaseList tells them apart by
+// it. A value pair may be split across two blocks; readers follow the markers.
+#pragma once
+
+#include <cstdint>
+
+#include "line/context.h"
+
+namespace ny::line {
+
+using List = RunWord*; // the first word (header) of a flat list or of a chained list's first block
+
+inline constexpr std::uint32_t kFirstBlockValues = 50;
+inline constexpr std::uint32_t kBlockValues = 51;
+inline constexpr std::uint32_t kMarkerWord = 51;
+inline constexpr std::uint32_t kBlockWords = kMarkerWord + 1 + runs::kLinkWords;
+inline constexpr std::uint32_t kBlockBytes = kBlockWords * sizeof(RunWord);
+inline constexpr std::uint32_t kBlockTag = frame::Memory::tagFor(kBlockBytes);
+static_assert(sizeof(void*) != 4 || (kBlockBytes == 108 && kBlockTag == 112), "list block of 54 words");
+
+// n lists, one per line of an image (rows or columns), all of one line length.
+struct ListArray {
+    List* lists = nullptr;
+    std::uint32_t count = 0;
+    std::uint32_t length = 0; // pixels per line
+};
+
+// A flat copy of the `words` words at `source` (a complete list without markers).
+List makeFlatList(Context& cx, const RunWord* source, std::uint32_t words);
+
+// A list block taken for writing: from the free blocks, else from the pool; its marker word is 0.
+RunWord* takeBlock(Context& cx);
+
+// Starts n chained lists: first blocks with header kFirstBlockValues, cursors at word 1.
+void startLists(Context& cx, std::uint32_t n, List* heads, RunWord** cursors);
+
+// Appends a value at the cursor. `counter` is the number of free value slots in the current block
+// (the header of the list's first block, or a counter kept aside); at 0 a block is chained on.
+inline void appendValue(Context& cx, RunWord*& cursor, RunWord& counter, RunWord value) {
+    if (counter == 0) {
+        RunWord* block = takeBlock(cx);
+        *cursor = runs::kChainMarker;
+        runs::storeLink(cursor + 1, block);
+        cursor = block;
+        counter = kBlockValues;
+    }
+    *cursor++ = value;
+    --counter;
+}
+
+// Moves the cursor onto the next value: through chain markers, past deleted entries.
+inline void skipMarkers(RunWord*& cursor) {
+    for (;;) {
+        if (*cursor == runs::kChainMarker)
+            cursor = runs::loadLink(cursor + 1);
+        else if (*cursor == runs::kDeletedMarker)
+            ++cursor;
+        else
+            return;
+    }
+}
+
+inline RunWord readNext(RunWord*& cursor) {
+    if (*cursor < runs::kDeletedMarker) [[likely]]
+        return *cursor++;
+    skipMarkers(cursor);
+    return *cursor++;
+}
+
+inline RunWord peekNext(RunWord*& cursor) {
+    skipMarkers(cursor);
+    return *cursor;
+}
+
+// Replaces the value that readNext would read, and moves past it.
+inline void overwriteNext(RunWord*& cursor, RunWord value) {
+    skipMarkers(cursor);
+    *cursor++ = value;
+}
+
+// A cursor on the first value of a list.
+inline RunWord* valuesOf(List list) {
+    return list + 1;
+}
+
+// Gives a chained list's blocks back to the free blocks; a flat list stays with the pool.
+void releaseList(Context& cx, List list);
+void releaseLists(Context& cx, const ListArray& array);
+
+// Replaces *entry by a new chained list without the pixels [a, b) (a < b <= len).
+void cutRun(Context& cx, List* entry, std::uint32_t len, std::uint32_t a, std::uint32_t b);
+
+// The column lists of the lines in `lines`: list x of the result describes pixel x of every line.
+ListArray transpose(Context& cx, const ListArray& lines);
+
+} // namespace ny::line

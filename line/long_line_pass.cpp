@@ -1,0 +1,44 @@
+// The long-line pass: strongly elongated objects made of runs longer than 40 pixels and shorter
+// than the whole line (a run across the full width is a border, not a rule).
+//
+// No object is marked here: an object is erased when it is longer than the minimum length of its
+// direction and its length / thickness exceeds LongLineRatio. Before that, its edge rows join it,
+// the bumps beside it are deleted, and with KeepStrokes the strokes that cross it are kept.
+#include "line/detect.h"
+#include "line/passes.h"
+#include "nyvorn/line.h"
+
+namespace ny::line {
+
+void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport& report) {
+    report.longLineRan = true;
+    LineObject* horizontal = nullptr;
+    if (s.directions & NY_LINE_HORIZONTAL)
+        horizontal = groupRuns(cx, lists.rows, kLongLineMinRun, lists.rows.length);
+    if (s.directions & NY_LINE_VERTICAL) {
+        ListArray columns = takeColumns(cx, lists);
+        LineObject* vertical = groupRuns(cx, columns, kLongLineMinRun, columns.length);
+        buildRectangles(cx, vertical);
+        // Bumps are deleted only beside objects that are then erased, so a column array that
+        // lost no object is unchanged.
+        keepStrokesAndEdges(cx, columns, vertical, s.minVerticalLength, s.longLineRatio, s.keepStrokes);
+        const std::uint32_t erased =
+            removeObjects(cx, columns, vertical, s.minVerticalLength, s.longLineRatio);
+        if (erased) rowsFromColumns(cx, lists, columns);
+        report.longLineErased += erased;
+        if (erased || (s.directions & NY_LINE_HORIZONTAL))
+            releaseLists(cx, columns);
+        else
+            lists.columns = columns;
+    }
+    if (s.directions & NY_LINE_HORIZONTAL) {
+        if (lists.columns.count) releaseLists(cx, lists.columns), lists.columns = {};
+        buildRectangles(cx, horizontal);
+        keepStrokesAndEdges(cx, lists.rows, horizontal, s.minHorizontalLength, s.longLineRatio,
+                            s.keepStrokes);
+        report.longLineErased +=
+            removeObjects(cx, lists.rows, horizontal, s.minHorizontalLength, s.longLineRatio);
+    }
+}
+
+} // namespace ny::line

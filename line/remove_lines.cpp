@@ -1,0 +1,82 @@
+// The line removal driver.
+//
+// The image is read once, turning every row into a flat run list (imageToRows); the passes that
+// the record asks for find and cut the lines in those lists, working on column lists for the
+// vertical ones; the lists are then rendered back into the rows (rowsToImage). All working memory
+// comes from the call's own pool. When the pool fails to deliver (it has reported the failure by
+// then), the call stops before any pixel is written, releases the pool and returns
+// StatusNoMemory.
+#include "line/remove_lines.h"
+
+#include "nyvorn/line.h"
+
+namespace ny::line {
+namespace {
+
+std::uint8_t* rowAt(const ImageDescriptor& image, std::uint32_t r) {
+    return static_cast<std::uint8_t*>(image.Pixels) + static_cast<std::ptrdiff_t>(r) * image.BytesPerRow;
+}
+
+ListArray imageToRows(Context& cx, const ImageDescriptor& image) {
+    const auto width = static_cast<std::uint32_t>(image.Width);
+    const auto height = static_cast<std::uint32_t>(image.Height);
+    ListArray rows{cx.allocArray<List>(height), height, width};
+    // rowToRuns writes up to width + 8 words before it trims the padding positions.
+    RunWord* scratch = cx.allocArray<RunWord>(width + 8);
+    for (std::uint32_t r = 0; r < height; ++r) {
+        const std::size_t words =
+            runs::rowToRuns(rowAt(image, r), scratch, width, image.PaperIsOne != 0, image.LsbFirst != 0);
+        rows.lists[r] = makeFlatList(cx, scratch, static_cast<std::uint32_t>(words));
+    }
+    return rows;
+}
+
+void rowsToImage(const ListArray& rows, const ImageDescriptor& image) {
+    for (std::uint32_t r = 0; r < rows.count; ++r)
+        runs::runsToRow(rowAt(image, r), rows.lists[r], rows.length, image.PaperIsOne != 0,
+                        image.LsbFirst != 0);
+}
+
+} // namespace
+
+ListArray takeColumns(Context& cx, ImageLists& lists) {
+    if (lists.columns.count) {
+        const ListArray columns = lists.columns;
+        lists.columns = {};
+        return columns;
+    }
+    return transpose(cx, lists.rows);
+}
+
+void rowsFromColumns(Context& cx, ImageLists& lists, const ListArray& columns) {
+    const ListArray rows = transpose(cx, columns);
+    releaseLists(cx, lists.rows);
+    lists.rows = rows;
+}
+
+frame::Status removeLines(const ImageDescriptor& image, const void* record, PassReport* report) {
+    // Nothing to process: no list is built, and the image stays as it is.
+    if (image.Width <= 0 || image.Height <= 0) return StatusOk;
+    if (image.Width > NY_LINE_MAX_SIDE || image.Height > NY_LINE_MAX_SIDE) return StatusLineTooLarge;
+    if (!image.Pixels) return StatusNoImage;
+    const Settings settings = readSettings(record);
+    PassReport local;
+    PassReport& done = report ? *report : local;
+    Context cx;
+    if (!cx.pool.startPool()) return StatusNoMemory;
+    try {
+        ImageLists lists{imageToRows(cx, image), {}};
+        if (settings.passes & NY_LINE_FRAGMENT_PASS) fragmentPass(cx, lists, settings, done);
+        if (settings.passes & NY_LINE_LONG_LINE_PASS) longLinePass(cx, lists, settings, done);
+        rowsToImage(lists.rows, image);
+        releaseLists(cx, lists.rows);
+        releaseLists(cx, lists.columns);
+    } catch (const OutOfMemory&) {
+        cx.pool.releasePool();
+        return StatusNoMemory;
+    }
+    cx.pool.releasePool();
+    return StatusOk;
+}
+
+} // namespace ny::line

@@ -1,0 +1,225 @@
+// Edge rows and stroke keeping of the long-line pass.
+//
+// A rule that runs through text shares its pixels with every character stroke that crosses it;
+// erasing the whole rule would cut each of those letters. For every rectangle of an object that
+// is going to be erased:
+//
+// 1. the row above and the row below the rectangle join the erasure (the ragged edge of a scanned
+//    rule);
+// 2. the three rows above it and the three rows below it are searched for strokes: ink that
+//    continues through all three rows of a side, run over run. Ink that reaches only two rows
+//    away from the line is a bump of the rule's edge, and its run in the second row is deleted
+//    from the list (the first row goes with the edge row);
+// 3. with KeepStrokes set, each stroke above is paired with a stroke below that continues it
+//    (their edges agree within one pixel per row of the slope they come in with) and the pixels
+//    along the straight path between the two, row by row through the rule and its edge rows, are
+//    taken out of the object's segments, so that they stay ink. Strokes 40 pixels wide or more
+//    are not kept. The path steps are fractions of a pixel per row, in 32-bit floating point.
+//
+// A side is searched with a cursor on each of its three rows; the first stroke of a side and each
+// further one come from two rule sets that differ in their order and in sparing the first
+// deletion after a stroke. A rectangle within three rows of the top or the bottom of the array
+// gets the edge rows only.
+#include <algorithm>
+
+#include "line/detect.h"
+
+namespace ny::line {
+namespace {
+
+constexpr int kNone = 0xFFF0; // the edges of a missing stroke
+
+// The stroke a side found: its edges at the row next to the line, and how far each edge moves per
+// row towards the line. `left == right == kNone` when there is none.
+struct Stroke {
+    int left = kNone, right = kNone, leftSlope = 0, rightSlope = 0;
+    bool exists() const { return left != kNone || right != kNone; }
+};
+
+// One of the three rows of a side: its current run [s, e) and a cursor after it.
+struct SideRow {
+    RunWord* cursor;
+    RunWord* at; // where the current run was read from, to delete it
+    int s = 0, e = 0;
+
+    explicit SideRow(List list) : cursor(valuesOf(list)), at(cursor) { advance(); }
+
+    void advance() {
+        at = cursor;
+        s = readNext(cursor);
+        e = readNext(cursor);
+    }
+    // The current run's two words become deleted entries, wherever they lie.
+    void deleteRun() {
+        RunWord* c = at;
+        overwriteNext(c, runs::kDeletedMarker);
+        overwriteNext(c, runs::kDeletedMarker);
+    }
+    int peekStart() { return peekNext(cursor); }
+    bool atEnd() const { return s == e; }
+};
+
+// Rows 1, 2, 3 of a side: row 1 next to the line.
+struct Side {
+    SideRow r1, r2, r3;
+
+    bool ended(int f) const { return r1.s >= f || r2.s >= f || r3.s >= f; }
+
+    Stroke edges() const {
+        Stroke k;
+        if (r2.s < r1.s || r2.e > r1.e) {
+            k.left = r1.s, k.leftSlope = r1.s - r2.s;
+            k.right = r1.e, k.rightSlope = r1.e - r2.e;
+        } else {
+            if (r2.s > r1.s)
+                k.left = r2.s, k.leftSlope = r2.s - r3.s;
+            else
+                k.left = r1.s, k.leftSlope = 0;
+            if (r2.e < r1.e)
+                k.right = r2.e, k.rightSlope = r2.e - r3.e;
+            else
+                k.right = r1.e, k.rightSlope = 0;
+        }
+        return k;
+    }
+
+    Stroke firstStroke(int g, int f) {
+        for (;;) {
+            if (ended(f)) return {};
+            if (r1.s < g)
+                r1.advance();
+            else if (r2.e < r1.s)
+                r2.advance();
+            else if (r2.s > r1.e)
+                r1.advance();
+            else if (r3.e < r2.s)
+                r3.advance();
+            else if (r3.s > r2.e)
+                r2.deleteRun(), r2.advance();
+            else
+                return edges();
+        }
+    }
+
+    Stroke nextStroke(int f) {
+        const int u = r1.peekStart(), v = r2.peekStart();
+        if (u <= r2.e)
+            r1.advance();
+        else if (v <= r3.e)
+            r2.advance();
+        else if (!r3.atEnd())
+            r3.advance();
+        else if (!r2.atEnd())
+            r2.advance();
+        else if (!r1.atEnd())
+            r1.advance();
+        bool first = true;
+        for (;;) {
+            if (ended(f)) return {};
+            if (r3.e < r2.s) {
+                r3.advance();
+            } else if (r3.s > r2.e) {
+                if (!first) r2.deleteRun();
+                first = false;
+                r2.advance();
+            } else if (r2.e < r1.s) {
+                r2.advance();
+            } else if (r2.s > r1.e) {
+                r1.advance();
+            } else {
+                return edges();
+            }
+        }
+    }
+};
+
+// The two edges agree when one, carried over the m rows between the sides with its own slope,
+// lands within one pixel per row of the other.
+bool within(int from, int slope, int m, int to) {
+    return from + (slope - 1) * m <= to && to <= from + (slope + 1) * m;
+}
+
+bool agree(const Stroke& a, const Stroke& b, int m) {
+    return within(a.left, a.leftSlope, m, b.left) || within(a.right, a.rightSlope, m, b.right) ||
+           within(b.left, b.leftSlope, m, a.left) || within(b.right, b.rightSlope, m, a.right);
+}
+
+// The strokes that cross the rectangle's columns x0 ... xEnd - 1 of thickness h; each side's
+// search runs in full (with its bump deletions) whether strokes are kept or not.
+StrokeRecord* findStrokes(Context& cx, int x0, int xEnd, int h, int len, Side& above, Side& below,
+                          bool keep) {
+    const int m = h + 1;
+    const int g = x0 > m ? x0 - m : 0;
+    const int f = std::min(xEnd + m, len);
+    StrokeRecord *strokes = nullptr, *tail = nullptr;
+    Stroke a = above.firstStroke(g, f);
+    Stroke b = below.firstStroke(g, f);
+    for (;;) {
+        if (!a.exists() && !b.exists()) return strokes;
+        if (a.exists() && std::min(a.right + m, len) < b.left) {
+            a = above.nextStroke(f);
+            continue;
+        }
+        if (b.exists() && std::min(b.right + m, len) < a.left) {
+            b = below.nextStroke(f);
+            continue;
+        }
+        if (keep && agree(a, b, m) && a.right - a.left < kMaxStrokeWidth &&
+            b.right - b.left < kMaxStrokeWidth) {
+            StrokeRecord* k = cx.take(cx.strokes);
+            *k = StrokeRecord{static_cast<float>(a.left), static_cast<float>(a.right),
+                              static_cast<float>(b.left - a.left) / static_cast<float>(m),
+                              static_cast<float>(b.right - a.right) / static_cast<float>(m), nullptr};
+            if (tail)
+                tail->next = k;
+            else
+                strokes = k;
+            tail = k;
+        }
+        const int aRight = a.right, bRight = b.right;
+        if (aRight <= bRight) a = above.nextStroke(f);
+        if (bRight <= aRight) b = below.nextStroke(f);
+    }
+}
+
+} // namespace
+
+void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
+                         float ratio, bool keep) {
+    const int n = static_cast<int>(lists.count), len = static_cast<int>(lists.length);
+    for (LineObject* o = objects; o; o = o->next) {
+        // Only objects that are going to be erased: the bumps beside an object that stays are ink
+        // of something else (bold text, a black area), not a rule's edge.
+        if (!erasedByTest(*o, minLength, ratio)) continue;
+        for (Rectangle* r = o->rectangles; r; r = r->next) {
+            addSegment(cx, *o, r->x0, r->x1, static_cast<std::uint16_t>(r->y0 - 1));
+            addSegment(cx, *o, r->x0, r->x1, static_cast<std::uint16_t>(r->y1 + 1));
+            if (!(r->y0 > 3 && r->y1 + 3 < n)) continue;
+            Side above{SideRow(lists.lists[r->y0 - 1]), SideRow(lists.lists[r->y0 - 2]),
+                       SideRow(lists.lists[r->y0 - 3])};
+            Side below{SideRow(lists.lists[r->y1 + 1]), SideRow(lists.lists[r->y1 + 2]),
+                       SideRow(lists.lists[r->y1 + 3])};
+            StrokeRecord* strokes =
+                findStrokes(cx, r->x0, r->x1 + 1, r->y1 - r->y0 + 1, len, above, below, keep);
+            for (int y = r->y0 - 1; y <= r->y1 + 1; ++y) {
+                for (StrokeRecord* k = strokes; k; k = k->next) {
+                    if (!(k->left < k->right)) continue;
+                    // Rounded by truncating towards zero (the edges are never negative). Edges
+                    // closer than half a pixel keep nothing.
+                    const int a = static_cast<int>(k->left + 0.5f), b = static_cast<int>(k->right + 0.5f) - 1;
+                    if (a <= b)
+                        keepRange(cx, *o, static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(a),
+                                  static_cast<std::uint16_t>(b));
+                    k->left += k->leftStep;
+                    k->right += k->rightStep;
+                }
+            }
+            while (StrokeRecord* k = strokes) {
+                strokes = k->next;
+                cx.strokes.give(k);
+            }
+        }
+    }
+}
+
+} // namespace ny::line

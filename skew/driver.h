@@ -1,0 +1,26 @@
+// The NySkew32 driver: its own check-and-convert step and the operation around the three steps.
+#pragma once
+
+#include "frame/call.h"
+#include "skew/context.h"
+
+namespace ny::skew {
+
+// Checks the working descriptor and the record in a fixed order, locks the pixels when only a
+// handle was given, and fills the context with the choices and lengths converted into pixels.
+// Runs again without harm: the lock is taken once.
+frame::Status prepareSkew(frame::Call& call, SkewContext& c);
+
+// Detect, register, straighten as the record asks, then the measured pair into the record. In the
+// DIB form bottom-up rows are turned top-down around the steps.
+frame::Status runSkew(frame::Call& call);
+
+// The measured pair into SkewDx and SkewDy of the record, in the record's units.
+void writeBackSkew(SkewParams& record, const SkewContext& c);
+
+// The steps of the operation (registration and the margin method live in their own files).
+void detectSkew(SkewContext& c);
+frame::Status registerPage(SkewContext& c);
+void detectSkewFromMargin(SkewContext& c);
+
+} // namespace ny::skew

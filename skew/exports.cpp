@@ -1,0 +1,58 @@
+// The exports of NySkew32: the frame's entry forms around the deskew driver.
+#include "frame/entry.h"
+#include "nyvorn/skew.h"
+#include "skew/driver.h"
+#include "skew/module.h"
+
+using namespace ny;
+using frame::Call;
+using frame::Status;
+
+namespace {
+
+constexpr SkewParams kDefaults{sizeof(SkewParams), 0, 0, 0, 0, 0, 400, 0, 0, 1, 0, 0, 0, {0, 0}};
+
+struct SkewModule {
+    static constexpr frame::ModuleInfo info = skew::moduleInfo;
+    static constexpr SkewParams defaults = kDefaults;
+    // prepareSkew runs as the check (its failures unlock and show the box like any other) and
+    // again at the start of the operation, which needs the context it fills.
+    static Status check(Call& call) {
+        skew::SkewContext c;
+        return skew::prepareSkew(call, c);
+    }
+    static Status run(Call& call) { return skew::runSkew(call); }
+};
+
+using Entry = frame::Entry<SkewModule>;
+
+uint16_t status16(Status s) {
+    return static_cast<uint16_t>(s);
+}
+
+} // namespace
+
+extern "C" {
+
+NY_API uint32_t NY_CALL NySkewGetVersion32(void) {
+    return Entry::version();
+}
+
+NY_API uint16_t NY_CALL NySkewInit32(SkewParams* record, uint32_t length) {
+    return status16(frame::guarded([&] { return Entry::init(record, length); }));
+}
+
+NY_API uint16_t NY_CALL NySkew32(const ImageDescriptor* descriptor, SkewParams* record) {
+    return status16(frame::guarded([&] { return Entry::plain(descriptor, record); }));
+}
+
+NY_API uint16_t NY_CALL NySkewBitmap32(const ImageDescriptor* descriptor, SkewParams* record,
+                                       NyBitmapHandle bitmap) {
+    return status16(frame::guarded([&] { return Entry::bitmap(descriptor, record, bitmap); }));
+}
+
+NY_API uint16_t NY_CALL NySkewDIB32(const ImageDescriptor* descriptor, SkewParams* record,
+                                    const void* header) {
+    return status16(frame::guarded([&] { return Entry::dib(descriptor, record, header); }));
+}
+}

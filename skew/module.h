@@ -1,0 +1,8 @@
+// What NySkew32 shows of itself in its report box.
+#pragma once
+
+#include "frame/call.h"
+
+namespace ny::skew {
+inline constexpr frame::ModuleInfo moduleInfo{"NySkew32.DLL", 2, 10};
+}

@@ -1,0 +1,154 @@
+// Kelvaro end to end with the real outside readers: a 24-bit board picture with two Code One
+// symbols painted by Ny5w32 goes through Load, Monochrome and Detect in the window, and Chip.txt in
+// the picture's folder holds one line per symbol with the decoded data.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <cstring>
+#include <set>
+
+#include "frontend/main_window.h"
+#include "frontend/qt_services.h"
+#include "nyvorn/bmp.h"
+#include "nyvorn/codeone.h"
+#include "tests/support/files.h"
+
+using namespace kelvaro;
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = new QApplication(argc_, argv_);
+    }
+    void TearDown() override { delete app_; }
+
+  private:
+    int argc_ = 1;
+    char name_[24] = "test_frontend_board";
+    char* argv_[2] = {name_, nullptr};
+    QApplication* app_ = nullptr;
+};
+const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// The desktop, but with the dialog answered and the boxes recorded.
+struct ScriptedDesktop : QtServices {
+    std::string chosen, program;
+    std::vector<std::pair<std::string, std::string>> messages;
+    std::string chooseFile(const std::string&) override { return chosen; }
+    void message(const std::string& text, const std::string& title) override {
+        messages.emplace_back(text, title);
+    }
+    std::string programFolder() override { return program; }
+};
+
+struct Symbol {
+    std::string data;
+    int left, top;
+};
+
+// A light-grey board, 24 bits, with dark symbols at 6-pixel modules; written as a BMP file.
+void writeBoard(const std::string& path, const std::vector<Symbol>& symbols) {
+    const int width = 700, height = 420, stride = (3 * width + 3) / 4 * 4;
+    std::vector<uint8_t> pixels(std::size_t(stride) * height, 215);
+    struct {
+        NyBitmapInfoHeader h;
+        NyRgbQuad masks[3];
+    } dib{};
+    dib.h = {40, width, -height, 1, 24, 0, 0, 11811, 11811, 0, 0};
+    ImageDescriptor image{};
+    image.Pixels = pixels.data();
+    image.XResolution = 300 | NY_QUIET;
+    image.YResolution = 300;
+    for (const Symbol& s : symbols) {
+        CodeOneWriteParams record;
+        NyCodeOneWriteInit(&record, sizeof record);
+        record.AreaLeft = s.left, record.AreaTop = s.top;
+        record.Data = s.data.data();
+        record.DataLength = uint32_t(s.data.size());
+        record.ModuleSize = 20; // thousandths of an inch: 6 pixels at 300 dpi
+        record.Flags = NY_C1_USE_COLORS;
+        record.BarColor = 0x202020;
+        record.SpaceColor = 0xE8E8E8;
+        ASSERT_EQ(NyCodeOneWriteDIB(&image, &record, &dib), 0u) << s.data;
+    }
+    BmpWriteParams write;
+    NyBmpWriteInit(&write, sizeof write);
+    write.FileName = path.c_str();
+    write.Mode = NY_BMP_MODE_QUIET;
+    ASSERT_EQ(NyBmpWriteDIB(&image, &write, &dib), 0u);
+}
+
+TEST(KelvaroBoard, LoadMonochromeDetectLogsEverySymbol) {
+    ny::test::TempDir dir;
+    const std::string board = dir.path("board.bmp").string();
+    const std::vector<Symbol> symbols = {{"BOARD 0017 / CHIP U4", 40, 40},
+                                         {"lot 2026-12-18 #334455", 380, 90}};
+    writeBoard(board, symbols);
+
+    ScriptedDesktop desktop;
+    desktop.chosen = board;
+    desktop.program = dir.path("").string();
+    MainWindow window(desktop);
+    desktop.setOwner(&window);
+    window.show();
+    QTest::mouseClick(window.cmdLoad, Qt::LeftButton);
+    ASSERT_TRUE(window.session().loaded());
+    QTest::mouseClick(window.cmdColor, Qt::LeftButton);
+    ASSERT_EQ(window.session().readStatus(), 0)
+        << (desktop.messages.empty() ? "" : desktop.messages.back().first);
+    window.txtBoard->setText("B7");
+    QTest::mouseClick(window.cmdDetect, Qt::LeftButton);
+    ASSERT_GE(desktop.messages.size(), 2u);
+    EXPECT_EQ(desktop.messages[desktop.messages.size() - 2].first, "Total  Symbols :\t2\r\n");
+    EXPECT_EQ(desktop.messages.back().first, "Data added to Chip.txt in image folder");
+
+    // Each line: board text, CR LF, a space and the data (under 32 bytes: one line), the centre.
+    const auto bytes = ny::test::readAll(dir.path("Chip.txt"));
+    std::string log(bytes.begin(), bytes.end());
+    std::set<std::string> found;
+    for (std::size_t at = 0; at < log.size();) {
+        const std::size_t end = log.find("\r\n", log.find("\r\n", at) + 2);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = log.substr(at, end - at);
+        ASSERT_EQ(line.rfind("B7\r\n ", 0), 0u) << line;
+        const std::string rest = line.substr(5);
+        int x = 0, y = 0;
+        std::size_t data = std::string::npos;
+        for (const Symbol& s : symbols)
+            if (rest.rfind(s.data, 0) == 0) data = s.data.size();
+        ASSERT_NE(data, std::string::npos) << rest;
+        ASSERT_EQ(std::sscanf(rest.c_str() + data, " %d  %d ", &x, &y), 2) << rest;
+        EXPECT_EQ(rest.substr(data), " " + std::to_string(x) + "  " + std::to_string(y) + " ");
+        found.insert(rest.substr(0, data));
+        at = end + 2;
+    }
+    EXPECT_EQ(found, (std::set<std::string>{symbols[0].data, symbols[1].data}));
+}
+
+TEST(KelvaroBoard, MissingSymbolReaderLeavesTheWindowUsable) {
+    ny::test::TempDir dir;
+    const std::string board = dir.path("board.bmp").string();
+    writeBoard(board, {{"X", 10, 10}});
+    ScriptedDesktop desktop;
+    desktop.chosen = board;
+    desktop.program = dir.path("").string();
+    desktop.setLibraryNames("Ny132", "NoSuchReader");
+    MainWindow window(desktop);
+    window.show();
+    QTest::mouseClick(window.cmdLoad, Qt::LeftButton);
+    QTest::mouseClick(window.cmdColor, Qt::LeftButton);
+    QTest::mouseClick(window.cmdDetect, Qt::LeftButton);
+    ASSERT_FALSE(desktop.messages.empty());
+    EXPECT_NE(desktop.messages.back().first.find("NoSuchReader could not be loaded"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("Chip.txt")));
+    // Still usable: a new cut-off and Monochrome work.
+    window.txtMonoVal->setText("90");
+    QTest::mouseClick(window.cmdColor, Qt::LeftButton);
+    EXPECT_EQ(window.session().readStatus(), 0);
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+// The detection stages on their own: groupRuns against a plain connected-components model,
+// addRectangle's invariants, the crossing marks and keepRange.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <random>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "line/detect.h"
+#include "tests/line/line_support.h"
+#include "tests/support/images.h"
+
+namespace {
+
+using namespace ny::line;
+using namespace ny::line::test;
+using ny::test::BitImage;
+
+using GroupRuns = WithContext;
+using Rectangles = WithContext;
+using KeepRange = WithContext;
+
+using Seg = std::tuple<int, int, int>; // row, start, end (inclusive)
+
+struct ObjectView {
+    int x0, x1, y0, y1;
+    std::set<Seg> segments;
+    bool operator<(const ObjectView& o) const {
+        return std::tie(y0, x0, segments) < std::tie(o.y0, o.x0, o.segments);
+    }
+    bool operator==(const ObjectView& o) const {
+        return std::tie(x0, x1, y0, y1, segments) == std::tie(o.x0, o.x1, o.y0, o.y1, o.segments);
+    }
+};
+
+std::vector<ObjectView> viewsOf(LineObject* objects) {
+    std::vector<ObjectView> views;
+    for (LineObject* o = objects; o; o = o->next) {
+        ObjectView v{o->x0, o->x1, o->y0, o->y1, {}};
+        EXPECT_EQ(o->length, o->x1 - o->x0 + 1);
+        EXPECT_EQ(o->thickness, o->y1 - o->y0 + 1);
+        for (Segment* s = o->segments; s; s = s->next) v.segments.insert({s->row, s->start, s->end});
+        views.push_back(v);
+    }
+    std::sort(views.begin(), views.end());
+    return views;
+}
+
+// The plain model: every run of the image whose length lies strictly between the bounds, joined
+// with the runs of the row before that it overlaps or meets at a corner.
+std::vector<ObjectView> modelObjects(const BitImage& image, int minRun, int maxRun) {
+    std::vector<Seg> runs;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width;) {
+            if (!image.ink(x, y)) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e < image.width && image.ink(e, y)) ++e;
+            if (e - x > minRun && e - x < maxRun) runs.push_back({y, x, e - 1});
+            x = e;
+        }
+    std::vector<std::size_t> parent(runs.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    auto find = [&](std::size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto [ri, si, ei] = runs[i];
+            const auto [rj, sj, ej] = runs[j];
+            if (rj == ri - 1 && sj <= ei + 1 && ej + 1 >= si) parent[find(j)] = find(i);
+        }
+    std::map<std::size_t, ObjectView> byRoot;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto [r, s, e] = runs[i];
+        auto [it, fresh] = byRoot.try_emplace(find(i), ObjectView{s, e, r, r, {}});
+        ObjectView& v = it->second;
+        v.x0 = std::min(v.x0, s), v.x1 = std::max(v.x1, e), v.y0 = std::min(v.y0, r),
+        v.y1 = std::max(v.y1, r);
+        v.segments.insert(runs[i]);
+    }
+    std::vector<ObjectView> views;
+    for (auto& [root, v] : byRoot) views.push_back(v);
+    std::sort(views.begin(), views.end());
+    return views;
+}
+
+TEST_F(GroupRuns, DocumentedCases) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> art;
+        int minRun, maxRun;
+        std::size_t objects;
+    } cases[] = {
+        {"diagonal touch joins", {"###.......", "...###...."}, 2, 300, 1},
+        {"one-pixel gap separates", {"###.......", "....###..."}, 2, 300, 2},
+        {"a run joining two objects merges them", {"###..###..", ".#######.."}, 2, 300, 1},
+        {"a merge reaches back to older rows", {"###...###.", "###...###.", "#########."}, 2, 300, 1},
+        {"runs at the bounds are no candidates",
+         {"###.####.#####", "..............", "##############"},
+         3,
+         5,
+         1},
+        {"other runs neither join nor separate", {"###.......", "##########", "###......."}, 2, 5, 2},
+    };
+    for (const Case& c : cases) {
+        const BitImage image = BitImage::fromArt(c.art);
+        const auto got = viewsOf(groupRuns(cx, rowLists(cx, image), c.minRun, c.maxRun));
+        EXPECT_EQ(got.size(), c.objects) << c.what;
+        EXPECT_EQ(got, modelObjects(image, c.minRun, c.maxRun)) << c.what;
+    }
+    // With the fragment pass's bounds: 32 and 300 are out, 33 and 299 in.
+    BitImage image(700, 8);
+    for (int x = 0; x < 32; ++x) image.setInk(x, 0);
+    for (int x = 0; x < 33; ++x) image.setInk(x, 2);
+    for (int x = 0; x < 299; ++x) image.setInk(x, 4);
+    for (int x = 0; x < 300; ++x) image.setInk(x, 6);
+    const auto got = viewsOf(groupRuns(cx, rowLists(cx, image), 32, kFragmentMaxRun));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].y0, 2);
+    EXPECT_EQ(got[1].y0, 4);
+}
+
+TEST_F(GroupRuns, MatchesComponentModelOnRandomImages) {
+    std::mt19937 rng(31);
+    for (int trial = 0; trial < 60; ++trial) {
+        // Rows of random runs of mixed lengths, so that candidates and other runs interleave.
+        const int width = 50 + int(rng() % 300), height = 2 + int(rng() % 40);
+        BitImage image(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = int(rng() % 5); x < width; x += 1 + int(rng() % 6)) {
+                const int len = 1 + int(rng() % (trial % 2 ? 12 : 40));
+                for (int k = 0; k < len && x < width; ++k, ++x) image.setInk(x, y);
+            }
+        const int minRun = 2 + trial % 5, maxRun = minRun + 3 + trial % 20;
+        const auto lists = rowLists(cx, image, trial % 3 == 0);
+        EXPECT_EQ(viewsOf(groupRuns(cx, lists, minRun, maxRun)), modelObjects(image, minRun, maxRun))
+            << "trial " << trial;
+    }
+}
+
+// After any sequence of additions the rectangles cover exactly the pixels added, do not overlap,
+// and no two are vertically adjacent while overlapping horizontally.
+TEST_F(Rectangles, CoverTheSegmentsWithoutAdjacentPairs) {
+    std::mt19937 rng(77);
+    for (int trial = 0; trial < 300; ++trial) {
+        LineObject object{};
+        std::set<std::pair<int, int>> pixels;
+        const int count = 1 + int(rng() % 25);
+        for (int i = 0; i < count; ++i) {
+            const int row = int(rng() % 8), start = int(rng() % 30), end = start + int(rng() % 15);
+            for (int x = start; x <= end; ++x) pixels.insert({x, row});
+            Rectangle* r = cx.take(cx.rectangles);
+            *r = Rectangle{std::uint16_t(start),
+                           std::uint16_t(end),
+                           std::uint16_t(row),
+                           std::uint16_t(row),
+                           nullptr,
+                           nullptr};
+            addRectangle(cx, object, r);
+        }
+        std::multiset<std::pair<int, int>> covered;
+        std::vector<Rectangle*> all;
+        for (Rectangle* r = object.rectangles; r; r = r->next) {
+            if (r->next) {
+                ASSERT_EQ(r->next->prev, r);
+            }
+            all.push_back(r);
+            for (int y = r->y0; y <= r->y1; ++y)
+                for (int x = r->x0; x <= r->x1; ++x) covered.insert({x, y});
+        }
+        // Overlapping segments were added, so a pixel may come twice; the union is what counts.
+        const std::set<std::pair<int, int>> union_(covered.begin(), covered.end());
+        EXPECT_EQ(union_, pixels) << "trial " << trial;
+        for (Rectangle* a : all)
+            for (Rectangle* b : all) {
+                if (a == b) continue;
+                const bool adjacent = b->y0 == a->y1 + 1 || a->y0 == b->y1 + 1;
+                const bool overlapping = a->x0 <= b->x1 && a->x1 >= b->x0;
+                EXPECT_FALSE(adjacent && overlapping) << "trial " << trial;
+            }
+    }
+    // A straight rule of three rows becomes one rectangle.
+    LineObject rule{};
+    for (int row : {5, 6, 7}) {
+        Rectangle* r = cx.take(cx.rectangles);
+        *r = Rectangle{10, 500, std::uint16_t(row), std::uint16_t(row), nullptr, nullptr};
+        addRectangle(cx, rule, r);
+    }
+    ASSERT_NE(rule.rectangles, nullptr);
+    EXPECT_EQ(rule.rectangles->next, nullptr);
+    EXPECT_EQ(std::tie(rule.rectangles->x0, rule.rectangles->x1, rule.rectangles->y0, rule.rectangles->y1),
+              std::make_tuple(10, 500, 5, 7));
+}
+
+// An object of exactly the long length is marked long only when an elongated vertical object
+// contains its rows; crossing pieces are marked as crossings, both of them.
+TEST(MarkCrossings, LongAndCrossingMarks) {
+    auto object = [](int x0, int x1, int y0, int y1) {
+        LineObject o{};
+        o.x0 = std::uint16_t(x0), o.x1 = std::uint16_t(x1), o.y0 = std::uint16_t(y0),
+        o.y1 = std::uint16_t(y1);
+        o.length = std::uint16_t(x1 - x0 + 1), o.thickness = std::uint16_t(y1 - y0 + 1);
+        return o;
+    };
+    // Horizontal objects: x = image columns, y = image rows. Vertical ones: x = rows, y = columns.
+    LineObject exactlyLong = object(0, 79, 50, 51);  // 80 long, rows 50-51, columns 0-79
+    LineObject crossing = object(200, 259, 60, 61);  // 60 x 2 at columns 200-259
+    LineObject outside = object(200, 259, 300, 301); // below the vertical object's rows
+    exactlyLong.next = &crossing, crossing.next = &outside;
+    LineObject alone = object(0, 79, 50, 51);
+    markCrossings(&alone, nullptr, 80, 1.0f);
+    EXPECT_EQ(alone.mark, kNoMark) << "no vertical object: no mark";
+
+    LineObject vertical = object(40, 109, 228, 230); // rows 40-109, columns 228-230: 70 x 3
+    markCrossings(&exactlyLong, &vertical, 80, 1.0f);
+    EXPECT_EQ(exactlyLong.mark, kLong);
+    EXPECT_EQ(crossing.mark, kCrossing);
+    EXPECT_EQ(vertical.mark, kCrossing);
+    EXPECT_EQ(outside.mark, kNoMark);
+    EXPECT_FALSE(erasedByTest(exactlyLong, 80, 1.0f)) << "marked long, but not longer than the minimum";
+    EXPECT_TRUE(erasedByTest(crossing, 80, 1.0f));
+    EXPECT_TRUE(erasedByTest(vertical, 80, 1.0f));
+}
+
+TEST_F(KeepRange, Table) {
+    struct Case {
+        int a, b;
+        std::set<Seg> left;
+    } cases[] = {
+        {12, 15, {{7, 10, 11}, {7, 16, 20}}},
+        {10, 19, {{7, 20, 20}}},
+        {5, 25, {}},
+        {21, 30, {{7, 10, 20}}},
+        {20, 30, {{7, 10, 19}}},
+        {0, 10, {{7, 11, 20}}},
+        {10, 20, {}},
+    };
+    for (const Case& c : cases) {
+        LineObject o{};
+        addSegment(cx, o, 10, 20, 7);
+        addSegment(cx, o, 0, 30, 8); // another row: never touched
+        keepRange(cx, o, 7, std::uint16_t(c.a), std::uint16_t(c.b));
+        std::set<Seg> left;
+        for (Segment* s = o.segments; s; s = s->next)
+            if (s->row == 7)
+                left.insert({s->row, s->start, s->end});
+            else
+                EXPECT_EQ(std::tie(s->start, s->end), std::make_tuple(0, 30));
+        EXPECT_EQ(left, c.left) << "keep [" << c.a << ", " << c.b << "]";
+    }
+}
+
+} // namespace
