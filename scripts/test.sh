@@ -23,3 +23,12 @@ if [ -d build/win32 ]; then scripts/wine-run.sh build/win32 --remove; fi
 trap 'if [ -d build/win32 ]; then scripts/wine-run.sh build/win32 --remove; fi' EXIT
 run_preset win32
 echo "== Windows part (build, Wine prefix, tests): $((SECONDS - win32_start)) s"
+
+# The whole suite again under ThreadSanitizer (tests/threads calls every module from eight
+# threads at once), then every fuzz target for a bounded time (FUZZ_SECONDS, 30 s each by
+# default), failing on any finding; a finding's input is left in build/fuzz/findings/.
+run_preset linux-tsan
+fuzz_start=$SECONDS
+echo "== fuzz: every target for ${FUZZ_SECONDS:-30} s"
+scripts/fuzz.sh
+echo "== fuzz: done in $((SECONDS - fuzz_start)) s"
