@@ -1,0 +1,82 @@
+// The driver checks what the kernels trust: a width that fits the stride, a positive row count, one
+// plane of one bit, a pixel address. Sizes are checked as signed values, so that a negative width,
+// height, row count or stride is refused instead of turning into a huge length. Crop runs before the
+// speck filter; its only failure (a unit that needs a resolution the image lacks) stops the call
+// before any pixel changes, and the filter's memory is taken before crop touches the image, so a
+// failed allocation also leaves the image as it was.
+#include "despeckle/driver.h"
+
+#include <cstring>
+
+#include "despeckle/crop.h"
+#include "despeckle/module.h"
+#include "despeckle/speck_filter.h"
+
+namespace ny::despeckle {
+
+frame::Status checkImage(frame::Call& call) {
+    call.locked = nullptr;
+    const ImageDescriptor& image = call.image;
+    if (image.Width <= 0) return StatusDspkBadWidth;
+    if (image.BytesPerRow <= 0) return StatusDspkBadBytesPerRow;
+    if (int64_t(image.Width) > 8 * int64_t(image.BytesPerRow)) return StatusDspkBadWidth;
+    if (image.Rows == 0 || image.Rows > uint32_t(INT32_MAX) || image.Height < 0) return StatusDspkNoRows;
+    if (image.Planes != 1) return StatusNotOnePlane;
+    if (image.BitsPerPixel != 1) return StatusNotOneBit;
+    if (!image.Pixels && (!image.MemoryHandle || !call.lockPixels())) return StatusLockFailed;
+    if (!call.params) return StatusNoParameters;
+    return StatusOk;
+}
+
+Work workingValues(const ImageDescriptor& image) {
+    Work w;
+    w.width = uint32_t(image.Width);
+    w.rowBytes = (w.width + 7) / 8;
+    w.stride = image.BytesPerRow;
+    const uint32_t height = uint32_t(image.Height);
+    w.workRows = height != 0 && height <= image.Rows ? height : image.Rows;
+    w.xResolution = image.XResolution & NY_RESOLUTION_MASK;
+    w.yResolution = image.YResolution ? image.YResolution : w.xResolution;
+    w.lsbFirst = image.LsbFirst == 1;
+    w.paperIsOne = image.PaperIsOne != 0;
+    w.paper = w.paperIsOne ? 0xFF : 0x00;
+    w.firstRow = static_cast<uint8_t*>(image.Pixels);
+    return w;
+}
+
+Settings normaliseRecord(const void* record) {
+    const auto* bytes = static_cast<const uint8_t*>(record);
+    uint32_t length;
+    std::memcpy(&length, bytes, sizeof length);
+    DespeckleParams r = defaultParams;
+    // A field is the caller's only when Length covers all of it.
+    auto take = [&](auto& field) {
+        const std::size_t offset =
+            std::size_t(reinterpret_cast<uint8_t*>(&field) - reinterpret_cast<uint8_t*>(&r));
+        if (offset + sizeof field <= length) std::memcpy(&field, bytes + offset, sizeof field);
+    };
+    take(r.Top), take(r.Left), take(r.Right), take(r.Bottom);
+    take(r.Despeckle), take(r.SpeckMode), take(r.Crop), take(r.Units);
+    Settings s;
+    s.top = r.Top, s.left = r.Left, s.right = r.Right, s.bottom = r.Bottom;
+    s.despeckle = r.Despeckle == 1;
+    s.speckMode = r.SpeckMode <= 5 ? r.SpeckMode : 0;
+    s.crop = r.Crop == 1;
+    s.units = r.Units <= 2 ? r.Units : 0;
+    return s;
+}
+
+frame::Status runDriver(frame::Call& call) {
+    Work work = workingValues(call.image);
+    work.settings = normaliseRecord(call.params);
+    SpeckFilter filter(work);
+    if (work.settings.despeckle && !filter.prepare()) return StatusNoMemory;
+    if (work.settings.crop) {
+        const frame::Status status = cropMargins(work);
+        if (status != StatusOk) return status;
+    }
+    if (work.settings.despeckle) filter.run();
+    return StatusOk;
+}
+
+} // namespace ny::despeckle
