@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (how & 2) record->MinVerticalLength %= 400;
     if (how & 4) record->MinRunLength %= 400;
     if (how & 8) record->Length %= 40;
-    Picture picture(in, 320);
+    // (Objects are grouped and crossed pairwise: many small ones in a large noisy image cost
+    // quadratic time, so the images stay small.)
+    Picture picture(in, 160);
     Guard guard(in);
     runForms(picture, guard, record.get(), NyLine32, NyLineBitmap32, [](auto* d, auto* r, void* header) {
         return NyLineDIB32(d, r, static_cast<const NyBitmapInfoHeader*>(header));
