@@ -24,6 +24,15 @@
 #if defined(NY_HAVE_NyStmp32)
 #include "nyvorn/stamp.h"
 #endif
+#if defined(NY_HAVE_NyLine32)
+#include "nyvorn/line.h"
+#endif
+#if defined(NY_HAVE_NySkew32)
+#include "nyvorn/skew.h"
+#endif
+#if defined(NY_HAVE_NyDspk32)
+#include "nyvorn/despeckle.h"
+#endif
 
 using namespace ny;
 using test::BitImage;
@@ -197,6 +206,85 @@ void addStamp(std::vector<Job>& jobs, int n) {
 }
 #endif
 
+// A page-like 1-bit image of job i: specks, a few text-like bars falling by `slope` rows per 100
+// pixels, one horizontal and one vertical rule.
+BitImage pageOf(int i, int slope = 0) {
+    std::mt19937 rng(100 + i);
+    BitImage image = test::randomImage(rng, 360 + 8 * i, 300, 0.01, i % 2 == 1, false);
+    for (int bar = 0; bar < 6; ++bar)
+        for (int x = 20; x < image.width - 20; ++x)
+            for (int dy = 0; dy < 6; ++dy)
+                if ((x / 9) % 3) image.setInk(x, 40 + 40 * bar + dy + x * slope / 100);
+    for (int x = 5; x < image.width - 5; ++x) image.setInk(x, 20 + i), image.setInk(x, 21 + i);
+    for (int y = 5; y < image.height - 5; ++y) image.setInk(10 + i, y);
+    return image;
+}
+
+// The image's bits after a call of one of the image operations through the plain form (even
+// jobs) or the bitmap form (odd ones); the record follows the bits.
+template <class Record, class Plain, class Bitmap>
+Result operate(int i, BitImage image, Record record, Plain plain, Bitmap bitmap) {
+    ImageDescriptor d = image.descriptor();
+    uint32_t status;
+    Result out;
+    if (i % 2) {
+        NyBitmapHandle handle = bitmapOf(image);
+        status = bitmap(&d, &record, handle);
+        out = bitmapBits(handle);
+        NyPlatformBitmapDelete(handle);
+    } else {
+        status = plain(&d, &record);
+        out = image.bytes;
+    }
+    Result r = result(status, out.data(), out.size());
+    append(r, &record, sizeof record);
+    return r;
+}
+
+#if defined(NY_HAVE_NyLine32)
+void addLine(std::vector<Job>& jobs, int n) {
+    for (int i = 0; i < n; ++i)
+        jobs.push_back({"NyLine32 " + std::to_string(i), [i] {
+                            LineParams record;
+                            NyLineInit32(&record, sizeof record);
+                            record.MinHorizontalLength = 100 + 10 * i;
+                            record.KeepStrokes = uint8_t(i % 2);
+                            return operate(i, pageOf(i), record, NyLine32, NyLineBitmap32);
+                        }});
+}
+#endif
+
+#if defined(NY_HAVE_NySkew32)
+void addSkew(std::vector<Job>& jobs, int n) {
+    for (int i = 0; i < n; ++i)
+        jobs.push_back({"NySkew32 " + std::to_string(i), [i] {
+                            SkewParams record;
+                            NySkewInit32(&record, sizeof record);
+                            record.Operations =
+                                uint8_t(i % 3 == 2 ? NY_SKEW_DETECT | NY_SKEW_REGISTER | NY_SKEW_STRAIGHTEN
+                                                   : NY_SKEW_DETECT | NY_SKEW_STRAIGHTEN);
+                            record.TargetX = 30, record.TargetY = 30;
+                            return operate(i, pageOf(i, i - 4), record, NySkew32, NySkewBitmap32);
+                        }});
+}
+#endif
+
+#if defined(NY_HAVE_NyDspk32)
+void addDespeckle(std::vector<Job>& jobs, int n) {
+    for (int i = 0; i < n; ++i)
+        jobs.push_back({"NyDspk32 " + std::to_string(i), [i] {
+                            DespeckleParams record;
+                            NyDspkInit32(&record, sizeof record);
+                            record.Despeckle = 1;
+                            record.SpeckMode = uint8_t(i % 6);
+                            record.Crop = uint8_t(i % 2);
+                            record.Units = NY_DSPK_PIXELS;
+                            record.Top = 3 + uint32_t(i), record.Left = 7;
+                            return operate(i, pageOf(i), record, NyDspk32, NyDspkBitmap32);
+                        }});
+}
+#endif
+
 } // namespace
 
 TEST(Threads, EveryModuleAtOnceMatchesOneAfterAnother) {
@@ -212,6 +300,15 @@ TEST(Threads, EveryModuleAtOnceMatchesOneAfterAnother) {
 #endif
 #if defined(NY_HAVE_NyStmp32)
     addStamp(jobs, kPerModule);
+#endif
+#if defined(NY_HAVE_NyLine32)
+    addLine(jobs, kPerModule);
+#endif
+#if defined(NY_HAVE_NySkew32)
+    addSkew(jobs, kPerModule);
+#endif
+#if defined(NY_HAVE_NyDspk32)
+    addDespeckle(jobs, kPerModule);
 #endif
     ASSERT_FALSE(jobs.empty());
 
