@@ -89,7 +89,7 @@ Status readPixels(std::FILE* f, uint32_t offBits, uint32_t compression, int64_t 
     // picture it claims: refuse before taking memory for it.
     const bool rle = compression == BiRle8 || compression == BiRle4;
     if (!rle && fileBytes >= 0 && offBits + bytes > fileBytes) return StatusBmpShortRead;
-    if (rle && fileBytes >= 0 && bytes > std::max<int64_t>(fileBytes - offBits, 0) * NY_BMP_MAX_RLE_RATIO)
+    if (rle && fileBytes >= 0 && bytes > std::max<int64_t>(fileBytes - offBits, 1) * NY_BMP_MAX_RLE_RATIO)
         return StatusBmpTooLarge;
     platform::MemHandle block =
         platform::memAlloc(platform::MemMoveable | platform::MemZeroInit, static_cast<std::size_t>(bytes));
