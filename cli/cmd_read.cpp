@@ -1,0 +1,166 @@
+// nyvorn read FILE: every Code One symbol in a picture (BMP, and in the Linux build TIFF and PNG,
+// read by Ny132), found and decoded by Ny7r32: data, centre, version, turn, corrections.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "nyvorn/image_reader.h"
+#include "nyvorn/symbol_reader.h"
+
+namespace nyvorn::cli {
+namespace {
+
+struct Options {
+    std::string file;
+    bool json = false;
+    bool darkOnly = false;
+    uint32_t maxSymbols = 0, minModule = 0, maxModule = 0, timeLimit = 0;
+};
+
+// Bytes as the inside of a quoted string: printable ASCII as it is (quote and backslash escaped),
+// every other byte through `escape` ("\\x%02X" for the terminal, "\\u%04X" for JSON, where each
+// byte becomes the character of that number).
+std::string quoted(const uint8_t* data, uint32_t length, const char* escape) {
+    std::string s;
+    char buf[8];
+    for (uint32_t i = 0; i < length; ++i) {
+        const uint8_t b = data[i];
+        if (b == '\\' || b == '"') {
+            s += '\\';
+            s += char(b);
+        } else if (b >= 32 && b < 127) {
+            s += char(b);
+        } else {
+            std::snprintf(buf, sizeof buf, escape, b);
+            s += buf;
+        }
+    }
+    return s;
+}
+
+std::string shown(const uint8_t* data, uint32_t length) {
+    return quoted(data, length, "\\x%02X");
+}
+
+std::string jsonString(const uint8_t* data, uint32_t length) {
+    return "\"" + quoted(data, length, "\\u%04X") + "\"";
+}
+
+std::string hex(const uint8_t* data, uint32_t length) {
+    std::string s;
+    char buf[4];
+    for (uint32_t i = 0; i < length; ++i) {
+        std::snprintf(buf, sizeof buf, "%02X", data[i]);
+        s += buf;
+    }
+    return s;
+}
+
+char letter(uint32_t version) {
+    return version >= 3 && version <= 10 ? char('A' + version - 3) : '?';
+}
+
+int runRead(const Options& o) {
+    ImageReadParams imageRecord{};
+    imageRecord.FileName = o.file.c_str();
+    imageRecord.Mode = NY_IMAGE_READ_ALL;
+    imageRecord.Length = sizeof imageRecord;
+    ImageDescriptor image;
+    HeaderBuffer header;
+    const uint32_t readStatus = Ny1ReadDIB(&image, &imageRecord, &header);
+    if (readStatus != 0) {
+        reportStatus(o.file, "Ny132", readStatus);
+        return ExitFailed;
+    }
+    std::unique_ptr<ImageDescriptor, void (*)(ImageDescriptor*)> release(
+        &image, [](ImageDescriptor* d) { Ny1ReadFreeMemory(d->MemoryHandle, &d->Pixels); });
+
+    SymbolReadParams record{};
+    record.Length = sizeof record;
+    record.MinModule = o.minModule;
+    record.MaxModule = o.maxModule;
+    record.MaxSymbols = o.maxSymbols;
+    record.Flags =
+        (o.darkOnly ? 0 : NY_SYMBOL_READ_BOTH_POLARITIES) | (o.timeLimit ? NY_SYMBOL_READ_TIME_LIMIT : 0);
+    record.Option = o.timeLimit;
+    const uint32_t status = Ny7ReadDIB(&image, &record, &header);
+    if (status != 0) {
+        reportStatus(o.file, "Ny7r32", status);
+        return ExitFailed;
+    }
+
+    const auto* at = static_cast<const uint8_t*>(record.Results);
+    if (o.json) {
+        std::printf(
+            "{\"file\": %s, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %u, \"rejected\": %u, "
+            "\"timeLimitReached\": %s, \"symbols\": [",
+            jsonString(reinterpret_cast<const uint8_t*>(o.file.data()), uint32_t(o.file.size())).c_str(),
+            image.Width, image.Height, image.BitsPerPixel, record.Rejected,
+            record.Outcome & NY_SYMBOL_OUTCOME_TIME_LIMIT ? "true" : "false");
+    } else {
+        std::printf("%s: %d x %d pixels, %u bit%s per pixel: %u symbol%s\n", o.file.c_str(), image.Width,
+                    image.Height, image.BitsPerPixel, image.BitsPerPixel == 1 ? "" : "s", record.SymbolCount,
+                    record.SymbolCount == 1 ? "" : "s");
+    }
+    for (uint32_t i = 0; i < record.SymbolCount; ++i) {
+        SymbolResult r;
+        std::memcpy(&r, at, sizeof r);
+        const uint8_t* data = at + sizeof r;
+        if (o.json) {
+            std::printf(
+                "%s\n  {\"version\": \"%c\", \"centre\": [%d, %d], \"rotation\": %u, \"moduleSize\": %.2f, "
+                "\"corrected\": %u, \"lightOnDark\": %s, \"append\": ",
+                i ? "," : "", letter(r.Version), r.CentreX, r.CentreY, r.Rotation, r.ModuleSize / 100.0,
+                r.Corrected, r.Properties & NY_SYMBOL_LIGHT_ON_DARK ? "true" : "false");
+            if (r.Properties & NY_SYMBOL_APPEND)
+                std::printf("{\"position\": %u, \"count\": %u}", r.AppendPosition, r.AppendCount);
+            else
+                std::printf("null");
+            std::printf(", \"length\": %u, \"data\": %s, \"hex\": \"%s\"}", r.DataLength,
+                        jsonString(data, r.DataLength).c_str(), hex(data, r.DataLength).c_str());
+        } else {
+            std::printf(
+                "  %u. version %c at %d, %d, turned %u degrees, modules of %.2f pixels, %u corrected%s",
+                i + 1, letter(r.Version), r.CentreX, r.CentreY, r.Rotation, r.ModuleSize / 100.0, r.Corrected,
+                r.Properties & NY_SYMBOL_LIGHT_ON_DARK ? ", light on dark" : "");
+            if (r.Properties & NY_SYMBOL_APPEND) {
+                if (r.AppendCount)
+                    std::printf(", symbol %u of %u", r.AppendPosition, r.AppendCount);
+                else
+                    std::printf(", part of a set");
+            }
+            std::printf("\n     %u byte%s: \"%s\"\n", r.DataLength, r.DataLength == 1 ? "" : "s",
+                        shown(data, r.DataLength).c_str());
+        }
+        at += r.EntrySize;
+    }
+    if (o.json) {
+        std::printf("%s]}\n", record.SymbolCount ? "\n" : "");
+    } else {
+        if (record.Rejected)
+            std::printf("  %u more symbol%s found but too damaged to read\n", record.Rejected,
+                        record.Rejected == 1 ? "" : "s");
+        if (record.Outcome & NY_SYMBOL_OUTCOME_TIME_LIMIT) std::printf("  the time limit ended the search\n");
+    }
+    Ny7ReadFreeMemory(&record.ResultsHandle, &record.Results);
+    return ExitOk;
+}
+
+const bool registered =
+    registerCommand("read", "Read the Code One symbols of a picture (BMP, TIFF, PNG)", [](CLI::App& app) {
+        auto o = std::make_shared<Options>();
+        app.add_option("file", o->file, "Picture to read")->required()->check(CLI::ExistingFile);
+        app.add_flag("--json", o->json, "Print the symbols as JSON");
+        app.add_flag("--dark-only", o->darkOnly, "Read dark-on-light symbols only");
+        app.add_option("--max", o->maxSymbols, "Stop after this many symbols");
+        app.add_option("--min-module", o->minModule, "Smallest module side searched, in pixels (3 and up)");
+        app.add_option("--max-module", o->maxModule, "Largest module side searched, in pixels");
+        app.add_option("--time-limit", o->timeLimit, "Stop searching after this many milliseconds");
+        return [=] { return runRead(*o); };
+    });
+
+} // namespace
+} // namespace nyvorn::cli

@@ -1,0 +1,15 @@
+// A build without libtiff and libpng (the Windows build) knows TIFF and PNG files by their
+// signature but cannot decode them.
+#include "outside/image_reader/output.h"
+
+namespace ny::image_reader {
+
+Status readTiff(const char*, bool, Output&) {
+    return StatusImageUnsupported;
+}
+
+Status readPng(const char*, bool, Output&) {
+    return StatusImageUnsupported;
+}
+
+} // namespace ny::image_reader

@@ -1,0 +1,108 @@
+// Turning the caller's pixels into the working picture.
+//
+// One-bit rows are copied a byte at a time through a bit-reversal table when the leftmost pixel
+// is the least significant bit, and inverted when a set bit is light, so that every later stage
+// sees dark as 1 whatever the picture's polarity. Pictures of 4, 8 and 24 bits per pixel are
+// first counted into a histogram of grey levels (0.30 red + 0.59 green + 0.11 blue); the level
+// that best splits that histogram into a dark and a light class (largest variance between the two
+// classes) is the threshold.
+#include "outside/symbol_reader/picture.h"
+
+#include <array>
+#include <cstring>
+
+namespace ny::symbol_reader {
+namespace {
+
+constexpr std::array<uint8_t, 256> reversedBits() {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+        int r = 0;
+        for (int b = 0; b < 8; ++b)
+            if (i & (1 << b)) r |= 0x80 >> b;
+        t[size_t(i)] = uint8_t(r);
+    }
+    return t;
+}
+constexpr std::array<uint8_t, 256> kReversed = reversedBits();
+
+uint8_t grey(uint8_t blue, uint8_t green, uint8_t red) {
+    return uint8_t((77u * red + 151u * green + 28u * blue + 128) >> 8);
+}
+
+// The grey level of pixel x of a row of 4, 8 or 24 bits.
+uint8_t level(const Source& s, const uint8_t* row, int x) {
+    switch (s.bitCount) {
+    case 4:
+        return s.luminance[x & 1 ? row[x >> 1] & 0x0F : row[x >> 1] >> 4];
+    case 8:
+        return s.luminance[row[x]];
+    default:
+        return grey(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+    }
+}
+
+void copyBits(const Source& s, Picture& p) {
+    const std::size_t bytes = (std::size_t(s.width) + 7) / 8;
+    const uint8_t flip = s.oneIsDark ? 0x00 : 0xFF;
+    const uint8_t tail = s.width % 8 ? uint8_t(0xFF00 >> (s.width % 8)) : 0xFF;
+    for (int y = 0; y < s.height; ++y) {
+        const uint8_t* in = s.firstRow + y * s.rowStep;
+        uint8_t* out = p.bits.data() + std::size_t(y) * p.stride;
+        if (s.lsbFirst)
+            for (std::size_t i = 0; i < bytes; ++i) out[i] = kReversed[in[i]] ^ flip;
+        else
+            for (std::size_t i = 0; i < bytes; ++i) out[i] = in[i] ^ flip;
+        out[bytes - 1] &= tail;
+    }
+}
+
+void threshold(const Source& s, Picture& p) {
+    uint64_t histogram[256] = {};
+    for (int y = 0; y < s.height; ++y) {
+        const uint8_t* in = s.firstRow + y * s.rowStep;
+        for (int x = 0; x < s.width; ++x) ++histogram[level(s, in, x)];
+    }
+    const int cut = otsuThreshold(histogram);
+    for (int y = 0; y < s.height; ++y) {
+        const uint8_t* in = s.firstRow + y * s.rowStep;
+        uint8_t* out = p.bits.data() + std::size_t(y) * p.stride;
+        for (int x = 0; x < s.width; ++x)
+            if (level(s, in, x) < cut) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    }
+}
+
+} // namespace
+
+int otsuThreshold(const uint64_t histogram[256]) {
+    double total = 0, sum = 0;
+    for (int i = 0; i < 256; ++i) {
+        total += double(histogram[i]);
+        sum += double(i) * double(histogram[i]);
+    }
+    double below = 0, sumBelow = 0, best = -1;
+    int cut = 128;
+    for (int t = 1; t < 256; ++t) {
+        below += double(histogram[t - 1]);
+        sumBelow += double(t - 1) * double(histogram[t - 1]);
+        const double above = total - below;
+        if (below == 0 || above == 0) continue;
+        const double meanBelow = sumBelow / below, meanAbove = (sum - sumBelow) / above;
+        const double between = below * above * (meanBelow - meanAbove) * (meanBelow - meanAbove);
+        if (between > best) best = between, cut = t;
+    }
+    return cut;
+}
+
+void makePicture(const Source& source, Picture& picture) {
+    picture.width = source.width;
+    picture.height = source.height;
+    picture.stride = (std::size_t(source.width) + 63) / 64 * 8;
+    picture.bits.assign(picture.stride * std::size_t(source.height), 0);
+    if (source.bitCount == 1)
+        copyBits(source, picture);
+    else
+        threshold(source, picture);
+}
+
+} // namespace ny::symbol_reader

@@ -1,0 +1,43 @@
+// The working picture of one read: 1 bit per pixel with dark as a set bit, the most significant
+// bit leftmost, the top row first, rows padded with light pixels to a multiple of 64 bits, so that
+// the scans can read whole 64-bit words.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ny::symbol_reader {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::size_t stride = 0; // bytes per row, a multiple of 8
+    std::vector<uint8_t> bits;
+
+    const uint8_t* row(int y) const { return bits.data() + std::size_t(y) * stride; }
+    bool dark(int x, int y) const { return row(y)[x >> 3] >> (7 - (x & 7)) & 1; }
+    // Outside the picture every pixel is light.
+    bool darkAt(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && dark(x, y); }
+};
+
+// The caller's pixels as the driver found them, already checked.
+struct Source {
+    const uint8_t* firstRow = nullptr; // the top row
+    std::ptrdiff_t rowStep = 0;        // bytes from one row to the one below (negative: bottom-up)
+    int width = 0, height = 0;
+    int bitCount = 1; // 1, 4, 8 or 24
+    bool lsbFirst = false;
+    bool oneIsDark = true;    // 1 bit: a set bit is dark
+    uint8_t luminance[256]{}; // 4 and 8 bits: the grey level of every colour-table entry
+};
+
+// Builds the working picture. One bit per pixel is copied row by row (bits reversed for LsbFirst,
+// inverted when a set bit is light); deeper pictures are made bilevel at the threshold that best
+// separates the two classes of their grey-level histogram.
+void makePicture(const Source& source, Picture& picture);
+
+// The threshold of a 256-level histogram that maximises the variance between the levels below
+// it and the levels from it on (levels below the result are dark).
+int otsuThreshold(const uint64_t histogram[256]);
+
+} // namespace ny::symbol_reader
