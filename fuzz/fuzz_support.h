@@ -84,6 +84,7 @@ class Guard {
     void disarm();
     // Ends the fault injection and checks the counts.
     void check();
+    bool faulted() const { return faultKind_ >= 0; }
 
   private:
     long blocks_, bitmaps_;
