@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -32,6 +33,12 @@
 #endif
 #if defined(NY_HAVE_NyDspk32)
 #include "nyvorn/despeckle.h"
+#endif
+#if defined(NY_HAVE_Ny132) && defined(NY_HAVE_Ny1bmp32)
+#include "nyvorn/image_reader.h"
+#endif
+#if defined(NY_HAVE_Ny7r32)
+#include "nyvorn/symbol_reader.h"
 #endif
 
 using namespace ny;
@@ -285,6 +292,87 @@ void addDespeckle(std::vector<Job>& jobs, int n) {
 }
 #endif
 
+#if defined(NY_HAVE_Ny1bmp32)
+// Writes job i's page (plain form) or its bitmap to a file of its own and returns the file.
+void addBmpWrites(std::vector<Job>& jobs, const test::TempDir& dir, int n) {
+    for (int i = 0; i < n; ++i) {
+        const std::string file = dir.path("write" + std::to_string(i) + ".bmp").string();
+        jobs.push_back({"Ny1bmp32 write " + std::to_string(i), [file, i] {
+                            BmpWriteParams record{file.c_str(), NY_BMP_MODE_QUIET, 0, sizeof(BmpWriteParams)};
+                            BitImage image = pageOf(i);
+                            ImageDescriptor d = image.descriptor();
+                            uint32_t status;
+                            if (i % 2) {
+                                NyBitmapHandle bitmap = bitmapOf(image);
+                                status = NyBmpWriteBitmap(&d, &record, bitmap);
+                                NyPlatformBitmapDelete(bitmap);
+                            } else {
+                                status = NyBmpWrite(&d, &record);
+                            }
+                            const Result bytes = test::readAll(file);
+                            return result(status, bytes.data(), bytes.size());
+                        }});
+    }
+}
+#endif
+
+#if defined(NY_HAVE_Ny132) && defined(NY_HAVE_Ny1bmp32)
+void addImageReads(std::vector<Job>& jobs, const test::TempDir& dir, int n) {
+    std::mt19937 rng(13);
+    for (int i = 0; i < n; ++i) {
+        const std::string file = dir.path("image" + std::to_string(i) + ".bmp").string();
+        test::writeAll(file, bmpFile(rng, std::array{24, 8, 1}[i % 3], 30 + 5 * i, 20 + 4 * i));
+        jobs.push_back({"Ny132 " + std::to_string(i), [file] {
+                            ImageReadParams record{};
+                            record.FileName = file.c_str();
+                            record.Mode = NY_IMAGE_READ_ALL;
+                            record.Length = sizeof record;
+                            ImageDescriptor image;
+                            HeaderBuffer header;
+                            const uint32_t status = Ny1ReadDIB(&image, &record, &header);
+                            Result r = result(status, &header, sizeof header);
+                            if (status == 0) {
+                                append(r, image.Pixels, std::size_t(image.Height) * image.BytesPerRow);
+                                Ny1ReadFreeMemory(image.MemoryHandle, &image.Pixels);
+                            }
+                            return r;
+                        }});
+    }
+}
+#endif
+
+#if defined(NY_HAVE_Ny7r32) && defined(NY_HAVE_Ny5w32)
+// Job i's symbol, painted once here, read by every call.
+void addSymbolReads(std::vector<Job>& jobs, int n) {
+    for (int i = 0; i < n; ++i) {
+        auto image = std::make_shared<BitImage>(260 + 4 * i, 230);
+        const std::string text = "READ " + std::to_string(i) + " FROM MANY THREADS";
+        CodeOneWriteParams write;
+        NyCodeOneWriteInit(&write, sizeof write);
+        write.Data = text.c_str();
+        write.Flags = NY_C1_ALIGN_HCENTER | NY_C1_ALIGN_VCENTER;
+        ImageDescriptor d = image->descriptor();
+        EXPECT_EQ(NyCodeOneWrite(&d, &write), 0u);
+        jobs.push_back({"Ny7r32 " + std::to_string(i), [image] {
+                            SymbolReadParams record{};
+                            record.Length = sizeof record;
+                            ImageDescriptor d = image->descriptor();
+                            const uint32_t status = Ny7ReadDIB(&d, &record, nullptr);
+                            Result r = result(status);
+                            const auto* entry = static_cast<const uint8_t*>(record.Results);
+                            for (uint32_t k = 0; k < record.SymbolCount; ++k) {
+                                SymbolResult s;
+                                std::memcpy(&s, entry, sizeof s);
+                                append(r, entry, s.EntrySize);
+                                entry += s.EntrySize;
+                            }
+                            Ny7ReadFreeMemory(&record.ResultsHandle, &record.Results);
+                            return r;
+                        }});
+    }
+}
+#endif
+
 } // namespace
 
 TEST(Threads, EveryModuleAtOnceMatchesOneAfterAnother) {
@@ -309,6 +397,15 @@ TEST(Threads, EveryModuleAtOnceMatchesOneAfterAnother) {
 #endif
 #if defined(NY_HAVE_NyDspk32)
     addDespeckle(jobs, kPerModule);
+#endif
+#if defined(NY_HAVE_Ny1bmp32)
+    addBmpWrites(jobs, dir, kPerModule);
+#endif
+#if defined(NY_HAVE_Ny132) && defined(NY_HAVE_Ny1bmp32)
+    addImageReads(jobs, dir, kPerModule);
+#endif
+#if defined(NY_HAVE_Ny7r32) && defined(NY_HAVE_Ny5w32)
+    addSymbolReads(jobs, kPerModule);
 #endif
     ASSERT_FALSE(jobs.empty());
 
