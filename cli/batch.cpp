@@ -91,6 +91,15 @@ bool planJobs(const std::vector<std::string>& inputs, const std::string& output,
     return true;
 }
 
+bool makeOutputFolder(const std::string& output, std::string& error) {
+    const fs::path folder = fs::path(output).parent_path();
+    std::error_code ec;
+    if (folder.empty() || fs::is_directory(folder, ec)) return true;
+    fs::create_directories(folder, ec);
+    if (ec) error = folder.string() + ": the output folder could not be made (" + ec.message() + ")";
+    return !ec;
+}
+
 PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
     const fs::path p(final_);
     // A hidden name in the same folder (so the rename stays on one file system) that keeps the
@@ -117,6 +126,25 @@ bool PendingFile::commit(std::string& error) {
     }
     committed_ = true;
     return true;
+}
+
+int transformPages(const Job& job, const std::function<bool(Page&, std::string&)>& perPage,
+                   std::string& error) {
+    const auto format = formatOfPath(job.output);
+    if (!format) {
+        error = job.output + ": not a .bmp, .tif or .png name";
+        return -1;
+    }
+    auto source = PageSource::open(job.input, error);
+    if (!source) return -1;
+    PendingFile pending(job.output);
+    auto sink = PageSink::create(pending.path(), *format, error);
+    if (!sink) return -1;
+    int pages = 0;
+    for (Page page; source->next(page, error); ++pages)
+        if (!perPage(page, error) || !sink->write(page, error)) return -1;
+    if (!error.empty() || !sink->close(error) || !pending.commit(error)) return -1;
+    return pages;
 }
 
 BatchResult runBatch(const std::vector<Job>& jobs, const BatchOptions& options, const PageWork& work) {

@@ -39,6 +39,18 @@ class PendingFile {
     bool committed_ = false;
 };
 
+// Creates the folder that `output` goes into (a batch's output folder mirrors the input folders);
+// false with `error` set when it cannot be made.
+bool makeOutputFolder(const std::string& output, std::string& error);
+
+struct Page;
+
+// The usual job of a subcommand: every page of job.input through `perPage`, written to job.output
+// in the format its extension names (under a temporary name, renamed when whole). Returns the
+// number of pages, or -1 with `error` set.
+int transformPages(const Job& job, const std::function<bool(Page& page, std::string& error)>& perPage,
+                   std::string& error);
+
 struct BatchOptions {
     int jobs = 0;       // worker threads; 0: every core
     bool force = false; // overwrite outputs that exist

@@ -101,14 +101,59 @@ class BmpSource : public PageSource {
 class BmpSink : public PageSink {
   public:
     explicit BmpSink(std::string path) : path_(std::move(path)) {}
-    bool write(const Page&, std::string& error) override {
-        error = path_ + ": writing BMP files is not available in this build";
-        return false;
+    // The page as a top-down picture of its own width and depth, written by NyBmpWriteDIB.
+    bool write(const Page& page, std::string& error) override {
+        if (written_) {
+            error = path_ + ": a BMP file holds one page";
+            return false;
+        }
+        HeaderBuffer header{};
+        NyBitmapInfoHeader& h = header.Header;
+        h.biSize = sizeof h;
+        h.biWidth = page.width;
+        h.biHeight = -page.height;
+        h.biPlanes = 1;
+        h.biBitCount = uint16_t(page.bitsPerPixel);
+        h.biXPelsPerMeter = int32_t((page.xDpi * 10000 + 127) / 254);
+        h.biYPelsPerMeter = int32_t(((page.yDpi ? page.yDpi : page.xDpi) * 10000 + 127) / 254);
+        if (page.bitsPerPixel == 1) {
+            // A set bit is ink: entry 1 black, entry 0 white.
+            header.ColourTable[0] = {255, 255, 255, 0};
+            header.ColourTable[1] = {0, 0, 0, 0};
+            h.biClrUsed = 2;
+        } else if (page.bitsPerPixel == 8) {
+            for (int i = 0; i < 256; ++i) header.ColourTable[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+            h.biClrUsed = 256;
+        }
+        ImageDescriptor d{};
+        d.Size = sizeof d;
+        d.Width = page.width;
+        d.Height = page.height;
+        d.Rows = uint32_t(page.height);
+        d.BytesPerRow = page.stride;
+        d.Planes = 1;
+        d.BitsPerPixel = uint16_t(page.bitsPerPixel);
+        d.Pixels = const_cast<uint8_t*>(page.pixels.data());
+        d.XResolution = page.xDpi | NY_QUIET;
+        d.YResolution = page.yDpi;
+        BmpWriteParams record;
+        NyBmpWriteInit(&record, sizeof record);
+        record.FileName = path_.c_str();
+        record.Mode = NY_BMP_MODE_QUIET;
+        const uint32_t status = NyBmpWriteDIB(&d, &record, &header);
+        if (status != 0) {
+            error = path_ + ": Ny1bmp32 status " + std::to_string(status) + " (" +
+                    statusMeaning("Ny1bmp32", status) + ")";
+            return false;
+        }
+        written_ = true;
+        return true;
     }
     bool close(std::string&) override { return true; }
 
   private:
     std::string path_;
+    bool written_ = false;
 };
 
 } // namespace

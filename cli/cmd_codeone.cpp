@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 
+#include "cli/codeone_settings.h"
 #include "cli/command.h"
 #include "cli/page_files.h"
 #include "nyvorn/codeone.h"
@@ -15,12 +16,10 @@ namespace {
 
 struct Options {
     std::string data, dataFile, output;
-    std::string version = "auto";
-    uint32_t moduleSize = 0;
+    CodeOneSettings symbol; // version, module, append, header: the options `nyvorn clean` shares
     uint32_t dpi = 300;
     std::string units = "pixels";
-    std::string append;
-    bool header234 = false, byteOnly = false, size = false;
+    bool size = false;
     std::string bar, space;
 };
 
@@ -63,22 +62,6 @@ int usage(const std::string& text) {
     return ExitUsage;
 }
 
-// "auto", a letter A-H or a version code.
-bool parseVersion(const std::string& s, uint32_t& version) {
-    if (s == "auto") return version = NY_C1_VERSION_AUTO, true;
-    if (s.size() == 1 && std::toupper(static_cast<unsigned char>(s[0])) >= 'A' &&
-        std::toupper(static_cast<unsigned char>(s[0])) <= 'H')
-        return version = NY_C1_VERSION_A + uint32_t(std::toupper(static_cast<unsigned char>(s[0])) - 'A'),
-               true;
-    try {
-        size_t used = 0;
-        version = uint32_t(std::stoul(s, &used));
-        return used == s.size();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 // RRGGBB in hexadecimal, as a colour value 0x00BBGGRR.
 bool parseColour(const std::string& s, uint32_t& colour) {
     if (s.size() != 6 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
@@ -99,8 +82,8 @@ int runCodeOne(const Options& o) {
     NyCodeOneWriteInit(&r, sizeof r);
     r.Data = bytes.c_str();
     r.DataLength = uint32_t(bytes.size()); // 0 for an empty message: up to the terminating zero
-    r.ModuleSize = o.moduleSize;
-    if (!parseVersion(o.version, r.Version)) return usage("--version takes auto, A to H or a version code");
+    std::string error;
+    if (!codeOneRecord(o.symbol, r, error)) return usage(error);
     if (o.units == "pixels")
         r.Units = NY_C1_UNITS_PIXELS;
     else if (o.units == "hundredths")
@@ -109,17 +92,6 @@ int runCodeOne(const Options& o) {
         r.Units = NY_C1_UNITS_MILLIMETRES;
     else
         return usage("--units takes pixels, hundredths or mm");
-    if (!o.append.empty()) {
-        r.Flags |= NY_C1_STRUCTURED_APPEND;
-        unsigned count = 0, position = 0;
-        char slash = 0;
-        if (o.append != "0" && (std::sscanf(o.append.c_str(), "%u%c%u", &count, &slash, &position) != 3 ||
-                                slash != '/' || count > 255 || position > 255))
-            return usage("--append takes COUNT/POSITION, or 0 for the header alone");
-        r.Append = count << 8 | position;
-    }
-    if (o.header234) r.Flags |= NY_C1_HEADER234;
-    if (o.byteOnly) r.Flags |= NY_C1_BYTE_ONLY;
     const bool colours = !o.bar.empty() || !o.space.empty();
     if (colours) {
         r.Flags |= NY_C1_USE_COLORS;
@@ -153,7 +125,6 @@ int runCodeOne(const Options& o) {
     status = NyCodeOneWrite(&image, &pixels);
     if (status != 0) return fail(o.output, status);
 
-    std::string error;
     auto sink = PageSink::create(o.output, *format, error);
     if (!sink || !sink->write(page, error) || !sink->close(error)) {
         std::fprintf(stderr, "nyvorn: %s\n", error.c_str());
@@ -169,17 +140,10 @@ const bool registered =
         app.add_option("output", o->output, "Image file to write (.bmp, .tif, .png)");
         app.add_option("--data-file", o->dataFile, "Encode the bytes of this file instead")
             ->check(CLI::ExistingFile);
-        app.add_option("--version", o->version,
-                       "Symbol version: auto (the smallest that holds the data) or A to H")
-            ->capture_default_str();
-        app.add_option("--module", o->moduleSize, "Module side in thousandths of an inch (at least 5 pixels)")
-            ->capture_default_str();
+        addCodeOneOptions(app, o->symbol);
         app.add_option("--dpi", o->dpi, "Resolution of the image in dots per inch")->capture_default_str();
         app.add_option("--units", o->units, "Units of --size: pixels, hundredths or mm")
             ->capture_default_str();
-        app.add_option("--append", o->append, "Structured append: COUNT/POSITION, or 0 for the header alone");
-        app.add_flag("--header234", o->header234, "End the header with codeword 234");
-        app.add_flag("--byte-only", o->byteOnly, "Code the whole message as one byte run");
         app.add_option("--bar", o->bar, "Colour of dark modules, RRGGBB (makes a 24-bit image)");
         app.add_option("--space", o->space,
                        "Colour of light modules and quiet zone, RRGGBB (makes a 24-bit image)");

@@ -1,64 +1,51 @@
 // nyvorn deskew IN OUT: measures how far a page is turned, straightens it (and registers it,
 // when asked) with NySkew32, and writes the result. Pages that are not 1-bit are made 1-bit with a
-// grey threshold first. The measured skew is printed as the pair and as an angle.
+// grey threshold first. The measured skew is printed as the pair and as an angle; --json prints it
+// for machines. The measuring, the safety rules (--max-angle, --min-angle, blank pages) and
+// --angle are the deskew stage of `nyvorn clean`, with the same options.
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/page_files.h"
-#include "nyvorn/skew.h"
+#include "cli/pipeline.h"
+#include "cli/skew_settings.h"
 
 namespace nyvorn::cli {
 namespace {
 
 struct Options {
     std::string in, out;
-    bool detectOnly = false;
-    std::vector<int32_t> skew;   // given pair instead of measuring
-    std::vector<int32_t> target; // registration point
-    std::string method = "lines";
-    std::string shear = "both";
-    std::string units = "px";
-    std::string searchUnits = "in100";
-    uint32_t margin = 0, searchWidth = 400;
-    uint32_t dpi = 300; // when the file does not say
+    std::vector<int32_t> skew; // given pair instead of measuring
+    std::string skewText;
+    CleanSettings stage; // only its deskew stage runs
+    uint32_t dpi = 300;  // when the file does not say
     int threshold = 128;
-    bool report = false;
+    bool report = false, json = false;
 };
 
-const std::map<std::string, uint8_t> unitCodes = {{"px", 0}, {"in100", 1}, {"mm", 2}};
-
-SkewParams recordOf(const Options& o) {
-    SkewParams p;
-    NySkewInit32(&p, sizeof p);
-    p.Units = unitCodes.at(o.units);
-    p.SearchUnits = unitCodes.at(o.searchUnits);
-    p.Margin = o.margin;
-    p.SearchWidth = o.searchWidth;
-    p.Method = o.method == "margin" ? NY_SKEW_METHOD_MARGIN : NY_SKEW_METHOD_LINES;
-    p.ShearMode = o.shear == "horizontal" ? NY_SKEW_SHEAR_HORIZONTAL
-                  : o.shear == "vertical" ? NY_SKEW_SHEAR_VERTICAL
-                                          : NY_SKEW_SHEAR_BOTH;
-    uint8_t operations = o.skew.empty() ? NY_SKEW_DETECT : 0;
-    if (!o.detectOnly) operations |= NY_SKEW_STRAIGHTEN;
-    if (!o.target.empty()) {
-        operations |= NY_SKEW_REGISTER;
-        p.TargetX = o.target[0], p.TargetY = o.target[1];
+// Straightens by the given pair, in the options' units.
+bool straightenBy(Page& page, const Options& o, std::string& error) {
+    SkewParams p = skewRecord(o.stage.skew);
+    p.SkewDx = o.skew[0], p.SkewDy = o.skew[1];
+    p.Operations = uint8_t(NY_SKEW_STRAIGHTEN | (o.stage.skew.target.size() == 2 ? NY_SKEW_REGISTER : 0));
+    ImageDescriptor d = page.descriptor();
+    if (o.stage.showBoxes) d.XResolution &= ~NY_QUIET;
+    const uint16_t status = NySkew32(&d, &p);
+    if (status != 0) {
+        error = "NySkew32 status " + std::to_string(status) + " (" + statusMeaning("NySkew32", status) + ")";
+        return false;
     }
-    if (!o.skew.empty()) p.SkewDx = o.skew[0], p.SkewDy = o.skew[1];
-    p.Operations = operations;
-    return p;
+    return true;
 }
 
 int runDeskew(const Options& o) {
     std::string error;
     std::optional<FileFormat> format;
-    if (!o.detectOnly && !(format = formatOfPath(o.out))) {
+    if (!o.stage.detectOnly && !(format = formatOfPath(o.out))) {
         std::fprintf(stderr, "nyvorn: %s: unknown file type (use .bmp, .tif or .png)\n", o.out.c_str());
         return ExitUsage;
     }
@@ -72,23 +59,33 @@ int runDeskew(const Options& o) {
     if (!page.xDpi) page.xDpi = o.dpi;
     if (!page.yDpi) page.yDpi = page.xDpi;
 
-    SkewParams p = recordOf(o);
-    ImageDescriptor d = page.descriptor();
-    if (o.report) d.XResolution &= ~NY_QUIET;
-    const uint16_t status = NySkew32(&d, &p);
-    if (status != 0) {
-        reportStatus(o.in, "NySkew32", status);
-        return ExitFailed;
+    PageReport report;
+    if (!o.skew.empty()) {
+        if (!straightenBy(page, o, error)) {
+            std::fprintf(stderr, "nyvorn: %s: %s\n", o.in.c_str(), error.c_str());
+            return ExitFailed;
+        }
+    } else {
+        if (!cleanPage(page, o.stage, 0, false, report, error)) {
+            std::fprintf(stderr, "nyvorn: %s: %s\n", o.in.c_str(), error.c_str());
+            return ExitFailed;
+        }
+        if (o.json) {
+            std::printf("%s\n", describeJson(report, o.in, o.stage.detectOnly ? "" : o.out, 1).c_str());
+        } else if (report.measured && !o.stage.skew.angle) {
+            const double degrees = report.skewDegrees;
+            std::printf("%s: skew %d, %d (%s): %.3f degrees %s\n", o.in.c_str(), report.skewDx, report.skewDy,
+                        o.stage.skew.units.c_str(), std::fabs(degrees),
+                        degrees > 0   ? "clockwise"
+                        : degrees < 0 ? "counter-clockwise"
+                                      : "(level)");
+        }
+        if (o.report && !o.json)
+            std::printf("%s: %s\n", o.in.c_str(), describe(report).c_str());
+        else if (!report.skewNote.empty() && !o.json)
+            std::printf("%s: %s\n", o.in.c_str(), report.skewNote.c_str());
     }
-    if (p.Operations & NY_SKEW_DETECT) {
-        const double degrees = -std::atan2(double(p.SkewDx), double(p.SkewDy)) * 180.0 / std::numbers::pi;
-        std::printf("%s: skew %d, %d (%s): %.3f degrees %s\n", o.in.c_str(), p.SkewDx, p.SkewDy,
-                    o.units.c_str(), std::fabs(degrees),
-                    degrees > 0   ? "clockwise"
-                    : degrees < 0 ? "counter-clockwise"
-                                  : "(level)");
-    }
-    if (o.detectOnly) return ExitOk;
+    if (o.stage.detectOnly) return ExitOk;
     auto sink = PageSink::create(o.out, *format, error);
     if (!sink || !sink->write(page, error) || !sink->close(error)) {
         std::fprintf(stderr, "nyvorn: %s: %s\n", o.out.c_str(), error.c_str());
@@ -100,33 +97,33 @@ int runDeskew(const Options& o) {
 const bool registered =
     registerCommand("deskew", "Measure the skew of a page and straighten it", [](CLI::App& app) {
         auto o = std::make_shared<Options>();
+        o->stage.despeckle = o->stage.lines = false;
         app.add_option("in", o->in, "Page to read (BMP, TIFF or PNG)")->required()->check(CLI::ExistingFile);
         app.add_option("out", o->out, "Page to write (not needed with --detect-only)");
-        app.add_flag("--detect-only", o->detectOnly, "Only measure and print the skew; write nothing");
-        app.add_option("--method", o->method, "How to measure: lines (text lines) or margin (left margin)")
-            ->check(CLI::IsMember({"lines", "margin"}));
-        app.add_option("--skew", o->skew, "Straighten by this pair DX,DY instead of measuring")
-            ->delimiter(',')
-            ->expected(2);
-        app.add_option("--register", o->target, "Move the content's top-left corner to X,Y")
-            ->delimiter(',')
-            ->expected(2);
-        app.add_option("--units", o->units, "Unit of --skew, --register and the printed pair: px, in100, mm")
-            ->check(CLI::IsMember({"px", "in100", "mm"}));
-        app.add_option("--shear", o->shear, "Shears to apply: both, horizontal or vertical")
-            ->check(CLI::IsMember({"both", "horizontal", "vertical"}));
-        app.add_option("--margin", o->margin, "Border distance that the margin search and registration skip");
-        app.add_option("--search-width", o->searchWidth, "Width of the band searched for the left margin");
-        app.add_option("--search-units", o->searchUnits, "Unit of --margin and --search-width: px, in100, mm")
-            ->check(CLI::IsMember({"px", "in100", "mm"}));
+        app.add_flag("--detect-only", o->stage.detectOnly, "Only measure and print the skew; write nothing");
+        addSkewOptions(app, o->stage.skew);
+        app.add_option("--skew", o->skewText,
+                       "Straighten by this pair DX,DY (in --units) instead of measuring: going down DY rows, "
+                       "a vertical line moves DX to the right")
+            ->each([o](const std::string& text) { o->skew = parsePair(text); })
+            ->check(pairCheck());
         app.add_option("--dpi", o->dpi, "Resolution to assume when the file gives none");
         app.add_option("--threshold", o->threshold,
                        "Grey level below which a pixel of a grey or colour page is ink")
             ->check(CLI::Range(0, 256));
-        app.add_flag("--report", o->report, "Show the module's report box");
+        app.add_flag("--report", o->report,
+                     "Print what was found and done: the angle, why a page was left alone");
+        app.add_flag("--json", o->json, "Print the report as one JSON object");
+        app.add_flag("--report-box", o->stage.showBoxes, "Show the module's report box");
+        app.footer("Angles are positive when the page is turned clockwise (its right side lower); a "
+                   "clockwise page has a negative DX.");
         return [o] {
-            if (!o->detectOnly && o->out.empty()) {
+            if (!o->stage.detectOnly && o->out.empty()) {
                 std::fprintf(stderr, "nyvorn deskew: an output file is needed (or --detect-only)\n");
+                return ExitUsage;
+            }
+            if (!o->skew.empty() && o->stage.skew.angle) {
+                std::fprintf(stderr, "nyvorn deskew: --skew and --angle both give the skew; keep one\n");
                 return ExitUsage;
             }
             return runDeskew(*o);

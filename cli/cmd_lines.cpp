@@ -14,6 +14,7 @@
 
 #include "cli/batch.h"
 #include "cli/command.h"
+#include "cli/line_settings.h"
 #include "cli/page_files.h"
 #include "nyvorn/line.h"
 
@@ -27,9 +28,8 @@ struct LinesOptions {
     bool recursive = false;
     int threshold = 128;
     BatchOptions batch;
+    LineSettings line; // every field of the record: the options `nyvorn clean` shares
     LineParams params{};
-    // Typed copies of the record's narrow fields, which CLI11 reads as numbers.
-    unsigned directions = 0, keepStrokes = 1;
 };
 
 // The passes a call with this record runs (a record too short to hold Passes runs the long-line pass).
@@ -88,13 +88,6 @@ Erased erasedBetween(const Page& a, const Page& b) {
     return result;
 }
 
-std::size_t changedPixels(const Page& a, const Page& b) {
-    std::size_t n = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) n += a.ink(x, y) != b.ink(x, y);
-    return n;
-}
-
 // One call of NyLine32 on the page with `passes` (or the record's own when it is too short).
 bool removeLines(Page& page, LineParams params, uint32_t passes, std::string& error) {
     params.Passes = passes;
@@ -126,36 +119,28 @@ bool cleanPage(Page& page, const LineParams& params, PageReport& report, std::st
         report.longLine = erasedBetween(before, page);
     }
     if (passes == 0 && !removeLines(page, params, 0, error)) return false;
-    report.changed = changedPixels(original, page);
+    report.changed = comparePages(original, page).changed();
     return true;
 }
 
 bool linesJob(const LinesOptions& o, const Job& job, std::string& summary, std::string& error) {
-    const auto format = formatOfPath(job.output);
-    if (!format) {
-        error = job.output + ": not a .bmp, .tif or .png name";
-        return false;
-    }
-    auto source = PageSource::open(job.input, error);
-    if (!source) return false;
-    PendingFile pending(job.output);
-    auto sink = PageSink::create(pending.path(), *format, error);
-    if (!sink) return false;
     const auto start = std::chrono::steady_clock::now();
     PageReport total;
-    int pages = 0, width = 0, height = 0;
-    Page page;
-    while (source->next(page, error)) {
-        Page clean = threshold(page, o.threshold);
-        PageReport report;
-        if (!cleanPage(clean, o.params, report, error) || !sink->write(clean, error)) return false;
-        total.fragment.pieces += report.fragment.pieces, total.fragment.pixels += report.fragment.pixels;
-        total.longLine.pieces += report.longLine.pieces, total.longLine.pixels += report.longLine.pixels;
-        total.changed += report.changed;
-        width = clean.width, height = clean.height;
-        ++pages;
-    }
-    if (!error.empty() || !sink->close(error) || !pending.commit(error)) return false;
+    int width = 0, height = 0;
+    const int pages = transformPages(
+        job,
+        [&](Page& page, std::string& err) {
+            page = threshold(page, o.threshold);
+            PageReport report;
+            if (!cleanPage(page, o.params, report, err)) return false;
+            total.fragment.pieces += report.fragment.pieces, total.fragment.pixels += report.fragment.pixels;
+            total.longLine.pieces += report.longLine.pieces, total.longLine.pixels += report.longLine.pixels;
+            total.changed += report.changed;
+            width = page.width, height = page.height;
+            return true;
+        },
+        error);
+    if (pages < 0) return false;
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     char text[512];
@@ -173,7 +158,6 @@ bool linesJob(const LinesOptions& o, const Job& job, std::string& summary, std::
 const bool registered =
     registerCommand("lines", "Remove ruled lines from pages (NyLine32)", [](CLI::App& app) {
         auto o = std::make_shared<LinesOptions>();
-        NyLineInit32(&o->params, sizeof o->params);
         app.add_option(
                "paths", o->inputs,
                "Page files (.bmp, .tif, .png) or, with --recursive, folders; last the output file, or the "
@@ -188,41 +172,9 @@ const bool registered =
         app.add_option("--threshold", o->threshold,
                        "Grey level below which a pixel of a grey or colour page is ink")
             ->check(CLI::Range(0, 256));
-        auto& p = o->params;
-        app.add_option("--min-horizontal", p.MinHorizontalLength,
-                       "A horizontal line must be longer than this many pixels (MinHorizontalLength)")
-            ->capture_default_str();
-        app.add_option("--min-vertical", p.MinVerticalLength,
-                       "A vertical line must be longer than this many pixels (MinVerticalLength)")
-            ->capture_default_str();
-        app.add_option("--directions", o->directions,
-                       "Long-line pass: 1 horizontal, 2 vertical, 3 or 0 both (LongLineDirections)")
-            ->check(CLI::Range(0, 255))
-            ->capture_default_str();
-        app.add_option(
-               "--keep-strokes", o->keepStrokes,
-               "Long-line pass: 1 keeps the strokes that cross a removed line, 0 erases them (KeepStrokes)")
-            ->check(CLI::Range(0, 255))
-            ->capture_default_str();
-        app.add_option("--long-line-ratio", p.LongLineRatio,
-                       "Long-line pass: least length / thickness (LongLineRatio)")
-            ->capture_default_str();
-        app.add_option("--fragment-ratio", p.FragmentRatio,
-                       "Fragment pass: least length / thickness (FragmentRatio)")
-            ->capture_default_str();
-        app.add_option("--passes", p.Passes, "1 fragment pass, 2 long-line pass, 3 both, 0 none (Passes)")
-            ->capture_default_str();
-        app.add_option("--min-run", p.MinRunLength,
-                       "Fragment pass: a run must be longer than this many pixels (MinRunLength)")
-            ->capture_default_str();
-        app.add_option(
-               "--length", p.Length,
-               "Bytes of the record the module reads (Length); 20 or less runs only the long-line pass")
-            ->check(CLI::Range(0, 32))
-            ->capture_default_str();
+        addLineOptions(app, o->line);
         return [o] {
-            o->params.LongLineDirections = uint8_t(o->directions);
-            o->params.KeepStrokes = uint8_t(o->keepStrokes);
+            o->params = o->line.record();
             o->output = o->inputs.back();
             o->inputs.pop_back();
             std::vector<Job> jobs;

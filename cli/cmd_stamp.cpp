@@ -7,21 +7,17 @@
 
 #include "cli/command.h"
 #include "cli/page_files.h"
+#include "cli/stamp_settings.h"
 #include "nyvorn/stamp.h"
 
 namespace nyvorn::cli {
 namespace {
 
 struct StampOptions {
-    std::string text;
+    StampSettings shared; // text, mode, position, face: the options `nyvorn clean` shares
     int32_t counter = 0;
     bool counterGiven = false;
-    std::string mode; // text, counter, both; empty: from what was given
-    int32_t x = 0, y = 0;
-    std::string units = "px";
-    std::string face;
-    double points = 12;
-    bool bold = false, italic = false, underline = false, strikeOut = false, transparent = false;
+    bool transparent = false;
     std::string colour, background; // RRGGBB
     uint32_t dpi = 300;
 };
@@ -35,36 +31,14 @@ bool parseColour(const std::string& text, uint32_t& out) {
     return true;
 }
 
-uint32_t modeOf(const StampOptions& o) {
-    const std::string mode = !o.mode.empty()  ? o.mode
-                             : o.counterGiven ? (o.text.empty() ? "counter" : "both")
-                                              : "text";
-    return mode == "counter" ? NY_STAMP_MODE_COUNTER
-           : mode == "both"  ? NY_STAMP_MODE_TEXT_AND_COUNTER
-                             : NY_STAMP_MODE_TEXT;
-}
-
 int runStamp(const std::string& in, const std::string& out, const StampOptions& o) {
     const auto format = formatOfPath(out);
     if (!format) {
         std::fprintf(stderr, "nyvorn: %s: the extension names no format (.bmp, .tif, .png)\n", out.c_str());
         return ExitUsage;
     }
-    StampParams record;
-    NyStampInit32(&record, sizeof record);
-    record.Flags = NY_STAMP_DRAW | NY_STAMP_MEASURE;
-    record.TextMode = modeOf(o);
-    std::strncpy(record.Text, o.text.c_str(), sizeof record.Text - 1);
-    std::strncpy(record.FaceName, o.face.c_str(), sizeof record.FaceName - 1);
-    record.Counter = o.counter;
-    record.TextLeft = o.x, record.TextTop = o.y;
-    record.Units = o.units == "mm"      ? NY_STAMP_UNITS_MILLIMETRES
-                   : o.units == "in100" ? NY_STAMP_UNITS_HUNDREDTHS_INCH
-                                        : NY_STAMP_UNITS_PIXELS;
-    record.FontSize = int32_t(std::lround(o.points * 1000 / 72));
-    record.Style = (o.bold ? NY_STAMP_BOLD : 0) | (o.italic ? NY_STAMP_ITALIC : 0) |
-                   (o.underline ? NY_STAMP_UNDERLINE : 0) | (o.strikeOut ? NY_STAMP_STRIKEOUT : 0) |
-                   (o.transparent ? NY_STAMP_TRANSPARENT : 0);
+    StampParams record = stampRecord(o.shared, o.counterGiven, o.counter);
+    if (o.transparent) record.Style |= NY_STAMP_TRANSPARENT;
     if (!o.colour.empty() || !o.background.empty()) {
         record.Flags |= NY_STAMP_USE_COLORS;
         if ((!o.colour.empty() && !parseColour(o.colour, record.TextColor)) ||
@@ -100,7 +74,8 @@ int runStamp(const std::string& in, const std::string& out, const StampOptions& 
         reportStatus(in, "NyStmp32", status);
         return ExitFailed;
     }
-    const char* unit = o.units == "mm" ? " mm" : o.units == "in100" ? " hundredths of an inch" : " pixels";
+    const std::string& units = o.shared.units;
+    const char* unit = units == "mm" ? " mm" : units == "in100" ? " hundredths of an inch" : " pixels";
     std::printf("%s: stamped at %d, %d, %d x %d%s\n", out.c_str(), record.TextLeft, record.TextTop,
                 record.TextWidth, record.TextHeight, unit);
     auto sink = PageSink::create(out, *format, error);
@@ -119,24 +94,9 @@ const bool registered =
             ->required()
             ->check(CLI::ExistingFile);
         app.add_option("out", *out, "File to write, in the format its extension names")->required();
-        app.add_option("--text", o->text, "Text to stamp (at most 63 characters are used)");
+        addStampOptions(app, o->shared);
         app.add_option("--counter", o->counter, "Number printed as eight digits, zero-padded")
             ->each([o](const std::string&) { o->counterGiven = true; });
-        app.add_option("--mode", o->mode,
-                       "What to print: text, counter or both (text, two spaces, counter); "
-                       "by default whatever was given")
-            ->check(CLI::IsMember({"text", "counter", "both"}));
-        app.add_option("--x", o->x, "Left edge of the text box");
-        app.add_option("--y", o->y, "Top edge of the text box (0 is the top row)");
-        app.add_option("--units", o->units, "Unit of --x and --y: px, in100 (hundredths of an inch) or mm")
-            ->check(CLI::IsMember({"px", "in100", "mm"}));
-        app.add_option("--font", o->face, "Face name (default Arial or its installed equivalent)");
-        app.add_option("--size", o->points, "Character cell height in points; 0 is the system font")
-            ->check(CLI::Range(0.0, 1000.0));
-        app.add_flag("--bold", o->bold, "Bold face");
-        app.add_flag("--italic", o->italic, "Italic face");
-        app.add_flag("--underline", o->underline, "Underlined");
-        app.add_flag("--strikeout", o->strikeOut, "Struck out");
         app.add_flag("--transparent", o->transparent,
                      "Write only the text's own pixels (1-bit pages always get the whole box)");
         app.add_option("--color", o->colour, "Text colour RRGGBB (pages of more than 1 bit; default black)");

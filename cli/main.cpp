@@ -3,6 +3,7 @@
 #include <map>
 
 #include "cli/command.h"
+#include "cli/versions.h"
 
 namespace nyvorn::cli {
 std::vector<Command>& commands() {
@@ -15,6 +16,13 @@ int main(int argc, char** argv) {
     using namespace nyvorn::cli;
     CLI::App app{"nyvorn: clean and mark scanned document pages with the Nyvorn image modules"};
     app.require_subcommand(1);
+    app.add_flag_callback(
+        "--version",
+        [] {
+            std::printf("nyvorn %s\n%s", NYVORN_VERSION, moduleVersions().c_str());
+            throw CLI::Success();
+        },
+        "Print the tool's version and the version of each module it holds");
     std::map<CLI::App*, Run> runs;
     for (auto& command : commands()) {
         CLI::App* sub = app.add_subcommand(command.name, command.summary);

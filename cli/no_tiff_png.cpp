@@ -15,10 +15,13 @@ std::unique_ptr<PageSource> openTiffSource(const std::string& p, std::string& e)
 std::unique_ptr<PageSource> openPngSource(const std::string& p, std::string& e) {
     return unavailable<PageSource>(p, e);
 }
-std::unique_ptr<PageSink> createTiffSink(const std::string& p, std::string& e) {
+std::unique_ptr<PageSink> createTiffSink(const std::string& p, std::string& e, const SinkOptions&) {
     return unavailable<PageSink>(p, e);
 }
 std::unique_ptr<PageSink> createPngSink(const std::string& p, std::string& e) {
     return unavailable<PageSink>(p, e);
+}
+int countTiffPages(const std::string&) {
+    return 0;
 }
 } // namespace nyvorn::cli

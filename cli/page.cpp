@@ -1,5 +1,7 @@
 #include "cli/page.h"
 
+#include <cstring>
+
 namespace nyvorn::cli {
 
 void Page::allocate(int w, int h, int bits) {
@@ -22,6 +24,74 @@ ImageDescriptor Page::descriptor() {
     d.Size = sizeof d;
     d.PaperIsOne = 0;
     return d;
+}
+
+namespace {
+
+uint8_t lastByteMask(int width) {
+    return width % 8 ? uint8_t(0xFF00 >> (width % 8)) : 0xFF;
+}
+
+// Set bits of each byte value: the counts go byte by byte through this table (the tool is built
+// for any x86-64, where std::popcount is a library call per byte).
+struct BitCounts {
+    uint8_t of[256];
+    constexpr BitCounts() : of() {
+        for (int i = 0; i < 256; ++i)
+            of[i] = uint8_t((i & 1) + (i >> 1 & 1) + (i >> 2 & 1) + (i >> 3 & 1) + (i >> 4 & 1) +
+                            (i >> 5 & 1) + (i >> 6 & 1) + (i >> 7 & 1));
+    }
+};
+constexpr BitCounts bitCounts;
+
+} // namespace
+
+// Rows are compared eight bytes at a time, so the unchanged parts of a page (nearly all of it)
+// cost one comparison per word.
+PixelChange comparePages(const Page& before, const Page& after, Page* removedPicture) {
+    const int bytes = (after.width + 7) / 8;
+    const uint8_t last = lastByteMask(after.width);
+    if (removedPicture) {
+        removedPicture->allocate(after.width, after.height, 1);
+        removedPicture->xDpi = after.xDpi, removedPicture->yDpi = after.yDpi;
+    }
+    PixelChange change;
+    for (int y = 0; y < after.height; ++y) {
+        const uint8_t* a = before.row(y);
+        const uint8_t* b = after.row(y);
+        uint8_t* out = removedPicture ? removedPicture->row(y) : nullptr;
+        for (int i = 0; i < bytes;) {
+            if (i + 8 <= bytes - 1) {
+                uint64_t wa, wb;
+                std::memcpy(&wa, a + i, 8);
+                std::memcpy(&wb, b + i, 8);
+                if (wa == wb) {
+                    i += 8;
+                    continue;
+                }
+            }
+            const uint8_t mask = i == bytes - 1 ? last : 0xFF;
+            const uint8_t removed = uint8_t(a[i] & ~b[i] & mask), added = uint8_t(~a[i] & b[i] & mask);
+            change.removed += bitCounts.of[removed];
+            change.added += bitCounts.of[added];
+            if (out) out[i] = removed;
+            ++i;
+        }
+    }
+    return change;
+}
+
+uint64_t inkPixels(const Page& page) {
+    uint64_t n = 0;
+    const int bytes = (page.width + 7) / 8;
+    if (bytes == 0) return 0;
+    const uint8_t last = lastByteMask(page.width);
+    for (int y = 0; y < page.height; ++y) {
+        const uint8_t* r = page.row(y);
+        for (int i = 0; i < bytes - 1; ++i) n += bitCounts.of[r[i]];
+        n += bitCounts.of[r[bytes - 1] & last];
+    }
+    return n;
 }
 
 Page threshold(const Page& page, int level) {

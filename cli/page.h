@@ -27,6 +27,17 @@ struct Page {
     ImageDescriptor descriptor();
 };
 
+// What changed between two 1-bit pages of one size, counting only the pixels of each row.
+struct PixelChange {
+    uint64_t removed = 0; // ink that became paper
+    uint64_t added = 0;   // paper that became ink
+    uint64_t changed() const { return removed + added; }
+};
+// With `removedPicture`, the removed pixels are also drawn into it as ink (a page of the same size).
+PixelChange comparePages(const Page& before, const Page& after, Page* removedPicture = nullptr);
+// Ink pixels of a 1-bit page.
+uint64_t inkPixels(const Page& page);
+
 // A 1-bit page from an 8- or 24-bit one: pixels darker than `threshold` (0-255, by their grey
 // level) become ink. A 1-bit page comes back as it is.
 Page threshold(const Page& page, int threshold);

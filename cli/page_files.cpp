@@ -43,12 +43,19 @@ std::unique_ptr<PageSource> PageSource::open(const std::string& path, std::strin
     }
 }
 
-std::unique_ptr<PageSink> PageSink::create(const std::string& path, FileFormat format, std::string& error) {
+int countPages(const std::string& path) {
+    const auto format = formatOfPath(path);
+    if (!format) return 0;
+    return *format == FileFormat::Tiff ? countTiffPages(path) : 1;
+}
+
+std::unique_ptr<PageSink> PageSink::create(const std::string& path, FileFormat format, std::string& error,
+                                           const SinkOptions& options) {
     switch (format) {
     case FileFormat::Bmp:
         return createBmpSink(path, error);
     case FileFormat::Tiff:
-        return createTiffSink(path, error);
+        return createTiffSink(path, error, options);
     default:
         return createPngSink(path, error);
     }

@@ -26,6 +26,13 @@ class PageSource {
     static std::unique_ptr<PageSource> open(const std::string& path, std::string& error);
 };
 
+// How TIFF pages are written: 1-bit pages CCITT group 4 (or uncompressed) and min-is-white (or
+// min-is-black, for readers that want it so); the pixels stay the same either way.
+struct SinkOptions {
+    bool tiffUncompressed = false;
+    bool tiffMinIsBlack = false;
+};
+
 class PageSink {
   public:
     virtual ~PageSink() = default;
@@ -33,15 +40,22 @@ class PageSink {
     // Finishes the file; false when it could not be written whole.
     virtual bool close(std::string& error) = 0;
 
-    static std::unique_ptr<PageSink> create(const std::string& path, FileFormat format, std::string& error);
+    static std::unique_ptr<PageSink> create(const std::string& path, FileFormat format, std::string& error,
+                                            const SinkOptions& options = {});
 };
+
+// How many pages the file holds (the directories of a TIFF file, 1 for the other formats); 0 when
+// it cannot be read.
+int countPages(const std::string& path);
 
 // The backends.
 std::unique_ptr<PageSource> openBmpSource(const std::string& path, std::string& error);
 std::unique_ptr<PageSource> openTiffSource(const std::string& path, std::string& error);
 std::unique_ptr<PageSource> openPngSource(const std::string& path, std::string& error);
 std::unique_ptr<PageSink> createBmpSink(const std::string& path, std::string& error);
-std::unique_ptr<PageSink> createTiffSink(const std::string& path, std::string& error);
+std::unique_ptr<PageSink> createTiffSink(const std::string& path, std::string& error,
+                                         const SinkOptions& options = {});
 std::unique_ptr<PageSink> createPngSink(const std::string& path, std::string& error);
+int countTiffPages(const std::string& path);
 
 } // namespace nyvorn::cli

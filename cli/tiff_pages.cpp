@@ -132,7 +132,8 @@ class TiffSource : public PageSource {
 
 class TiffSink : public PageSink {
   public:
-    TiffSink(TIFF* tif, std::string path) : tif_(tif), path_(std::move(path)) {}
+    TiffSink(TIFF* tif, std::string path, const SinkOptions& options)
+        : tif_(tif), path_(std::move(path)), options_(options) {}
     ~TiffSink() override {
         if (tif_) TIFFClose(tif_);
     }
@@ -145,13 +146,17 @@ class TiffSink : public PageSink {
         TIFFSetField(tif_, TIFFTAG_SAMPLESPERPIXEL, uint16_t(page.bitsPerPixel == 24 ? 3 : 1));
         TIFFSetField(tif_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tif_, TIFFTAG_PHOTOMETRIC,
-                     bilevel                  ? PHOTOMETRIC_MINISWHITE
+                     bilevel ? (options_.tiffMinIsBlack ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE)
                      : page.bitsPerPixel == 8 ? PHOTOMETRIC_MINISBLACK
                                               : PHOTOMETRIC_RGB);
-        TIFFSetField(tif_, TIFFTAG_COMPRESSION, bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW);
+        TIFFSetField(tif_, TIFFTAG_COMPRESSION,
+                     !bilevel                    ? COMPRESSION_LZW
+                     : options_.tiffUncompressed ? COMPRESSION_NONE
+                                                 : COMPRESSION_CCITTFAX4);
         TIFFSetField(tif_, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
         TIFFSetField(tif_, TIFFTAG_ROWSPERSTRIP,
-                     bilevel ? uint32_t(page.height) : TIFFDefaultStripSize(tif_, 0));
+                     bilevel && !options_.tiffUncompressed ? uint32_t(page.height)
+                                                           : TIFFDefaultStripSize(tif_, 0));
         if (page.xDpi) {
             TIFFSetField(tif_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
             TIFFSetField(tif_, TIFFTAG_XRESOLUTION, float(page.xDpi));
@@ -164,6 +169,8 @@ class TiffSink : public PageSink {
                 for (int x = 0; x < page.width; ++x)
                     line[3 * x] = row[3 * x + 2], line[3 * x + 1] = row[3 * x + 1],
                              line[3 * x + 2] = row[3 * x];
+            } else if (bilevel && options_.tiffMinIsBlack) {
+                for (int i = 0; i < page.stride; ++i) line[i] = uint8_t(~row[i]); // ink becomes 0
             } else {
                 std::copy(row, row + page.stride, line.begin());
             }
@@ -189,6 +196,7 @@ class TiffSink : public PageSink {
   private:
     TIFF* tif_;
     std::string path_;
+    SinkOptions options_;
 };
 
 } // namespace
@@ -203,14 +211,24 @@ std::unique_ptr<PageSource> openTiffSource(const std::string& path, std::string&
     return std::make_unique<TiffSource>(tif, path);
 }
 
-std::unique_ptr<PageSink> createTiffSink(const std::string& path, std::string& error) {
+int countTiffPages(const std::string& path) {
+    installHandlers();
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) return 0;
+    const int pages = int(TIFFNumberOfDirectories(tif));
+    TIFFClose(tif);
+    return pages;
+}
+
+std::unique_ptr<PageSink> createTiffSink(const std::string& path, std::string& error,
+                                         const SinkOptions& options) {
     installHandlers();
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif) {
         error = failure(path, "the file could not be created");
         return nullptr;
     }
-    return std::make_unique<TiffSink>(tif, path);
+    return std::make_unique<TiffSink>(tif, path, options);
 }
 
 } // namespace nyvorn::cli

@@ -7,7 +7,7 @@ packages=(
   cmake g++ ninja-build pkg-config
   googletest libgtest-dev libbenchmark-dev libcli11-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2
-  libtiff-dev libpng-dev
+  libtiff-dev libpng-dev unpaper
   qt6-base-dev xvfb xauth
   libleptonica-dev
   clang libclang-rt-14-dev

@@ -12,27 +12,12 @@
 #include "frontend/qt_services.h"
 #include "nyvorn/bmp.h"
 #include "nyvorn/codeone.h"
+#include "tests/frontend/qt_environment.h"
 #include "tests/support/files.h"
 
 using namespace kelvaro;
 
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = new QApplication(argc_, argv_);
-    }
-    void TearDown() override { delete app_; }
-
-  private:
-    int argc_ = 1;
-    char name_[24] = "test_frontend_board";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
-};
-const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // The desktop, but with the dialog answered and the boxes recorded.
 struct ScriptedDesktop : QtServices {

@@ -7,28 +7,12 @@
 
 #include "frontend/main_window.h"
 #include "tests/frontend/fake_services.h"
+#include "tests/frontend/qt_environment.h"
 #include "tests/support/files.h"
 
 using namespace kelvaro;
 
 namespace {
-
-// One application object for the whole run, gone before the program's static objects are.
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = new QApplication(argc_, argv_);
-    }
-    void TearDown() override { delete app_; }
-
-  private:
-    int argc_ = 1;
-    char name_[24] = "test_frontend_window";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
-};
-const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class Window : public ::testing::Test {
   protected:

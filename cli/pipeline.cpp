@@ -1,0 +1,363 @@
+// The clean pipeline: each stage is one call of a module's plain entry form on the page as the
+// previous stage left it. What a stage changed is counted by comparing the page before and after
+// the call, byte by byte, so the modules need to report nothing beyond their status.
+#include "cli/pipeline.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/command.h"
+
+namespace nyvorn::cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string statusError(const char* module, uint32_t status) {
+    return std::string(module) + " status " + std::to_string(status) + " (" + statusMeaning(module, status) +
+           ")";
+}
+
+// Runs `call` on the page as stage `name`, timing it and counting what changed.
+template <class Call>
+bool runStage(const char* name, Page& page, bool keepPicture, PageReport& report, std::string& error,
+              Call call) {
+    StageReport stage;
+    stage.name = name;
+    const Page before = page;
+    const auto start = Clock::now();
+    ImageDescriptor d = page.descriptor();
+    if (report.showBoxes) d.XResolution &= ~NY_QUIET;
+    if (!call(d, error)) return false;
+    stage.ms = msSince(start);
+    const PixelChange change = comparePages(before, page, keepPicture ? &stage.removedPicture : nullptr);
+    stage.removed = change.removed;
+    stage.added = change.added;
+    report.stages.push_back(std::move(stage));
+    return true;
+}
+
+#if NYVORN_HAS_NYSKEW32
+// Measures the skew and straightens the page when the measure is trusted (see skew_settings.h).
+bool deskewStage(Page& page, const CleanSettings& s, PageReport& report, std::string& error) {
+    const SkewSettings& k = s.skew;
+    StageReport stage;
+    stage.name = "deskew";
+    const auto start = Clock::now();
+    SkewParams p = skewRecord(k);
+    const bool pairInPixels = p.Units == 0;
+    const uint32_t xDpi = pairInPixels ? page.xDpi : 0, yDpi = pairInPixels ? page.yDpi : 0;
+    const bool registers = k.target.size() == 2;
+    bool straighten = false;
+    if (k.angle) {
+        report.measured = true;
+        report.skewDegrees = *k.angle;
+        p.Units = 0; // the pair below is in pixels; registration then takes its point in pixels too
+        skewPair(*k.angle, page.xDpi, page.yDpi, p.SkewDx, p.SkewDy);
+        straighten = *k.angle != 0;
+    } else {
+        const uint64_t pixels = uint64_t(page.width) * uint64_t(page.height);
+        if (double(inkPixels(page)) < k.minInk * double(pixels)) {
+            report.skewNote = "blank or sparse page, left unrotated";
+        } else {
+            p.Operations = NY_SKEW_DETECT;
+            ImageDescriptor d = page.descriptor();
+            if (s.showBoxes) d.XResolution &= ~NY_QUIET;
+            const uint16_t status = NySkew32(&d, &p);
+            if (status != 0) {
+                error = statusError("NySkew32", status);
+                return false;
+            }
+            if (p.SkewDy <= 0 || std::abs(p.SkewDx) > p.SkewDy) {
+                report.skewNote = "no usable skew found, left unrotated";
+            } else {
+                report.measured = true;
+                report.skewDx = p.SkewDx, report.skewDy = p.SkewDy;
+                report.skewDegrees = skewDegrees(p.SkewDx, p.SkewDy, xDpi, yDpi);
+                const double size = std::fabs(report.skewDegrees);
+                char note[160];
+                if (size > k.maxAngle) {
+                    std::snprintf(note, sizeof note, "beyond --max-angle %.2f, left unrotated", k.maxAngle);
+                    report.skewNote = note;
+                } else if (size < k.minAngle) {
+                    std::snprintf(note, sizeof note, "below --min-angle %.2f, not rotated", k.minAngle);
+                    report.skewNote = note;
+                } else {
+                    straighten = p.SkewDx != 0;
+                }
+            }
+        }
+    }
+    if (!s.detectOnly && (straighten || registers)) {
+        if (!straighten) p.SkewDx = 0, p.SkewDy = 0; // the module's level pair
+        p.Operations = uint8_t(NY_SKEW_STRAIGHTEN | (registers ? NY_SKEW_REGISTER : 0));
+        ImageDescriptor d = page.descriptor();
+        if (s.showBoxes) d.XResolution &= ~NY_QUIET;
+        const uint16_t status = NySkew32(&d, &p);
+        if (status != 0) {
+            error = statusError("NySkew32", status);
+            return false;
+        }
+        report.straightened = straighten;
+    }
+    stage.ms = msSince(start);
+    report.stages.push_back(std::move(stage));
+    return true;
+}
+#endif
+
+} // namespace
+
+void addCleanStageOptions(CLI::App& app, CleanSettings& s) {
+#if NYVORN_HAS_NYDSPK32
+    {
+        auto* g = app.add_option_group("Despeckle", "Border margins and specks (NyDspk32)");
+        g->add_flag("!--no-despeckle", s.despeckle, "Leave margins and specks alone");
+        addDespeckleOptions(*g, s.speck, "despeckle-");
+    }
+#endif
+#if NYVORN_HAS_NYSKEW32
+    {
+        auto* g = app.add_option_group("Deskew", "Skew measured and straightened (NySkew32)");
+        g->add_flag("!--no-deskew", s.deskew, "Neither measure nor straighten");
+        addSkewOptions(*g, s.skew, "deskew-");
+    }
+#endif
+#if NYVORN_HAS_NYLINE32
+    {
+        auto* g = app.add_option_group("Lines", "Ruled lines removed (NyLine32)");
+        g->add_flag("!--no-lines", s.lines, "Leave ruled lines alone");
+        addLineOptions(*g, s.line, "lines-");
+    }
+#endif
+#if NYVORN_HAS_NYSTMP32
+    {
+        auto* g = app.add_option_group("Stamp", "A text and/or a counter stamped into each page (NyStmp32)");
+        addStampOptions(*g, s.stamp, "stamp-");
+        g->add_option("--counter-start", s.counterStart,
+                      "Stamp a counter: the first page gets this number, the next pages in input order the "
+                      "following ones, whatever --jobs is")
+            ->each([&s](const std::string&) { s.counterOn = true; });
+    }
+#endif
+#if NYVORN_HAS_NY5W32
+    {
+        auto* g = app.add_option_group("Code One", "A Code One symbol painted into each page (Ny5w32)");
+        g->add_option("--codeone-data", s.symbolData,
+                      "Bytes to encode; {counter} becomes the page's counter (eight digits)");
+        addCodeOneOptions(*g, s.symbol, "codeone-");
+        g->add_option("--codeone-x", s.symbolX, "Left edge of the area the symbol goes into");
+        g->add_option("--codeone-y", s.symbolY, "Top edge of that area (0 is the top row)");
+        g->add_option("--codeone-units", s.symbolUnits, "Unit of the position: px, in100 or mm")
+            ->check(CLI::IsMember({"px", "in100", "mm"}))
+            ->capture_default_str();
+        g->add_flag("--codeone-right", s.symbolRight, "Against the right edge of the page");
+        g->add_flag("--codeone-bottom", s.symbolBottom, "Against the bottom edge of the page");
+    }
+#endif
+    (void)app, (void)s;
+}
+
+std::string availableStages() {
+    std::string stages;
+    auto add = [&](const char* name) { stages += stages.empty() ? name : std::string(" ") + name; };
+#if NYVORN_HAS_NYDSPK32
+    add("despeckle");
+#endif
+#if NYVORN_HAS_NYSKEW32
+    add("deskew");
+#endif
+#if NYVORN_HAS_NYLINE32
+    add("lines");
+#endif
+#if NYVORN_HAS_NYSTMP32
+    add("stamp");
+#endif
+#if NYVORN_HAS_NY5W32
+    add("codeone");
+#endif
+    (void)add;
+    return stages.empty() ? "none" : stages;
+}
+
+bool selectStages(const std::string& list, CleanSettings& s, std::string& error) {
+    s.despeckle = s.deskew = s.lines = false;
+    const std::string available = " " + availableStages() + " ";
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string name = list.substr(start, comma - start);
+        start = comma + 1;
+        if (name == "none" || name.empty()) continue;
+        if (name == "stamp" || name == "codeone" || available.find(" " + name + " ") == std::string::npos) {
+            error = "--stages: " + name + " is not a stage of this build (" + availableStages() +
+                    "; the stamp runs when --stamp-text or --counter-start is given, the symbol with "
+                    "--codeone-data)";
+            return false;
+        }
+        if (name == "despeckle") s.despeckle = true;
+        if (name == "deskew") s.deskew = true;
+        if (name == "lines") s.lines = true;
+    }
+    return true;
+}
+
+bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPictures, PageReport& report,
+               std::string& error) {
+    (void)counter, (void)keepPictures;
+    const bool changes = !s.detectOnly;
+    report.showBoxes = s.showBoxes;
+#if NYVORN_HAS_NYDSPK32
+    if (s.despeckle && changes) {
+        const DespeckleParams crop = despeckleRecord(s.speck, false, true);
+        if (crop.Crop &&
+            !runStage("borders", page, keepPictures, report, error, [&](ImageDescriptor& d, std::string& e) {
+                const uint16_t status = NyDspk32(&d, &crop);
+                if (status != 0) e = statusError("NyDspk32", status);
+                return status == 0;
+            }))
+            return false;
+        const DespeckleParams filter = despeckleRecord(s.speck, true, false);
+        if (filter.Despeckle &&
+            !runStage("specks", page, keepPictures, report, error, [&](ImageDescriptor& d, std::string& e) {
+                const uint16_t status = NyDspk32(&d, &filter);
+                if (status != 0) e = statusError("NyDspk32", status);
+                return status == 0;
+            }))
+            return false;
+    }
+#endif
+#if NYVORN_HAS_NYSKEW32
+    if (s.deskew && !deskewStage(page, s, report, error)) return false;
+#endif
+#if NYVORN_HAS_NYLINE32
+    if (s.lines && changes) {
+        const LineParams record = s.line.record();
+        if (!runStage("lines", page, keepPictures, report, error, [&](ImageDescriptor& d, std::string& e) {
+                const uint16_t status = NyLine32(&d, &record);
+                if (status != 0) e = statusError("NyLine32", status);
+                return status == 0;
+            }))
+            return false;
+    }
+#endif
+#if NYVORN_HAS_NYSTMP32
+    if (s.stampOn && changes) {
+        StampParams record = stampRecord(s.stamp, s.counterOn, counter);
+        if (!runStage("stamp", page, false, report, error, [&](ImageDescriptor& d, std::string& e) {
+                const uint16_t status = NyStamp32(&d, &record);
+                if (status != 0) e = statusError("NyStmp32", status);
+                return status == 0;
+            }))
+            return false;
+        report.stamped = true;
+        report.counter = counter;
+    }
+#endif
+#if NYVORN_HAS_NY5W32
+    if (!s.symbolData.empty() && changes) {
+        std::string data = s.symbolData;
+        char number[16];
+        std::snprintf(number, sizeof number, "%08ld", long(counter));
+        for (std::size_t at; (at = data.find("{counter}")) != std::string::npos;) data.replace(at, 9, number);
+        CodeOneWriteParams record;
+        NyCodeOneWriteInit(&record, sizeof record);
+        if (!codeOneRecord(s.symbol, record, error, "codeone-")) return false;
+        record.Data = data.data();
+        record.DataLength = uint32_t(data.size());
+        record.AreaLeft = s.symbolX, record.AreaTop = s.symbolY;
+        record.Units = s.symbolUnits == "mm"      ? NY_C1_UNITS_MILLIMETRES
+                       : s.symbolUnits == "in100" ? NY_C1_UNITS_HUNDREDTHS_INCH
+                                                  : NY_C1_UNITS_PIXELS;
+        if (s.symbolRight) record.Flags |= NY_C1_ALIGN_RIGHT;
+        if (s.symbolBottom) record.Flags |= NY_C1_ALIGN_BOTTOM;
+        if (!runStage("codeone", page, false, report, error, [&](ImageDescriptor& d, std::string& e) {
+                const uint32_t status = NyCodeOneWrite(&d, &record);
+                if (status != 0) e = statusError("Ny5w32", status);
+                return status == 0;
+            }))
+            return false;
+    }
+#endif
+    (void)changes;
+    return true;
+}
+
+std::string describe(const PageReport& r) {
+    std::string text;
+    char part[200];
+    if (r.measured) {
+        const double a = r.skewDegrees;
+        std::snprintf(part, sizeof part, "skew %.2f deg %s", std::fabs(a),
+                      a > 0   ? "clockwise"
+                      : a < 0 ? "counter-clockwise"
+                              : "(level)");
+        text += part;
+        if (r.straightened) text += ", straightened";
+    }
+    if (!r.skewNote.empty()) text += (text.empty() ? "" : ", ") + r.skewNote;
+    for (const StageReport& s : r.stages) {
+        if (!text.empty()) text += "; ";
+        if (s.name == "deskew")
+            std::snprintf(part, sizeof part, "deskew %.1f ms", s.ms);
+        else if (s.name == "codeone")
+            std::snprintf(part, sizeof part, "codeone +%llu px (%.1f ms)", (unsigned long long)s.added, s.ms);
+        else if (s.name == "stamp")
+            std::snprintf(part, sizeof part, "stamp %d (%.1f ms)", r.counter, s.ms);
+        else if (s.added)
+            std::snprintf(part, sizeof part, "%s -%llu +%llu px (%.1f ms)", s.name.c_str(),
+                          (unsigned long long)s.removed, (unsigned long long)s.added, s.ms);
+        else
+            std::snprintf(part, sizeof part, "%s -%llu px (%.1f ms)", s.name.c_str(),
+                          (unsigned long long)s.removed, s.ms);
+        text += part;
+    }
+    return text.empty() ? "nothing to do" : text;
+}
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\', out += char(c);
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string describeJson(const PageReport& r, const std::string& input, const std::string& output, int page) {
+    char number[64];
+    std::string j = "{\"input\":" + jsonString(input) + ",\"output\":" + jsonString(output) +
+                    ",\"page\":" + std::to_string(page);
+    if (r.measured) {
+        std::snprintf(number, sizeof number, "%.4f", r.skewDegrees);
+        j += std::string(",\"skew_degrees\":") + number;
+    } else {
+        j += ",\"skew_degrees\":null";
+    }
+    j += std::string(",\"straightened\":") + (r.straightened ? "true" : "false");
+    j += ",\"note\":" + (r.skewNote.empty() ? std::string("null") : jsonString(r.skewNote));
+    if (r.stamped) j += ",\"counter\":" + std::to_string(r.counter);
+    j += ",\"stages\":{";
+    for (std::size_t i = 0; i < r.stages.size(); ++i) {
+        const StageReport& s = r.stages[i];
+        std::snprintf(number, sizeof number, "%.3f", s.ms);
+        j += (i ? "," : "") + jsonString(s.name) + ":{\"ms\":" + number +
+             ",\"removed\":" + std::to_string(s.removed) + ",\"added\":" + std::to_string(s.added) + "}";
+    }
+    return j + "}}";
+}
+
+} // namespace nyvorn::cli

@@ -1,0 +1,398 @@
+// nyvorn clean end to end, through the program itself: generated form pages cleaned and measured
+// again, every format in and out, the deskew safety rules and the sign of angles, batches that give
+// the same bytes whatever --jobs is, failures and bad arguments.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <tiffio.h>
+
+#include "bench/page_generator.h"
+#include "cli/page_files.h"
+#include "tests/support/files.h"
+#if NYVORN_HAS_NYSKEW32
+#include "cli/skew_settings.h"
+#endif
+
+namespace nyvorn::cli {
+namespace {
+namespace fs = std::filesystem;
+using ny::test::TempDir;
+
+struct Outcome {
+    int code;
+    std::string err, out;
+};
+
+// Runs the tool with `args` (quoted by the caller where needed).
+Outcome nyvorn(const TempDir& dir, const std::string& args) {
+    const std::string err = dir.path("stderr.txt").string(), out = dir.path("stdout.txt").string();
+    const int status = std::system((std::string(NYVORN_EXE) + " " + args + " >" + out + " 2>" + err).c_str());
+    auto slurp = [](const std::string& f) {
+        std::ifstream in(f);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(err), slurp(out)};
+}
+
+Page toPage(const ny::bench::Page& g, uint32_t xDpi = 300, uint32_t yDpi = 300) {
+    Page p;
+    p.allocate(g.width, g.height, 1);
+    p.xDpi = xDpi, p.yDpi = yDpi;
+    p.pixels = g.bits;
+    return p;
+}
+
+void save(const Page& page, const fs::path& file) {
+    std::string error;
+    auto sink = PageSink::create(file.string(), *formatOfPath(file.string()), error);
+    ASSERT_TRUE(sink && sink->write(page, error) && sink->close(error)) << error;
+}
+
+std::vector<Page> load(const fs::path& file) {
+    std::string error;
+    std::vector<Page> pages;
+    auto source = PageSource::open(file.string(), error);
+    EXPECT_TRUE(source) << error;
+    Page page;
+    while (source && source->next(page, error)) pages.push_back(page);
+    EXPECT_EQ(error, "");
+    return pages;
+}
+
+// A small form: text, grid and specks, turned by `degrees`.
+ny::bench::Page smallForm(double degrees, uint32_t seed = 1) {
+    ny::bench::PageOptions o;
+    o.width = 800, o.height = 600, o.specks = 200, o.skewDegrees = degrees, o.seed = seed;
+    return ny::bench::makePage(o);
+}
+
+[[maybe_unused]] std::size_t differing(const Page& a, const Page& b) {
+    std::size_t n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) n += a.ink(x, y) != b.ink(x, y);
+    return n;
+}
+
+TEST(Clean, EveryFormatInAndOutGivesThePixels) {
+    TempDir dir;
+    const Page form = toPage(smallForm(1.0));
+    std::vector<std::string> inputs;
+    for (const char* ext : {"bmp", "tif", "png"}) {
+        inputs.push_back(dir.path(std::string("in.") + ext).string());
+        save(form, inputs.back());
+    }
+    std::vector<Page> results;
+    for (const auto& in : inputs)
+        for (const char* ext : {"bmp", "tif", "png"}) {
+            const fs::path out = dir.path(fs::path(in).stem().string() +
+                                          fs::path(in).extension().string().substr(1) + "." + ext);
+            const Outcome r = nyvorn(dir, "clean " + in + " " + out.string());
+            ASSERT_EQ(r.code, 0) << r.err;
+            results.push_back(load(out).at(0));
+            EXPECT_EQ(results.back().xDpi, 300u);
+        }
+    for (const Page& p : results) EXPECT_EQ(p.pixels, results[0].pixels);
+}
+
+TEST(Clean, MultiPageTiffGivesOnePagePerPageAndResolutionKept) {
+    TempDir dir;
+    const fs::path in = dir.path("fax.tif"), out = dir.path("out.tif"), png = dir.path("out.png");
+    {
+        std::string error;
+        auto sink = PageSink::create(in.string(), FileFormat::Tiff, error);
+        for (uint32_t seed = 1; seed <= 3; ++seed)
+            ASSERT_TRUE(sink->write(toPage(smallForm(0, seed), 204, 98), error));
+        ASSERT_TRUE(sink->close(error));
+    }
+    Outcome r = nyvorn(dir, "clean " + in.string() + " " + out.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto pages = load(out);
+    ASSERT_EQ(pages.size(), 3u);
+    for (const Page& p : pages) EXPECT_EQ(p.xDpi * 1000 + p.yDpi, 204098u);
+    EXPECT_NE(r.err.find("fax.tif page 3"), std::string::npos) << r.err;
+    // A format of one page is refused before anything is written, rather than losing pages.
+    r = nyvorn(dir, "clean --stages none " + out.string() + " " + png.string());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("holds 3 pages"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(png));
+}
+
+// 1-bit TIFF output: group 4 or uncompressed, min-is-white or min-is-black, always the same pixels.
+TEST(Clean, TiffOutputCompressionAndPolarity) {
+    TempDir dir;
+    const Page form = toPage(smallForm(0), 204, 98);
+    save(form, dir.path("in.png"));
+    for (const char* compression : {"g4", "none"})
+        for (const char* photometric : {"min-is-white", "min-is-black"}) {
+            const Outcome r =
+                nyvorn(dir, std::string("clean -f --stages none --tiff-compression ") + compression +
+                                " --tiff-photometric " + photometric + " " + dir.path("in.png").string() +
+                                " " + dir.path("out.tif").string());
+            ASSERT_EQ(r.code, 0) << r.err;
+            TIFF* tif = TIFFOpen(dir.path("out.tif").string().c_str(), "r");
+            ASSERT_TRUE(tif);
+            uint16_t tagCompression = 0, tagPhotometric = 0;
+            TIFFGetField(tif, TIFFTAG_COMPRESSION, &tagCompression);
+            TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &tagPhotometric);
+            TIFFClose(tif);
+            EXPECT_EQ(tagCompression,
+                      std::string(compression) == "g4" ? COMPRESSION_CCITTFAX4 : COMPRESSION_NONE);
+            EXPECT_EQ(tagPhotometric, std::string(photometric) == "min-is-white" ? PHOTOMETRIC_MINISWHITE
+                                                                                 : PHOTOMETRIC_MINISBLACK);
+            const Page back = load(dir.path("out.tif")).at(0);
+            EXPECT_EQ(back.pixels, form.pixels) << compression << " " << photometric;
+            EXPECT_EQ(back.xDpi * 1000 + back.yDpi, 204098u);
+        }
+}
+
+TEST(Clean, GreyPagesNeedAThreshold) {
+    TempDir dir;
+    Page grey;
+    grey.allocate(64, 32, 8);
+    grey.xDpi = grey.yDpi = 200;
+    std::fill(grey.pixels.begin(), grey.pixels.end(), 200);
+    for (int x = 0; x < 64; ++x) grey.row(16)[x] = 10;
+    save(grey, dir.path("grey.png"));
+    Outcome r = nyvorn(dir, "clean " + dir.path("grey.png").string() + " " + dir.path("out.tif").string());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("--threshold"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path("out.tif")));
+    r = nyvorn(dir, "clean --stages none --threshold 128 " + dir.path("grey.png").string() + " " +
+                        dir.path("out.tif").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Page back = load(dir.path("out.tif")).at(0);
+    EXPECT_EQ(back.bitsPerPixel, 1);
+    EXPECT_TRUE(back.ink(5, 16));
+    EXPECT_FALSE(back.ink(5, 15));
+}
+
+TEST(Clean, BadArgumentsGiveOneLineAndNonzeroExit) {
+    TempDir dir;
+    save(toPage(smallForm(0)), dir.path("in.tif"));
+    const std::string in = dir.path("in.tif").string();
+    const struct {
+        std::string args, says;
+    } cases[] = {
+        {"clean --no-such-option " + in + " out.tif", "no-such-option"},
+        {"clean " + dir.path("missing.tif").string() + " out.tif", "missing.tif"},
+        {"clean " + in + " " + dir.path("in.tif/out.tif").string(), "in.tif"},
+        {"clean " + in + " " + dir.path("out.jpg").string(), ".jpg"},
+        {"clean --dry-run --detect-only " + in + " out.tif", "excludes"},
+        {"clean --stages sharpen " + in + " out.tif", "sharpen"},
+        {"clean " + dir.path("").string() + " " + dir.path("o").string(), "--recursive"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = nyvorn(dir, c.args);
+        EXPECT_NE(r.code, 0) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 3) << c.args << ": " << r.err;
+    }
+}
+
+TEST(Clean, DryRunAndDetectOnlyWriteNothing) {
+    TempDir dir;
+    save(toPage(smallForm(1.5)), dir.path("in.tif"));
+    for (const char* flag : {"--dry-run", "--detect-only"}) {
+        const Outcome r = nyvorn(dir, std::string("clean ") + flag + " " + dir.path("in.tif").string() + " " +
+                                          dir.path("out.tif").string());
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.path("out.tif"))) << flag;
+    }
+}
+
+// A batch: the same bytes whatever --jobs is (stamped counters included), a corrupt file reported
+// while the others are written, nothing replaced without --force.
+TEST(Clean, BatchIsTheSameWithAnyJobsAndGoesOnPastAFailure) {
+    TempDir dir;
+    fs::create_directories(dir.path("in"));
+    for (int i = 0; i < 200; ++i) {
+        ny::bench::PageOptions o;
+        o.width = 160, o.height = 120, o.specks = 20, o.seed = uint32_t(i + 1), o.skewDegrees = 0;
+        char name[32];
+        std::snprintf(name, sizeof name, "p%03d.tif", i);
+        save(toPage(ny::bench::makePage(o)), dir.path("in") / name);
+    }
+    ny::test::writeAll(dir.path("in") / "p100.tif", {'I', 'I', 42, 0, 1, 2}); // corrupt
+    std::string stamp;
+#if NYVORN_HAS_NYSTMP32
+    stamp = " --counter-start 7 --stamp-size 6";
+#endif
+#if NYVORN_HAS_NY5W32
+    stamp += " --codeone-data {counter} --codeone-right --codeone-bottom";
+#endif
+    std::vector<std::vector<uint8_t>> outputs[2];
+    for (int run = 0; run < 2; ++run) {
+        const fs::path out = dir.path(run ? "j8" : "j1");
+        const Outcome r = nyvorn(dir, "clean -r -q --format png" + stamp +
+                                          (run ? " --json --jobs 8 " : " --json --jobs 1 ") +
+                                          dir.path("in").string() + " " + out.string());
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find("p100.tif"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("199 page files written, 1 failed"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out / "p100.png"));
+        for (int i = 0; i < 200; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "p%03d.png", i);
+            outputs[run].push_back(fs::exists(out / name) ? ny::test::readAll(out / name)
+                                                          : std::vector<uint8_t>{});
+        }
+        for (const auto& e : fs::directory_iterator(out)) EXPECT_NE(e.path().filename().string()[0], '.');
+#if NYVORN_HAS_NYSTMP32
+        // Counters in input order: p150 is the 151st input (the corrupt p100 keeps its number too).
+        const auto at = r.out.find("p150.tif\"");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(r.out.substr(r.out.find("\"counter\":", at), 13), "\"counter\":157");
+#endif
+    }
+    EXPECT_TRUE(outputs[0] == outputs[1]);
+    const Outcome again =
+        nyvorn(dir, "clean -r -q --format png " + dir.path("in").string() + " " + dir.path("j1").string());
+    EXPECT_NE(again.err.find("add --force"), std::string::npos);
+    EXPECT_EQ(again.code, 1);
+}
+
+// SIGINT in the middle of a batch: the run stops starting pages, says so in its exit code, and
+// leaves only whole outputs (no temporary file, every output readable).
+TEST(Clean, InterruptedBatchLeavesNoPartialOutput) {
+    TempDir dir;
+    fs::create_directories(dir.path("in"));
+    const auto page = ny::bench::bmpFile1(ny::bench::makePage());
+    for (int i = 0; i < 40; ++i)
+        ny::test::writeAll(dir.path("in") / ("p" + std::to_string(i) + ".bmp"), page);
+    const std::string command = std::string(NYVORN_EXE) + " clean -q -r --jobs 2 --format tif " +
+                                dir.path("in").string() + " " + dir.path("out").string() + " 2>" +
+                                dir.path("err.txt").string() +
+                                " & pid=$!; sleep 0.4; kill -INT $pid; wait $pid";
+    const int status = std::system(("/bin/sh -c '" + command + "'").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::size_t whole = 0;
+    for (const auto& e : fs::directory_iterator(dir.path("out"))) {
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        EXPECT_EQ(load(e.path()).size(), 1u) << e.path();
+        ++whole;
+    }
+    EXPECT_LT(whole, 40u);
+}
+
+TEST(Clean, DebugDirHoldsWhatEachStageRemoved) {
+    TempDir dir;
+    save(toPage(smallForm(0)), dir.path("in.tif"));
+    const Outcome r = nyvorn(dir, "clean --debug-dir " + dir.path("dbg").string() + " " +
+                                      dir.path("in.tif").string() + " " + dir.path("out.tif").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+#if NYVORN_HAS_NYDSPK32
+    const auto specks = load(dir.path("dbg") / "out-specks.png");
+    ASSERT_EQ(specks.size(), 1u);
+    // Every pixel of the picture was ink in the input and is paper in the output.
+    const Page in = load(dir.path("in.tif"))[0];
+    std::size_t removed = 0, wrong = 0;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x)
+            if (specks[0].ink(x, y)) ++removed, wrong += !in.ink(x, y);
+    EXPECT_GT(removed, 0u);
+    EXPECT_EQ(wrong, 0u);
+#endif
+}
+
+#if NYVORN_HAS_NYSKEW32
+double measuredSkew(const Page& page) {
+    Page copy = page;
+    SkewParams p;
+    NySkewInit32(&p, sizeof p);
+    p.Operations = NY_SKEW_DETECT;
+    ImageDescriptor d = copy.descriptor();
+    EXPECT_EQ(NySkew32(&d, &p), 0);
+    return skewDegrees(p.SkewDx, p.SkewDy, page.xDpi, page.yDpi);
+}
+
+// The standard page, cleaned: level, no ruled lines, the text away from the lines kept.
+TEST(Clean, StandardFormComesOutLevelAndClean) {
+    TempDir dir;
+    const ny::bench::Page skewed = ny::bench::makePage();
+    ny::test::writeAll(dir.path("form.bmp"), ny::bench::bmpFile1(skewed));
+    const Outcome r =
+        nyvorn(dir, "clean " + dir.path("form.bmp").string() + " " + dir.path("out.tif").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("deg clockwise, straightened"), std::string::npos) << r.err;
+    const Page out = load(dir.path("out.tif")).at(0);
+    EXPECT_LT(std::fabs(measuredSkew(out)), 0.1);
+#if NYVORN_HAS_NYLINE32
+    // The level page's masks: the straightened result is compared with them.
+    ny::bench::PageOptions level;
+    level.skewDegrees = 0;
+    const ny::bench::Page flat = ny::bench::makePage(level);
+    ny::test::writeAll(dir.path("flat.bmp"), ny::bench::bmpFile1(flat));
+    const Outcome f =
+        nyvorn(dir, "clean " + dir.path("flat.bmp").string() + " " + dir.path("flat.tif").string());
+    ASSERT_EQ(f.code, 0) << f.err;
+    const Page clean = load(dir.path("flat.tif")).at(0);
+    auto bit = [&](const std::vector<uint8_t>& mask, int x, int y) {
+        return mask[std::size_t(y) * flat.stride + x / 8] >> (7 - x % 8) & 1;
+    };
+    std::size_t rules = 0, rulesLeft = 0, text = 0, textKept = 0;
+    for (int y = 4; y < flat.height - 4; ++y)
+        for (int x = 4; x < flat.width - 4; ++x) {
+            if (bit(flat.rules, x, y) && !bit(flat.textMask, x, y)) ++rules, rulesLeft += clean.ink(x, y);
+            if (bit(flat.textMask, x, y) && !bit(flat.rules, x, y - 4) && !bit(flat.rules, x, y + 4) &&
+                !bit(flat.rules, x - 4, y) && !bit(flat.rules, x + 4, y))
+                ++text, textKept += clean.ink(x, y);
+        }
+    // What is left of the rules are the pieces beside the strokes that cross them, which the line
+    // stage keeps and the speck filter's pinhole filling can widen: well under 2% of them.
+    EXPECT_LT(double(rulesLeft), 0.02 * double(rules)) << rulesLeft << " of " << rules << " rule pixels left";
+    EXPECT_GT(double(textKept), 0.95 * double(text)) << textKept << " of " << text << " text pixels kept";
+#endif
+}
+
+// Angles are positive for pages turned clockwise, measured and given; corrections beyond
+// --max-angle and blank pages leave the page as it was, and the summary says why.
+TEST(Clean, DeskewSignAndSafety) {
+    TempDir dir;
+    for (double degrees : {1.5, -1.5}) {
+        const Page form = toPage(smallForm(degrees));
+        save(form, dir.path("in.tif"));
+        Outcome r;
+        for (const char* command : {"clean --json --detect-only ", "deskew --report --json --detect-only "}) {
+            r = nyvorn(dir, command + dir.path("in.tif").string() + " x.tif");
+            ASSERT_EQ(r.code, 0) << r.err;
+            const auto at = r.out.find("\"skew_degrees\":");
+            ASSERT_NE(at, std::string::npos) << r.out;
+            EXPECT_NEAR(std::stod(r.out.substr(at + 15)), degrees, 0.2) << command << r.out;
+        }
+        // A given angle straightens a page turned by it, and turns a level page the other way.
+        r = nyvorn(dir, "clean -f --stages deskew --angle " + std::to_string(degrees) + " " +
+                            dir.path("in.tif").string() + " " + dir.path("out.tif").string());
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NEAR(measuredSkew(load(dir.path("out.tif")).at(0)), 0.0, 0.15) << degrees;
+        save(toPage(smallForm(0)), dir.path("level.tif"));
+        r = nyvorn(dir, "clean -f --stages deskew --angle " + std::to_string(degrees) + " " +
+                            dir.path("level.tif").string() + " " + dir.path("out.tif").string());
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NEAR(measuredSkew(load(dir.path("out.tif")).at(0)), -degrees, 0.25) << degrees;
+        r = nyvorn(dir, "clean -f --stages deskew --max-angle 1 " + dir.path("in.tif").string() + " " +
+                            dir.path("out.tif").string());
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find("beyond --max-angle"), std::string::npos) << r.err;
+        EXPECT_EQ(differing(load(dir.path("out.tif")).at(0), form), 0u);
+    }
+    Page blank;
+    blank.allocate(800, 600, 1);
+    blank.xDpi = blank.yDpi = 300;
+    blank.row(300)[50] = 0x80; // one dot
+    save(blank, dir.path("blank.tif"));
+    const Outcome r = nyvorn(dir, "clean -f --stages deskew " + dir.path("blank.tif").string() + " " +
+                                      dir.path("out.tif").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("blank or sparse page"), std::string::npos) << r.err;
+    EXPECT_EQ(differing(load(dir.path("out.tif")).at(0), blank), 0u);
+}
+#endif
+
+} // namespace
+} // namespace nyvorn::cli
