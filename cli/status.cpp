@@ -46,6 +46,7 @@ constexpr Meaning meanings[] = {
     {"Ny132", 82, "the file could not be opened"},
     {"Ny132", 83, "the file ends early or is damaged"},
     {"Ny132", 85, "neither a BMP, a TIFF nor a PNG file"},
+    {"Ny132", 86, "the picture is larger than the largest image the reader takes"},
     {"Ny132", 87, "a kind of picture that cannot be read"},
     {"Ny7r32", 11, "the record's Length does not cover its results"},
     {"Ny7r32", 21, "the picture is empty (width 0)"},
