@@ -5,8 +5,9 @@
 // compression are looked up in the table of accepted kinds. Every size is computed in 64 bits and
 // checked against the descriptor's 31-bit fields and against the file's length before any pixel
 // memory is taken, so a hostile header can neither wrap an allocation nor make the reader take
-// memory for pixels that the file does not hold. The pixel rows are read in one piece into the
-// block, in file order.
+// memory for pixels that the file does not hold; a picture beyond the module's largest image
+// (NY_BMP_MAX_IMAGE_BYTES, and for RLE data NY_BMP_MAX_RLE_RATIO bytes per stream byte) is
+// refused with its own status. The pixel rows are read in one piece into the block, in file order.
 #include "bmp/reader.h"
 
 #include <algorithm>
@@ -84,9 +85,12 @@ void widenTriples(uint8_t* table, int n) {
 Status readPixels(std::FILE* f, uint32_t offBits, uint32_t compression, int64_t fileBytes,
                   ImageDescriptor& image) {
     const int64_t bytes = int64_t(image.Height) * image.BytesPerRow;
-    // An uncompressed picture must be in the file: refuse before taking memory for it.
-    if (compression != BiRle8 && compression != BiRle4 && fileBytes >= 0 && offBits + bytes > fileBytes)
-        return StatusBmpShortRead;
+    // An uncompressed picture must be in the file, and an RLE stream must be long enough for the
+    // picture it claims: refuse before taking memory for it.
+    const bool rle = compression == BiRle8 || compression == BiRle4;
+    if (!rle && fileBytes >= 0 && offBits + bytes > fileBytes) return StatusBmpShortRead;
+    if (rle && fileBytes >= 0 && bytes > std::max<int64_t>(fileBytes - offBits, 1) * NY_BMP_MAX_RLE_RATIO)
+        return StatusBmpTooLarge;
     platform::MemHandle block =
         platform::memAlloc(platform::MemMoveable | platform::MemZeroInit, static_cast<std::size_t>(bytes));
     void* pixels = block ? platform::memLock(block) : nullptr;
@@ -145,6 +149,7 @@ Status readFile(const char* fileName, bool pixels, ImageDescriptor& image, Heade
     const int64_t height = info.biHeight < 0 ? -int64_t(info.biHeight) : info.biHeight;
     const int64_t stride = rowSize(info.biBitCount, width);
     if (stride > MaxImageBytes || stride * height > MaxImageBytes) return StatusBmpUnsupported;
+    if (stride * height > NY_BMP_MAX_IMAGE_BYTES) return StatusBmpTooLarge;
 
     auto* table = h + InfoHeaderSize;
     if (info.biBitCount == 16 || info.biBitCount == 32) {

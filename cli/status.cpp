@@ -38,6 +38,7 @@ constexpr Meaning meanings[] = {
     {"Ny1bmp32", 83, "the file ends early or is damaged"},
     {"Ny1bmp32", 84, "the file could not be written"},
     {"Ny1bmp32", 85, "not a BMP file"},
+    {"Ny1bmp32", 86, "the picture is larger than the largest image the reader takes"},
     {"Ny1bmp32", 87, "a kind of BMP that cannot be read, or sizes that cannot be an image"},
     {"Ny132", 33, "header buffer missing"},
     {"Ny132", 34, "no file name"},
@@ -45,6 +46,7 @@ constexpr Meaning meanings[] = {
     {"Ny132", 82, "the file could not be opened"},
     {"Ny132", 83, "the file ends early or is damaged"},
     {"Ny132", 85, "neither a BMP, a TIFF nor a PNG file"},
+    {"Ny132", 86, "the picture is larger than the largest image the reader takes"},
     {"Ny132", 87, "a kind of picture that cannot be read"},
     {"Ny7r32", 11, "the record's Length does not cover its results"},
     {"Ny7r32", 21, "the picture is empty (width 0)"},
@@ -66,6 +68,7 @@ constexpr Meaning meanings[] = {
     {"NyStmp32", 32, "bitmap or header unusable, or the font or working bitmap could not be made"},
     {"NyStmp32", 44, "validation area not inside the image's width"},
     {"NyStmp32", 45, "validation area not inside the image's height"},
+    {"NyStmp32", 46, "the font is larger than the largest cell"},
 };
 
 } // namespace

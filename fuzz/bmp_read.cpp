@@ -1,5 +1,8 @@
-// The BMP reader through its three reading forms, header-only and whole.
-#include <cstring>
+// The BMP reader on the input as a file, through one of its three reading forms and one of its
+// two modes, chosen by the input's last byte (the byte before it may make a platform call fail).
+// A successful read must hand out a block that holds every row the descriptor claims; a failed
+// one must hand out nothing; no call may leave a block or a bitmap behind.
+#include <algorithm>
 
 #include "fuzz/fuzz_support.h"
 #include "nyvorn/bmp.h"
@@ -7,24 +10,43 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& file = ny::fuzz::inputFile(data, size);
-    const long blocks = NyPlatformMemBlockCount();
-    for (uint32_t mode : {NY_BMP_READ_ALL, NY_BMP_READ_HEADER_ONLY}) {
-        BmpReadParams record{file.c_str(), mode | NY_BMP_MODE_QUIET, 0, sizeof(BmpReadParams)};
-        ImageDescriptor image;
+    ny::fuzz::quietBoxes();
+    const std::size_t tail = std::min<std::size_t>(size, 2);
+    ny::fuzz::Input choice(data + size - tail, tail);
+    ny::fuzz::Guard guard(choice);
+    const uint8_t selector = choice.u8();
+    const uint32_t mode = selector & 4 ? NY_BMP_READ_HEADER_ONLY : NY_BMP_READ_ALL;
+    // Mostly quiet; now and then the report box (answered at once).
+    BmpReadParams record{file.c_str(), mode | ((selector & 0x38) == 0x38 ? 0 : NY_BMP_MODE_QUIET), 0,
+                         sizeof(BmpReadParams)};
+    ImageDescriptor image;
+    guard.arm();
+    uint32_t status;
+    switch (selector & 3) {
+    case 0:
+    case 3: {
         HeaderBuffer header;
-        if (NyBmpRead(&image, &record) == 0) NyBmpReadFreeMemory(image.MemoryHandle, image.Pixels);
-        if (NyBmpReadDIB(&image, &record, &header) == 0) {
-            // Touch every pixel byte the descriptor claims, so a short block shows up.
-            if (image.Pixels) {
-                volatile uint8_t sum = 0;
-                const auto* p = static_cast<const uint8_t*>(image.Pixels);
-                for (int64_t i = 0; i < int64_t(image.Height) * image.BytesPerRow; i += 61) sum = sum + p[i];
-            }
-            NyBmpReadFreeMemory(image.MemoryHandle, image.Pixels);
-        }
-        NyBitmapHandle bitmap = nullptr;
-        if (NyBmpReadBitmap(&image, &record, &bitmap) == 0 && bitmap) NyPlatformBitmapDelete(bitmap);
+        status = NyBmpReadDIB(&image, &record, &header);
+        break;
     }
-    if (NyPlatformMemBlockCount() != blocks) __builtin_trap(); // a block left allocated
+    case 1:
+        status = NyBmpRead(&image, &record);
+        break;
+    default: {
+        NyBitmapHandle bitmap = nullptr;
+        status = NyBmpReadBitmap(&image, &record, &bitmap);
+        if (status == 0 && bitmap) NyPlatformBitmapDelete(bitmap);
+        if (image.Pixels || image.MemoryHandle) __builtin_trap(); // the bitmap form keeps no block
+        break;
+    }
+    }
+    guard.disarm();
+    if (status != 0 && (image.Pixels || image.MemoryHandle)) __builtin_trap();
+    if (status == 0 && image.MemoryHandle) {
+        const int64_t claimed = int64_t(image.Height) * image.BytesPerRow;
+        if (int64_t(NyPlatformMemSize(image.MemoryHandle)) < claimed) __builtin_trap();
+        NyBmpReadFreeMemory(image.MemoryHandle, image.Pixels);
+    }
+    guard.check();
     return 0;
 }

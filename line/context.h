@@ -32,11 +32,14 @@ struct Segment {
     Segment* next;
 };
 
-// Pixels x0 ... x1 of rows y0 ... y1 (inclusive).
+// Pixels x0 ... x1 of rows y0 ... y1 (inclusive). The last fields serve the row index that
+// buildRectangles keeps (rectangles.cpp).
 struct Rectangle {
     std::uint16_t x0, x1, y0, y1;
     Rectangle* prev;
     Rectangle* next;
+    Rectangle *topPrev, *topNext, *bottomPrev, *bottomNext; // chains of equal y0, of equal y1
+    std::uint32_t order;                                    // when it joined the list
 };
 
 // A connected group of candidate runs.

@@ -38,8 +38,11 @@ void markCrossings(LineObject* horizontal, LineObject* vertical, std::uint16_t l
 // Rebuilds every object's rectangles from its segments.
 void buildRectangles(Context& cx, LineObject* objects);
 // Merges `r` into the object's rectangles so that no two of them are vertically adjacent and
-// overlapping horizontally.
-void addRectangle(Context& cx, LineObject& object, Rectangle* r);
+// overlapping horizontally. With an index (built by buildRectangles for rows first ... first +
+// count - 1) the neighbour is looked up in two rows instead of the whole list; the result is the
+// same.
+struct RectangleIndex;
+void addRectangle(Context& cx, LineObject& object, Rectangle* r, RectangleIndex* index = nullptr);
 
 // Puts a segment at the head of the object's segments.
 void addSegment(Context& cx, LineObject& object, std::uint16_t start, std::uint16_t end, std::uint16_t row);

@@ -6,7 +6,15 @@
 // rows of whichever of the two reaches there); the pieces are added in turn in the same way. So
 // the rectangles cover exactly the pixels of the segments, and no two of them are vertically
 // adjacent and overlapping: a straight rule becomes one rectangle, a slanted one a staircase.
+//
+// The neighbour a new rectangle is cut against is the first one in list order that lies right
+// above or below it. Scanning the whole list for it made a dense object of n segments cost n^2
+// (a fuzzed 243 x 236 image took 1.5 s, a dark photo on a page minutes), so buildRectangles
+// keeps an index of the rectangles by first row and by last row: only the two rows that can hold
+// the neighbour are looked at. New rectangles always go to the head of the list, so the first in
+// list order is the latest to join it, the one with the largest `order`.
 #include <algorithm>
+#include <vector>
 
 #include "line/detect.h"
 
@@ -24,27 +32,80 @@ Rectangle* makeRectangle(Context& cx, unsigned x0, unsigned x1, unsigned y0, uns
     return r;
 }
 
+bool overlaps(const Rectangle& r, const Rectangle& s) {
+    return r.x0 <= s.x1 && r.x1 >= s.x0;
+}
+
 } // namespace
 
-void addRectangle(Context& cx, LineObject& object, Rectangle* r) {
+// The rectangles of one object chained by first row and by last row.
+struct RectangleIndex {
+    unsigned first = 0;
+    std::vector<Rectangle*> byTop, byBottom;
+    std::uint32_t joined = 0;
+
+    void reset(unsigned firstRow, unsigned rows) {
+        first = firstRow;
+        byTop.assign(rows, nullptr);
+        byBottom.assign(rows, nullptr);
+        joined = 0;
+    }
+    void insert(Rectangle* r) {
+        r->order = ++joined;
+        Rectangle*& top = byTop[r->y0 - first];
+        r->topPrev = nullptr, r->topNext = top;
+        if (top) top->topPrev = r;
+        top = r;
+        Rectangle*& bottom = byBottom[r->y1 - first];
+        r->bottomPrev = nullptr, r->bottomNext = bottom;
+        if (bottom) bottom->bottomPrev = r;
+        bottom = r;
+    }
+    void remove(Rectangle* r) {
+        (r->topPrev ? r->topPrev->topNext : byTop[r->y0 - first]) = r->topNext;
+        if (r->topNext) r->topNext->topPrev = r->topPrev;
+        (r->bottomPrev ? r->bottomPrev->bottomNext : byBottom[r->y1 - first]) = r->bottomNext;
+        if (r->bottomNext) r->bottomNext->bottomPrev = r->bottomPrev;
+    }
+    // The latest rectangle that starts on the row below r or ends on the row above it and
+    // overlaps it.
+    Rectangle* neighbour(const Rectangle& r) const {
+        Rectangle* best = nullptr;
+        if (unsigned below = r.y1 + 1u - first; below < byTop.size())
+            for (Rectangle* s = byTop[below]; s; s = s->topNext)
+                if (overlaps(r, *s) && (!best || s->order > best->order)) best = s;
+        if (r.y0 > first)
+            for (Rectangle* s = byBottom[r.y0 - 1u - first]; s; s = s->bottomNext)
+                if (overlaps(r, *s) && (!best || s->order > best->order)) best = s;
+        return best;
+    }
+};
+
+void addRectangle(Context& cx, LineObject& object, Rectangle* r, RectangleIndex* index) {
     // Rectangles still to add, taken in the order of the recursive rule (left piece with all that
     // follows from it, then the middle piece, then the right piece); linked through `next`.
     Rectangle* pending = nullptr;
     for (;;) {
-        Rectangle* s = object.rectangles;
-        while (s && !((s->y0 == r->y1 + 1 || r->y0 == s->y1 + 1) && r->x0 <= s->x1 && r->x1 >= s->x0))
-            s = s->next;
+        Rectangle* s;
+        if (index) {
+            s = index->neighbour(*r);
+        } else {
+            s = object.rectangles;
+            while (s && !((s->y0 == r->y1 + 1 || r->y0 == s->y1 + 1) && overlaps(*r, *s))) s = s->next;
+        }
         if (!s) {
             r->prev = nullptr;
             r->next = object.rectangles;
             if (object.rectangles) object.rectangles->prev = r;
             object.rectangles = r;
+            if (index) index->insert(r);
         } else {
             if (s->prev)
                 s->prev->next = s->next;
             else
                 object.rectangles = s->next;
             if (s->next) s->next->prev = s->prev;
+            if (index) index->remove(s);
             Rectangle* left = nullptr;
             if (s->x0 < r->x0)
                 left = makeRectangle(cx, s->x0, r->x0 - 1, s->y0, s->y1);
@@ -70,13 +131,19 @@ void addRectangle(Context& cx, LineObject& object, Rectangle* r) {
 }
 
 void buildRectangles(Context& cx, LineObject* objects) {
+    RectangleIndex index;
     for (LineObject* o = objects; o; o = o->next) {
         while (Rectangle* r = o->rectangles) {
             o->rectangles = r->next;
             cx.rectangles.give(r);
         }
+        if (!o->segments) continue;
+        unsigned top = o->segments->row, bottom = top;
         for (Segment* s = o->segments; s; s = s->next)
-            addRectangle(cx, *o, makeRectangle(cx, s->start, s->end, s->row, s->row));
+            top = std::min<unsigned>(top, s->row), bottom = std::max<unsigned>(bottom, s->row);
+        index.reset(top, bottom - top + 2);
+        for (Segment* s = o->segments; s; s = s->next)
+            addRectangle(cx, *o, makeRectangle(cx, s->start, s->end, s->row, s->row), &index);
     }
 }
 

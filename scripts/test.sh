@@ -23,3 +23,19 @@ if [ -d build/win32 ]; then scripts/wine-run.sh build/win32 --remove; fi
 trap 'if [ -d build/win32 ]; then scripts/wine-run.sh build/win32 --remove; fi' EXIT
 run_preset win32
 echo "== Windows part (build, Wine prefix, tests): $((SECONDS - win32_start)) s"
+
+# The whole suite again under ThreadSanitizer (tests/threads calls every module from eight
+# threads at once; calls from Qt's libraries, which are not built with the sanitizer, are left
+# out: tests/threads/qt.supp), then every fuzz target for a bounded time (FUZZ_SECONDS, 30 s each by
+# default), failing on any finding; a finding's input is left in build/fuzz/findings/.
+echo "== linux-tsan: build"
+scripts/build.sh linux-tsan
+echo "== linux-tsan: test"
+tsan_start=$SECONDS
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/threads/qt.supp" \
+  ctest --test-dir build/linux-tsan -j 8 --timeout 900 --output-on-failure
+echo "== linux-tsan: done in $((SECONDS - tsan_start)) s"
+fuzz_start=$SECONDS
+echo "== fuzz: every target for ${FUZZ_SECONDS:-30} s"
+scripts/fuzz.sh
+echo "== fuzz: done in $((SECONDS - fuzz_start)) s"

@@ -12,6 +12,12 @@
 namespace ny::stamp {
 namespace {
 
+// Glyphs are rasterised at the cell's size, so a giant cell costs seconds and hundreds of
+// megabytes inside the platform's text service: refused before any font is made.
+bool withinLargestCell(const platform::FontDescription& d) {
+    return d.height >= -int32_t(NY_STAMP_MAX_CELL) && d.height <= int32_t(NY_STAMP_MAX_CELL);
+}
+
 Target targetOf(const frame::Call& call, const Job& job) {
     const ImageDescriptor& image = call.image;
     Target target;
@@ -41,7 +47,9 @@ frame::Status stampPixels(frame::Call& call, const TextService& text) {
     Job job;
     Status status = prepare(call, job);
     if (status != StatusOk) return status;
-    const ScopedFont font(text, fontFor(job, text));
+    const platform::FontDescription description = fontFor(job, text);
+    if (!withinLargestCell(description)) return StatusStampTooLarge;
+    const ScopedFont font(text, description);
     measure(text, font.get(), job);
     if (job.draw() && !font.get())
         status = StatusNoBitmap;
@@ -56,7 +64,9 @@ frame::Status stampBitmap(frame::Call& call, platform::BitmapHandle bitmap, cons
     Status status = prepare(call, job);
     if (status != StatusOk) return status;
     if (job.measure() || job.draw()) {
-        const ScopedFont font(text, fontFor(job, text));
+        const platform::FontDescription description = fontFor(job, text);
+        if (!withinLargestCell(description)) return StatusStampTooLarge;
+        const ScopedFont font(text, description);
         if (job.measure()) measure(text, font.get(), job);
         if (job.draw()) {
             const std::string_view line(job.line, std::size_t(job.lineLength));

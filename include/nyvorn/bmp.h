@@ -41,8 +41,19 @@ enum {
     StatusBmpShortRead = 83,
     StatusBmpWriteFailed = 84,
     StatusBmpNotBmp = 85,
+    StatusBmpTooLarge = 86,
     StatusBmpUnsupported = 87
 };
+
+/* Largest picture a read accepts: a pixel block (height x RowSize) of at most
+ * NY_BMP_MAX_IMAGE_BYTES bytes (256 MiB; for example 32 767 x 32 767 pixels at 1 bit, 16 384 x
+ * 16 384 at 8 bits, 9 456 x 9 456 at 24 bits). An RLE-compressed picture must moreover not decode
+ * to more than NY_BMP_MAX_RLE_RATIO bytes for each byte of the file from the pixel offset on (that
+ * many bytes when the file ends there); blank rows cost an RLE stream two bytes each, so real files
+ * stay far below it. A larger picture gives StatusBmpTooLarge (86), in both modes, before any pixel
+ * memory is taken. */
+#define NY_BMP_MAX_IMAGE_BYTES 0x10000000u
+#define NY_BMP_MAX_RLE_RATIO 4096u
 
 /* The reader's record. Its length word is at the end (offset 12 on 32-bit targets). */
 typedef struct BmpReadParams {

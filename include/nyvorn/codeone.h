@@ -11,7 +11,13 @@
  * of 0, 32 bitmap not readable or DIB header missing or of another size than 40 or 12, 41 invalid
  * Version, 44 AreaLeft outside the image or the symbol wider than the area, 45 the same for
  * AreaTop and the height, 47 the data do not fit, 53 invalid Append, 92 image pixels missing or
- * not lockable (or no memory). */
+ * not lockable (or no memory).
+ *
+ * Largest image: whatever the descriptor or header can describe (width, height and bytes per row
+ * below 2^31; a DIB whose row length comes to 2^31 bytes or more gives 32). The writer paints in
+ * place and takes memory only for the symbol (at most a version H symbol's codewords), never in
+ * proportion to the image; the bitmap form copies the bitmap's bits, which must stay below 2^31
+ * bytes (32 otherwise), before it allocates the copy. */
 #ifndef NYVORN_CODEONE_H
 #define NYVORN_CODEONE_H
 

@@ -22,7 +22,13 @@
  * 23 BytesPerRow 0 or negative, 24 no pixel address (Pixels null and MemoryHandle null or not
  * lockable), 25 not 1 bit per pixel, 26 not one plane, 27 margins in hundredths of an inch or
  * millimetres while XResolution is 0 (only when Crop is on), 32 the bitmap form's bitmap cannot be
- * read, 92 no memory (for the bitmap form's bits or the speck filter's row lists; nothing changed). */
+ * read, 92 no memory (for the bitmap form's bits or the speck filter's row lists; nothing changed).
+ *
+ * Largest image: whatever the descriptor or header can describe (width, rows and bytes per row
+ * below 2^31; a DIB whose row length comes to 2^31 bytes or more gives 32). The call works in
+ * place; the speck filter takes row lists of a few bytes per byte of one row, checked for size
+ * before they are taken, and the bitmap form copies the bitmap's bits, which must stay below 2^31
+ * bytes (32 otherwise), before it allocates the copy. */
 #ifndef NYVORN_DESPECKLE_H
 #define NYVORN_DESPECKLE_H
 

@@ -26,7 +26,8 @@
  * 34 FileName null; 40 Mode not 1 or 2 (after removing bits 0x20 and 0x40); 82 the file could not
  * be opened; 83 the file ends early or its data are damaged; 85 neither a BMP, a TIFF nor a PNG
  * file; 87 a kind of picture that cannot be read (a BMP kind that Ny1bmp32 refuses, a TIFF or PNG
- * file in a build without them, sizes beyond 2^31 - 1 bytes); 92 no memory for the pixels. After a
+ * file in a build without them, sizes beyond 2^31 - 1 bytes); 86 a picture beyond the largest (below);
+ * 92 no memory for the pixels. After a
  * failure the descriptor holds no memory. */
 #ifndef NYVORN_IMAGE_READER_H
 #define NYVORN_IMAGE_READER_H
@@ -45,8 +46,14 @@ enum {
     StatusImageCannotOpen = 82,
     StatusImageDamaged = 83,
     StatusImageUnknownFormat = 85,
+    StatusImageTooLarge = 86,
     StatusImageUnsupported = 87
 };
+
+/* Largest picture: a pixel block of at most NY_IMAGE_MAX_BYTES bytes (256 MiB, the BMP reader's
+ * NY_BMP_MAX_IMAGE_BYTES; for BMP files its RLE rule applies as well). A larger one gives
+ * StatusImageTooLarge (86) before any pixel memory is taken. */
+#define NY_IMAGE_MAX_BYTES 0x10000000u
 
 /* The read record: the same leading layout as BmpReadParams (32 bytes on 32-bit targets). Only
  * FileName and Mode are read. */

@@ -20,7 +20,14 @@
  * pixels need, 24 no pixel address, 25 not 1 bit per pixel, 26 not one plane, 27 a length in unit
  * 1 or 2 with a horizontal resolution of 0, 32 bitmap or header missing or unreadable, 71 skew not
  * usable for registering or straightening, 73 margin method with a search width under 8 pixels,
- * 74 detection with an unknown method, 92 no memory (bitmap form's pixels, DIB form's row buffer). */
+ * 74 detection with an unknown method, 92 no memory (bitmap form's pixels, DIB form's row buffer).
+ *
+ * Largest image: whatever the descriptor or header can describe (width, height and bytes per row
+ * below 2^31; a DIB whose row length comes to 2^31 bytes or more gives 32). The call works in
+ * place; its working memory is a few arrays of one entry per row, column or strip, taken before any
+ * pixel changes, so running out of it gives 92 with the image as it was. The bitmap form copies
+ * the bitmap's bits, which must stay below 2^31 bytes (32 otherwise), before it allocates the
+ * copy. */
 #ifndef NYVORN_SKEW_H
 #define NYVORN_SKEW_H
 

@@ -26,8 +26,8 @@
  * with a horizontal resolution of 0, 32 bitmap missing or not describable, DIB header missing or
  * compressed (anything but BI_RGB, or BI_BITFIELDS with 16 or 32 bits), or the font or working
  * bitmap could not be made, 44 validation area width not positive or wider than the image, 45
- * validation area height not positive or taller than the image, 92 no memory for the working bitmap,
- * 99 internal error. */
+ * validation area height not positive or taller than the image, 46 a font beyond the largest cell
+ * (below), 92 no memory for the working bitmap, 99 internal error. */
 #ifndef NYVORN_STAMP_H
 #define NYVORN_STAMP_H
 
@@ -64,8 +64,15 @@ enum {
     StatusStampNoRowBytes = 23,
     StatusStampNoResolution = 27,
     StatusStampAreaWidth = 44,
-    StatusStampAreaHeight = 45
+    StatusStampAreaHeight = 45,
+    StatusStampTooLarge = 46
 };
+
+/* Largest font: a character cell of NY_STAMP_MAX_CELL pixels (about 6.8 inches at 300 dpi); a
+ * FontSize that comes to a taller cell gives StatusStampTooLarge (46) before any font or working
+ * bitmap is made. The image is the caller's and may be as large as its descriptor can say; the
+ * working bitmap holds one line of text of at most that height. */
+#define NY_STAMP_MAX_CELL 2048u
 
 /* The parameter record: 164 bytes on every target (it holds no address). */
 typedef struct StampParams {

@@ -40,6 +40,8 @@ Status Output::begin(const Layout& layout, bool pixels) {
         return StatusImageUnsupported;
     stride_ = (layout.bitCount * layout.width + 31) / 32 * 4;
     if (stride_ > MaxImageBytes || stride_ * layout.height > MaxImageBytes) return StatusImageUnsupported;
+    // The largest image, as for a BMP file: a compressed file of a few bytes can claim gigabytes.
+    if (stride_ * layout.height > NY_IMAGE_MAX_BYTES) return StatusImageTooLarge;
 
     NyBitmapInfoHeader& h = header_.Header;
     h.biSize = sizeof(NyBitmapInfoHeader);

@@ -61,7 +61,7 @@ uint32_t unicodeOf(uint8_t c) {
 }
 
 struct FontFile {
-    std::vector<uint8_t> bytes;
+    std::shared_ptr<const std::vector<uint8_t>> bytes; // shared with every match of the same file
     int index = 0;
     bool embolden = false; // the request was bold and the face is not
     bool oblique = false;  // the request was italic and the face is upright
@@ -84,11 +84,17 @@ class Fonts {
         }
         const std::string key = std::string(family) + '\n' + std::to_string(weight) + (italic ? "i" : "r");
         auto found = matches_.find(key);
-        if (found == matches_.end()) found = matches_.emplace(key, match(family, weight, italic)).first;
+        if (found == matches_.end()) {
+            // Every face name a caller ever asked for stays known; beyond a few hundred (a host
+            // passing names from its users) the answers are forgotten and looked up again. Open
+            // fonts keep their own file alive.
+            if (matches_.size() >= MaxMatches) matches_.clear();
+            found = matches_.emplace(key, match(family, weight, italic)).first;
+        }
         file = found->second;
         if (!file) return nullptr;
         FT_Face face = nullptr;
-        if (FT_New_Memory_Face(library_, file->bytes.data(), FT_Long(file->bytes.size()), file->index,
+        if (FT_New_Memory_Face(library_, file->bytes->data(), FT_Long(file->bytes->size()), file->index,
                                &face) != 0)
             return nullptr;
         return face;
@@ -143,7 +149,7 @@ class Fonts {
     }
 
     // A file's bytes, read once and shared by every match that names it.
-    bool readFile(const char* path, std::vector<uint8_t>& out) {
+    bool readFile(const char* path, std::shared_ptr<const std::vector<uint8_t>>& out) {
         auto found = files_.find(path);
         if (found == files_.end()) {
             std::vector<uint8_t> bytes;
@@ -153,17 +159,19 @@ class Fonts {
                     bytes.insert(bytes.end(), buffer, buffer + n);
                 std::fclose(f);
             }
-            found = files_.emplace(path, std::move(bytes)).first;
+            found =
+                files_.emplace(path, std::make_shared<const std::vector<uint8_t>>(std::move(bytes))).first;
         }
         out = found->second;
-        return !out.empty();
+        return !out->empty();
     }
 
     std::mutex mutex_;
     FT_Library library_ = nullptr;
     FcConfig* config_ = nullptr;
     std::map<std::string, std::shared_ptr<const FontFile>> matches_;
-    std::map<std::string, std::vector<uint8_t>> files_;
+    std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> files_;
+    static constexpr std::size_t MaxMatches = 512;
 };
 
 // One character as drawn: its advance and its 1-bit picture (1 = ink, leftmost pixel in the most

@@ -224,6 +224,10 @@ TEST_F(BmpReader, DamagedAndHostileFiles) {
         for (int i = 0; i < width; ++i) b[at + i] = uint8_t(value >> (8 * i));
         return b;
     };
+    auto rle8 = [](std::vector<uint8_t> b) {
+        b[30] = 1; // BI_RLE8
+        return b;
+    };
     struct Case {
         const char* what;
         std::vector<uint8_t> file;
@@ -244,6 +248,9 @@ TEST_F(BmpReader, DamagedAndHostileFiles) {
         {"row beyond 2^31", patched(18, 0x7FFFFFF0), 87},
         {"block wraps 32 bits", patched(18, 0x10000000).size() ? patched(22, 0x1000) : bytes, 83},
         {"huge picture, few bytes", patched(22, 100000), 83},
+        // 20 bytes a row: one row more than the largest image holds.
+        {"beyond the largest image", patched(22, NY_BMP_MAX_IMAGE_BYTES / 20 + 1), 86},
+        {"RLE picture, few bytes", rle8(patched(22, 100000)), 86},
         {"header size 0", patched(14, 0), 0},
         {"header size absurd", patched(14, 0x7FFFFFF0), 83},
     };
@@ -313,7 +320,7 @@ TEST_F(BmpReader, PublicSuite) {
                 EXPECT_NE(image.Pixels, nullptr) << name;
                 NyBmpReadFreeMemory(image.MemoryHandle, image.Pixels);
             } else {
-                EXPECT_TRUE(status == 83 || status == 85 || status == 87 || status == 92)
+                EXPECT_TRUE(status == 83 || status == 85 || status == 86 || status == 87 || status == 92)
                     << name << " " << status;
             }
             if (std::string(folder) != "g") continue;

@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-TEST(FuzzRegressions, SavedInputsRunCleanly) {
+// One suite per target (FuzzRegressions_<target>), so that each target's replay has its own name.
+TEST(FUZZ_SUITE, SavedInputsRunCleanly) {
     const std::filesystem::path dir = std::filesystem::path(NYVORN_SOURCE_DIR) / "tests/fuzz-regressions" / FUZZ_TARGET;
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

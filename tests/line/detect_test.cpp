@@ -187,6 +187,30 @@ TEST_F(Rectangles, CoverTheSegmentsWithoutAdjacentPairs) {
                 EXPECT_FALSE(adjacent && overlapping) << "trial " << trial;
             }
     }
+    // buildRectangles looks neighbours up in its row index: the same rectangles, in the same list
+    // order, as the plain scan of the whole list gives for dense objects.
+    for (int trial = 0; trial < 40; ++trial) {
+        LineObject indexed{};
+        indexed.next = nullptr;
+        const int rows = 1 + int(rng() % 40), first = int(rng() % 3);
+        for (int row = first; row < first + rows; ++row)
+            for (int x = int(rng() % 6); x < 200; x += 2 + int(rng() % 12)) {
+                const int end = x + int(rng() % 8);
+                addSegment(cx, indexed, std::uint16_t(x), std::uint16_t(end), std::uint16_t(row));
+                x = end;
+            }
+        LineObject plain{};
+        for (Segment* g = indexed.segments; g; g = g->next) {
+            Rectangle* r = cx.take(cx.rectangles);
+            *r = Rectangle{g->start, g->end, g->row, g->row, nullptr, nullptr};
+            addRectangle(cx, plain, r);
+        }
+        buildRectangles(cx, &indexed);
+        std::vector<std::tuple<int, int, int, int>> a, b;
+        for (Rectangle* r = indexed.rectangles; r; r = r->next) a.emplace_back(r->x0, r->x1, r->y0, r->y1);
+        for (Rectangle* r = plain.rectangles; r; r = r->next) b.emplace_back(r->x0, r->x1, r->y0, r->y1);
+        EXPECT_EQ(a, b) << "trial " << trial;
+    }
     // A straight rule of three rows becomes one rectangle.
     LineObject rule{};
     for (int row : {5, 6, 7}) {

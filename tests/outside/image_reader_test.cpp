@@ -3,6 +3,10 @@
 // its documented status without leaving memory behind.
 #include <gtest/gtest.h>
 
+#ifdef NY_TEST_TIFF_PNG
+#include <zlib.h>
+#endif
+
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -275,6 +279,13 @@ TEST(ImageReader, BadInput) {
     std::vector<uint8_t> pngBytes = png(small, PngKind::Grey8, 0);
     writeAll(dir.path("cut.png"),
              std::vector<uint8_t>(pngBytes.begin(), pngBytes.begin() + long(pngBytes.size() / 2)));
+    // A few hundred bytes that claim 20 000 x 20 000 grey pixels (400 MB): refused before the
+    // memory is taken. The header chunk's check value is made anew.
+    std::vector<uint8_t> huge = pngBytes;
+    for (int at : {16, 20}) huge[at] = 0, huge[at + 1] = 0, huge[at + 2] = 0x4E, huge[at + 3] = 0x20;
+    const uint32_t check = uint32_t(crc32(0, huge.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) huge[29 + i] = uint8_t(check >> (24 - 8 * i));
+    writeAll(dir.path("huge.png"), huge);
 #endif
     writeAll(dir.path("cut.tif"), {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0});
     std::vector<uint8_t> bmpBytes = bmp1(small, 0);
@@ -286,7 +297,7 @@ TEST(ImageReader, BadInput) {
     } cases[] = {
         {"missing.bmp", 1, 82}, {"text.bmp", 1, 85}, {"cut.bmp", 1, 83},
 #ifdef NY_TEST_TIFF_PNG
-        {"cut.png", 1, 83},     {"cut.tif", 1, 83},
+        {"cut.png", 1, 83},     {"cut.tif", 1, 83},  {"huge.png", 1, 86},
 #else
         {"cut.tif", 1, 87},
 #endif

@@ -267,6 +267,17 @@ TEST_F(StampDriver, FontRequestFollowsTheRecord) {
     EXPECT_EQ(text.openFonts, 0) << "every font is released";
 }
 
+// A cell beyond the largest is refused before any font is made (300 dpi: 3 pixels per 10).
+TEST_F(StampDriver, LargestCell) {
+    for (const auto& [fontSize, status] : {std::pair{6827, 0}, {-6827, 0}, {6830, 46}, {-6830, 46}}) {
+        text.fonts.clear();
+        StampParams record = stampRecord(0);
+        record.FontSize = fontSize;
+        EXPECT_EQ(stamp(record), status) << fontSize;
+        EXPECT_EQ(text.fonts.size(), status ? 0u : 1u) << fontSize;
+    }
+}
+
 TEST_F(StampDriver, PositionsConvertFromTheirUnits) {
     struct Case {
         uint32_t units;
