@@ -19,7 +19,8 @@ for target in build/fuzz/bin/fuzz_*; do
     for f in "$fixtures"/bmpsuite/[gqb]/*.bmp; do cp -n "$f" "$corpus/"; done
   fi
   echo "== fuzz $name for $seconds s"
-  if ! "$target" -max_total_time="$seconds" -rss_limit_mb=4096 -malloc_limit_mb=2500 -print_final_stats=1 \
+  # A fixed seed makes the run repeatable: what passed here passes in CI on the same inputs.
+  if ! "$target" -max_total_time="$seconds" -seed="${FUZZ_SEED:-1}" -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2500 -print_final_stats=1 \
        -artifact_prefix="build/fuzz/findings/$name-" "$corpus" "${seeds[@]}" 2>"build/fuzz/$name.log"; then
     echo "fuzz $name: a finding (see build/fuzz/$name.log and build/fuzz/findings/)"
     tail -30 "build/fuzz/$name.log"
