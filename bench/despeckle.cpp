@@ -32,17 +32,7 @@ const ny::bench::Page& blankPage() {
 
 void runDespeckle(benchmark::State& state, const ny::bench::Page& page) {
     std::vector<uint8_t> pixels(page.bits.size());
-    ImageDescriptor d{};
-    d.Width = page.width;
-    d.Height = page.height;
-    d.BytesPerRow = page.stride;
-    d.Planes = 1;
-    d.BitsPerPixel = 1;
-    d.Pixels = pixels.data();
-    d.Rows = uint32_t(page.height);
-    d.XResolution = 300 | NY_QUIET;
-    d.Size = sizeof d;
-    d.PaperIsOne = 0;
+    ImageDescriptor d = ny::bench::describePage(page, pixels.data());
     DespeckleParams record;
     NyDspkInit32(&record, sizeof record);
     record.Despeckle = 1;

@@ -44,18 +44,7 @@ const Pages& pages(int kind) {
 }
 
 ImageDescriptor describe(std::vector<uint8_t>& bits, const Page& p) {
-    ImageDescriptor d{};
-    d.Width = p.width;
-    d.Height = p.height;
-    d.BytesPerRow = p.stride;
-    d.Planes = 1;
-    d.BitsPerPixel = 1;
-    d.Pixels = bits.data();
-    d.Rows = uint32_t(p.height);
-    d.XResolution = 300 | NY_QUIET;
-    d.Size = sizeof d;
-    d.PaperIsOne = 0;
-    return d;
+    return ny::bench::describePage(p, bits.data());
 }
 
 // Quality of a cleaned page (rows as the page's: most significant bit first, ink set).

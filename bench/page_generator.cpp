@@ -106,6 +106,21 @@ Page makePage(const PageOptions& o) {
     return page;
 }
 
+ImageDescriptor describePage(const Page& page, void* pixels) {
+    ImageDescriptor d{};
+    d.Width = page.width;
+    d.Height = page.height;
+    d.BytesPerRow = page.stride;
+    d.Planes = 1;
+    d.BitsPerPixel = 1;
+    d.Pixels = pixels;
+    d.Rows = uint32_t(page.height);
+    d.XResolution = 300 | NY_QUIET;
+    d.Size = sizeof d;
+    d.PaperIsOne = 0;
+    return d;
+}
+
 namespace {
 
 void put16(std::vector<uint8_t>& f, uint32_t v) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "nyvorn/common.h"
+
 namespace ny::bench {
 
 struct PageOptions {
@@ -28,6 +30,10 @@ struct Page {
 };
 
 Page makePage(const PageOptions& options = {});
+
+// A descriptor of a page-shaped picture at `pixels` (the page's size and stride, 300 dpi, a set bit
+// is ink, no report box), for the modules' plain entry forms.
+ImageDescriptor describePage(const Page& page, void* pixels);
 
 // The page as BMP file bytes: 1 bit with a black-0/white-1 palette (paper is a set bit, as most
 // scanners write it), bottom-up, at 300 dpi.

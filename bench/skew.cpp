@@ -10,9 +10,9 @@
 #include <leptonica/allheaders.h>
 
 #include <cmath>
-#include <numbers>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -27,17 +27,7 @@ const ny::bench::Page& standardPage() {
 }
 
 ImageDescriptor describe(const ny::bench::Page& page, std::vector<uint8_t>& bits) {
-    ImageDescriptor d{};
-    d.Width = page.width;
-    d.Height = page.height;
-    d.BytesPerRow = page.stride;
-    d.Planes = 1;
-    d.BitsPerPixel = 1;
-    d.Pixels = bits.data();
-    d.Rows = uint32_t(page.height);
-    d.XResolution = 300 | NY_QUIET;
-    d.Size = sizeof d;
-    return d; // PaperIsOne 0: a set bit is ink, as the page generator draws
+    return ny::bench::describePage(page, bits.data());
 }
 
 PIX* pixOf(const ny::bench::Page& page) {
