@@ -30,13 +30,9 @@ class BmpSource : public PageSource {
     bool next(Page& page, std::string& error) override {
         if (done_) return false;
         done_ = true;
-        BmpReadParams record;
-        NyBmpReadInit(&record, sizeof record);
-        record.FileName = path_.c_str();
-        record.Mode = NY_BMP_READ_ALL | NY_BMP_MODE_QUIET;
         ImageDescriptor image;
         HeaderBuffer header;
-        const uint32_t status = NyBmpReadDIB(&image, &record, &header);
+        const uint32_t status = readBmpFile(path_, image, header);
         if (status != 0) {
             error = path_ + ": Ny1bmp32 status " + std::to_string(status) + " (" +
                     statusMeaning("Ny1bmp32", status) + ")";
@@ -157,6 +153,14 @@ class BmpSink : public PageSink {
 };
 
 } // namespace
+
+uint32_t readBmpFile(const std::string& path, ImageDescriptor& image, HeaderBuffer& header) {
+    BmpReadParams record;
+    NyBmpReadInit(&record, sizeof record);
+    record.FileName = path.c_str();
+    record.Mode = NY_BMP_READ_ALL | NY_BMP_MODE_QUIET;
+    return NyBmpReadDIB(&image, &record, &header);
+}
 
 std::unique_ptr<PageSource> openBmpSource(const std::string& path, std::string&) {
     return std::make_unique<BmpSource>(path);

@@ -2,19 +2,16 @@
 #include <cstdio>
 
 #include "cli/command.h"
+#include "cli/page_files.h"
 #include "nyvorn/bmp.h"
 
 namespace nyvorn::cli {
 namespace {
 
 int runConvert(const std::string& in, const std::string& out) {
-    BmpReadParams read;
-    NyBmpReadInit(&read, sizeof read);
-    read.FileName = in.c_str();
-    read.Mode = NY_BMP_READ_ALL | NY_BMP_MODE_QUIET;
     ImageDescriptor image;
     HeaderBuffer header;
-    uint32_t status = NyBmpReadDIB(&image, &read, &header);
+    uint32_t status = readBmpFile(in, image, header);
     if (status != 0) {
         reportStatus(in, "Ny1bmp32", status);
         return ExitFailed;

@@ -2,19 +2,16 @@
 #include <cstdio>
 
 #include "cli/command.h"
+#include "cli/page_files.h"
 #include "nyvorn/bmp.h"
 
 namespace nyvorn::cli {
 namespace {
 
 int runInfo(const std::string& file, bool palette) {
-    BmpReadParams record;
-    NyBmpReadInit(&record, sizeof record);
-    record.FileName = file.c_str();
-    record.Mode = NY_BMP_READ_ALL | NY_BMP_MODE_QUIET;
     ImageDescriptor image;
     HeaderBuffer header;
-    const uint32_t status = NyBmpReadDIB(&image, &record, &header);
+    const uint32_t status = readBmpFile(file, image, header);
     if (status != 0) {
         reportStatus(file, "Ny1bmp32", status);
         return ExitFailed;

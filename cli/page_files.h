@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/page.h"
+#include "nyvorn/common.h"
 
 namespace nyvorn::cli {
 
@@ -47,6 +48,10 @@ class PageSink {
 // How many pages the file holds (the directories of a TIFF file, 1 for the other formats); 0 when
 // it cannot be read.
 int countPages(const std::string& path);
+
+// A whole BMP file read through NyBmpReadDIB, without a report box: the descriptor owns a pixel
+// block that the caller releases with NyBmpReadFreeMemory. Returns the module's status.
+uint32_t readBmpFile(const std::string& path, ImageDescriptor& image, HeaderBuffer& header);
 
 // The backends.
 std::unique_ptr<PageSource> openBmpSource(const std::string& path, std::string& error);
