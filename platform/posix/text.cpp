@@ -11,6 +11,9 @@
 // output and rendered without grey levels, as the system draws text into 1-bit memory bitmaps. A
 // line's width is the sum of the hinted advances plus the face's kerning pairs; its height is the
 // cell. Underline and strike-out are bars across the line's width at the face's own positions.
+// Glyphs are combined into the line's ink, and the ink into the caller's rows, a byte at a time:
+// each destination byte takes the eight source bits that land on it, shifted into place, under a
+// mask of the bits the span covers.
 // A bold or italic request that the installed faces cannot meet is made up by emboldening or
 // slanting the outlines. Escapement, orientation, character set, precision, quality and pitch are
 // not used: every line is horizontal, single-byte Windows-1252 text, drawn without grey levels.
@@ -183,10 +186,6 @@ struct Glyph {
     int32_t left = 0, top = 0;
     int32_t width = 0, rows = 0, pitch = 0;
     std::vector<uint8_t> bits;
-
-    bool ink(int32_t x, int32_t y) const {
-        return bits[std::size_t(y) * pitch + (x >> 3)] >> (7 - (x & 7)) & 1;
-    }
 };
 
 struct Font {
@@ -257,16 +256,62 @@ int32_t scaled(int32_t units, int32_t numerator, int32_t denominator) {
     return int32_t((2 * product + (product >= 0 ? denominator : -denominator)) / (2 * int64_t(denominator)));
 }
 
+// Rows of 1-bit pictures, leftmost pixel in the most significant bit, handled a byte at a time.
+
+// The bits of byte k that lie in the span of bits from ... to - 1.
+uint8_t spanMask(int64_t from, int64_t to, int64_t k) {
+    const int64_t lo = std::max<int64_t>(from - 8 * k, 0), hi = std::min<int64_t>(to - 8 * k, 8);
+    return lo >= hi ? 0 : uint8_t((0xFF >> lo) & (0xFF << (8 - hi)));
+}
+
+// The eight bits of a row of n bytes from bit `at` on; bits before and past the row are 0.
+uint8_t bitsAt(const uint8_t* row, int64_t n, int64_t at) {
+    const int64_t i = at >> 3; // rounds down below zero too
+    const unsigned high = i >= 0 && i < n ? row[i] : 0, low = i + 1 >= 0 && i + 1 < n ? row[i + 1] : 0;
+    return uint8_t((high << 8 | low) << (at & 7) >> 8);
+}
+
+// Sets (or clears) the bits from ... to - 1 of a row: the partial end bytes under a mask, the
+// whole bytes between them at once.
+void fillBits(uint8_t* row, int64_t from, int64_t to, bool set) {
+    if (from >= to) return;
+    const int64_t first = from >> 3, last = (to - 1) >> 3;
+    auto merge = [&](int64_t k) {
+        const uint8_t m = spanMask(from, to, k);
+        row[k] = set ? uint8_t(row[k] | m) : uint8_t(row[k] & ~m);
+    };
+    merge(first);
+    if (last == first) return;
+    if (last > first + 1) std::memset(row + first + 1, set ? 0xFF : 0x00, std::size_t(last - first - 1));
+    merge(last);
+}
+
+// Bit p of `row`, for p in from ... to - 1, takes bit p - shift of `source` (n bytes, holding
+// every bit the span needs): set where the source is set (or, with set false, cleared there); the
+// other bits keep their value. The end bytes are merged under a mask; each byte between them is
+// made of two neighbouring source bytes.
+void markBits(uint8_t* row, int64_t from, int64_t to, const uint8_t* source, int64_t n, int64_t shift,
+              bool set) {
+    if (from >= to) return;
+    const int64_t first = from >> 3, last = (to - 1) >> 3;
+    auto merge = [&](int64_t k, uint8_t m) { row[k] = set ? uint8_t(row[k] | m) : uint8_t(row[k] & ~m); };
+    merge(first, uint8_t(spanMask(from, to, first) & bitsAt(source, n, 8 * first - shift)));
+    if (last == first) return;
+    const int up = int((8 * (first + 1) - shift) & 7);
+    const uint8_t* s = source + ((8 * (first + 1) - shift) >> 3);
+    for (int64_t k = first + 1; k < last; ++k, ++s)
+        merge(k, up ? uint8_t(s[0] << up | s[1] >> (8 - up)) : s[0]);
+    merge(last, uint8_t(spanMask(from, to, last) & bitsAt(source, n, 8 * last - shift)));
+}
+
 // The ink of a line: a 1-bit picture (1 = ink) of the columns left ... left + width - 1 counted
 // from the cell's left edge (glyphs may overhang the cell) and the rows of the cell.
 struct InkMask {
     int32_t left = 0, width = 0, height = 0, rowBytes = 0, lineWidth = 0;
     std::vector<uint8_t> bits;
 
-    bool ink(int32_t x, int32_t y) const {
-        return bits[std::size_t(y) * rowBytes + (x >> 3)] >> (7 - (x & 7)) & 1;
-    }
-    void set(int32_t x, int32_t y) { bits[std::size_t(y) * rowBytes + (x >> 3)] |= uint8_t(0x80 >> (x & 7)); }
+    uint8_t* row(int32_t y) { return bits.data() + std::size_t(y) * rowBytes; }
+    const uint8_t* row(int32_t y) const { return bits.data() + std::size_t(y) * rowBytes; }
 };
 
 InkMask inkOf(Font& font, const char* text, int length) {
@@ -284,16 +329,17 @@ InkMask inkOf(Font& font, const char* text, int length) {
     mask.rowBytes = (mask.width + 7) / 8;
     mask.bits.assign(std::size_t(mask.rowBytes) * mask.height, 0);
     font.layOut(text, length, [&](const Glyph& g, int32_t pen) {
+        const int32_t at = pen + g.left - lo; // the mask column of the glyph's first
         for (int32_t gy = 0; gy < g.rows; ++gy) {
             const int32_t y = font.ascent - g.top + gy;
             if (y < 0 || y >= mask.height) continue;
-            for (int32_t gx = 0; gx < g.width; ++gx)
-                if (g.ink(gx, gy)) mask.set(pen + g.left + gx - lo, y);
+            markBits(mask.row(y), at, at + g.width, g.bits.data() + std::size_t(gy) * g.pitch, g.pitch, at,
+                     true);
         }
     });
     auto bar = [&](int32_t top, int32_t rows) {
         for (int32_t y = std::max(top, 0); y < std::min(top + rows, mask.height); ++y)
-            for (int32_t x = 0; x < mask.lineWidth; ++x) mask.set(x - lo, y);
+            fillBits(mask.row(y), -lo, mask.lineWidth - lo, true);
     };
     if (font.underline) bar(font.underlineTop, font.underlineRows);
     if (font.strikeOut) bar(font.strikeTop, font.strikeRows);
@@ -359,6 +405,31 @@ void putPixel(uint8_t* row, int32_t x, int depth, uint32_t value) {
         break;
     default:
         for (int i = 0; i < 4; ++i) row[4 * x + i] = uint8_t(value >> 8 * i);
+    }
+}
+
+// Pixels from ... to - 1 of a row set to one value.
+void fillPixels(uint8_t* row, int64_t from, int64_t to, int depth, uint32_t value) {
+    if (depth == 1) {
+        fillBits(row, from, to, value != 0);
+    } else if (depth == 8) {
+        if (from < to) std::memset(row + from, int(value), std::size_t(to - from));
+    } else {
+        for (int64_t px = from; px < to; ++px) putPixel(row, int32_t(px), depth, value);
+    }
+}
+
+// Pixels from ... to - 1 of a row set to `value` where bit p - shift of the mask row (n bytes) is
+// set; whole bytes of the mask without ink are skipped.
+void inkPixels(uint8_t* row, int64_t from, int64_t to, const uint8_t* mask, int64_t n, int64_t shift,
+               int depth, uint32_t value) {
+    if (depth == 1) return markBits(row, from, to, mask, n, shift, value != 0);
+    if (from >= to) return;
+    for (int64_t k = (from - shift) >> 3; k <= (to - 1 - shift) >> 3; ++k) {
+        if (!mask[k]) continue;
+        const int64_t first = std::max(from, 8 * k + shift), last = std::min(to, 8 * k + 8 + shift);
+        for (int64_t px = first; px < last; ++px)
+            if (mask[k] >> (7 - (px - shift - 8 * k)) & 1) putPixel(row, int32_t(px), depth, value);
     }
 }
 
@@ -434,12 +505,8 @@ bool renderLine(FontHandle handle, int32_t x, const char* text, int length, int3
     const int32_t inkTo = int32_t(std::min<int64_t>(mask.width, width - origin));
     for (int32_t y = 0; y < rows; ++y) {
         uint8_t* row = bits + std::size_t(y) * rowBytes;
-        for (int32_t px = cellFrom; px < cellTo; ++px) row[px >> 3] |= uint8_t(0x80 >> (px & 7));
-        for (int32_t mx = inkFrom; mx < inkTo; ++mx)
-            if (mask.ink(mx, y)) {
-                const int32_t px = int32_t(origin + mx);
-                row[px >> 3] &= uint8_t(~(0x80 >> (px & 7)));
-            }
+        fillBits(row, cellFrom, cellTo, true);
+        markBits(row, origin + inkFrom, origin + inkTo, mask.row(y), mask.rowBytes, origin, false);
     }
     return true;
 }
@@ -455,19 +522,16 @@ bool drawLine(BitmapHandle bitmap, FontHandle handle, int32_t x, int32_t y, cons
     const uint32_t ink = devicePixel(textColour, depth), back = devicePixel(backColour, depth);
     const int64_t top = std::max<int64_t>(y, 0),
                   bottom = std::min<int64_t>(record.height, int64_t(y) + mask.height);
+    const int64_t left = int64_t(x) + mask.left; // the pixel of mask column 0
+    const int64_t cellFrom = std::max<int64_t>(x, 0),
+                  cellTo = std::min<int64_t>(record.width, int64_t(x) + mask.lineWidth);
+    const int64_t inkFrom = std::max<int64_t>(left, 0),
+                  inkTo = std::min<int64_t>(record.width, left + mask.width);
     for (int64_t py = top; py < bottom; ++py) {
         uint8_t* row = bits + std::size_t(py) * record.widthBytes;
-        const int32_t my = int32_t(py - y);
-        if (!transparent) {
-            const int64_t from = std::max<int64_t>(x, 0),
-                          to = std::min<int64_t>(record.width, int64_t(x) + mask.lineWidth);
-            for (int64_t px = from; px < to; ++px) putPixel(row, int32_t(px), depth, back);
-        }
-        const int64_t left = int64_t(x) + mask.left;
-        const int64_t from = std::max<int64_t>(left, 0),
-                      to = std::min<int64_t>(record.width, left + mask.width);
-        for (int64_t px = from; px < to; ++px)
-            if (mask.ink(int32_t(px - left), my)) putPixel(row, int32_t(px), depth, ink);
+        const uint8_t* inkRow = mask.row(int32_t(py - y));
+        if (!transparent) fillPixels(row, cellFrom, cellTo, depth, back);
+        inkPixels(row, inkFrom, inkTo, inkRow, mask.rowBytes, left, depth, ink);
     }
     return true;
 }
