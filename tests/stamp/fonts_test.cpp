@@ -286,3 +286,135 @@ TEST(StampFonts, RenderingFillsOnlyTheCell) {
 }
 
 } // namespace
+
+#ifndef _WIN32 // the Linux text services draw 1-bit glyphs; the system smooths them on colour bitmaps
+namespace {
+
+// The ink of a line as its characters give it one by one: each rendered alone onto white at a
+// whole-byte position, then placed at its pen, which the extents of the line's beginnings tell
+// (the extent of the first i + 1 characters less the advance of character i, kerning included).
+// Columns count from the cell's left edge, Margin columns either side for overhanging glyphs.
+struct LineInk {
+    static constexpr int Margin = 64;
+    int32_t width = 0, cell = 0, columns = 0;
+    std::vector<uint8_t> ink; // columns x cell, 1 = ink
+    bool at(int32_t x, int32_t y) const {
+        return x >= -Margin && x < width + Margin && ink[std::size_t(y) * columns + std::size_t(x + Margin)];
+    }
+};
+
+LineInk inkByCharacters(platform::FontHandle font, const std::string& text) {
+    LineInk line;
+    platform::TextExtent extent{};
+    EXPECT_TRUE(platform::textExtent(font, text.data(), int(text.size()), &extent));
+    line.width = extent.width, line.cell = extent.height;
+    line.columns = line.width + 2 * LineInk::Margin;
+    line.ink.assign(std::size_t(line.columns) * line.cell, 0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        platform::TextExtent upTo{}, alone{};
+        platform::textExtent(font, text.data(), int(i + 1), &upTo);
+        platform::textExtent(font, &text[i], 1, &alone);
+        const int32_t pen = upTo.width - alone.width;
+        const int32_t width = (alone.width + 2 * LineInk::Margin + 31) / 32 * 32, rowBytes = width / 8;
+        std::vector<uint8_t> bits(std::size_t(rowBytes) * line.cell, 0xFF);
+        EXPECT_TRUE(platform::textRender(font, LineInk::Margin, &text[i], 1, width, line.cell, bits.data()));
+        for (int32_t y = 0; y < line.cell; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const int32_t column = x + pen; // from the line's margin
+                if (!(bits[std::size_t(y) * rowBytes + x / 8] >> (7 - x % 8) & 1) && column < line.columns)
+                    line.ink[std::size_t(y) * line.columns + std::size_t(column)] = 1;
+            }
+    }
+    return line;
+}
+
+} // namespace
+
+// A line rendered or drawn anywhere, at any bit of a byte, into bits of any content, is the
+// pixel-by-pixel placement of its characters' ink: ink where a character has some, the cell where
+// it has none (unless transparent), nothing outside the image or the cell.
+TEST(StampFonts, LinesArePlacedPixelByPixelAsTheirCharactersInk) {
+    struct Font {
+        const char* face;
+        int32_t height, weight;
+        uint8_t italic;
+        const char* text;
+    } fonts[] = {{"Arial", 30, 400, 0, "Wave fjord 42"},
+                 {"Times New Roman", 23, 700, 1, "fjord AV"},
+                 {"Courier New", 17, 400, 0, "\xC9t\xE9 \x80 9"}};
+    std::mt19937 rng(11);
+    for (const Font& f : fonts) {
+        platform::FontDescription d{};
+        ASSERT_TRUE(platform::systemFontDescription(&d));
+        d.height = f.height, d.width = 0, d.weight = f.weight, d.italic = f.italic;
+        std::strcpy(d.faceName, f.face);
+        platform::FontHandle font = platform::fontCreate(d);
+        ASSERT_NE(font, nullptr) << f.face;
+        const std::string text = f.text;
+        const LineInk line = inkByCharacters(font, text);
+
+        // Rendered into a 1-bit image: 0 for ink, 1 for the cell.
+        for (const int32_t x : {-37, -3, 0, 1, 5, 8, 13, 91, 150}) {
+            const int32_t width = 192, height = x % 2 ? line.cell - 3 : line.cell + 4, rowBytes = width / 8;
+            std::vector<uint8_t> bits(std::size_t(rowBytes) * height);
+            for (uint8_t& b : bits) b = uint8_t(rng());
+            const std::vector<uint8_t> before = bits;
+            ASSERT_TRUE(
+                platform::textRender(font, x, text.data(), int(text.size()), width, height, bits.data()));
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t px = 0; px < width; ++px) {
+                    const std::size_t at = std::size_t(y) * rowBytes + std::size_t(px / 8);
+                    const int shift = 7 - px % 8;
+                    int expected = before[at] >> shift & 1;
+                    if (y < line.cell && px - x >= 0 && px - x < line.width) expected = 1;
+                    if (y < line.cell && line.at(px - x, y)) expected = 0;
+                    ASSERT_EQ(bits[at] >> shift & 1, expected)
+                        << f.face << " at " << x << ": " << px << "," << y;
+                }
+        }
+
+        // Drawn into a bitmap of each depth: red on green (black on white at 1 bit).
+        struct Depth {
+            int bits;
+            uint32_t ink, cell;
+        } depths[] = {{1, 0, 1},
+                      {4, 9, 10},
+                      {8, 9, 10},
+                      {16, 0x7C00, 0x03E0},
+                      {24, 0xFF0000, 0x00FF00},
+                      {32, 0xFF0000, 0x00FF00}};
+        for (const Depth& depth : depths)
+            for (const bool transparent : {false, true}) {
+                const int32_t x = int32_t(rng() % 80) - 30, y = int32_t(rng() % 20) - 8, width = 150,
+                              height = 40;
+                NyBitmapHandle bitmap =
+                    NyPlatformBitmapCreate(width, height, 1, uint16_t(depth.bits), nullptr);
+                ImageDescriptor described{};
+                NyPlatformBitmapDescribe(bitmap, &described);
+                Picture picture(depth.bits, width, height, int(described.BytesPerRow));
+                picture.randomise(rng);
+                const long bytes = long(described.BytesPerRow) * height;
+                NyPlatformBitmapSetBits(bitmap, bytes, picture.pixels());
+                const uint32_t ink = depth.bits == 1 ? 0x000000 : 0x0000FF;
+                const uint32_t cell = depth.bits == 1 ? 0xFFFFFF : 0x00FF00;
+                ASSERT_TRUE(platform::textDraw(bitmap, font, x, y, text.data(), int(text.size()), ink, cell,
+                                               transparent));
+                Picture drawn = picture;
+                NyPlatformBitmapGetBits(bitmap, bytes, drawn.pixels());
+                NyPlatformBitmapDelete(bitmap);
+                for (int32_t py = 0; py < height; ++py)
+                    for (int32_t px = 0; px < width; ++px) {
+                        uint32_t expected = picture.get(px, py);
+                        const int32_t cx = px - x, cy = py - y;
+                        if (cy >= 0 && cy < line.cell) {
+                            if (!transparent && cx >= 0 && cx < line.width) expected = depth.cell;
+                            if (line.at(cx, cy)) expected = depth.ink;
+                        }
+                        ASSERT_EQ(drawn.get(px, py), expected) << f.face << " depth " << depth.bits << " at "
+                                                               << x << "," << y << ": " << px << "," << py;
+                    }
+            }
+        platform::fontDelete(font);
+    }
+}
+#endif
