@@ -6,8 +6,13 @@
 // first counted into a histogram of grey levels (0.30 red + 0.59 green + 0.11 blue); the level
 // that best splits that histogram into a dark and a light class (largest variance between the two
 // classes) is the threshold.
+//
+// The columns, which the bar tracer reads across bars that run along the rows, are transposed in
+// 8 x 8 blocks: a byte of eight rows gathered into a word, its bits exchanged across the diagonal
+// in three swaps of ever larger squares, the word's bytes then a byte of eight column rows.
 #include "outside/symbol_reader/picture.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -72,6 +77,17 @@ void threshold(const Source& s, Picture& p) {
     }
 }
 
+// An 8 x 8 block of bits, row i in the i-th byte from the top and column j in bit 7 - j of its
+// byte, exchanged across the diagonal.
+uint64_t transposeBlock(uint64_t x) {
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    return x ^ t ^ (t << 28);
+}
+
 } // namespace
 
 int otsuThreshold(const uint64_t histogram[256]) {
@@ -92,6 +108,32 @@ int otsuThreshold(const uint64_t histogram[256]) {
         if (between > best) best = between, cut = t;
     }
     return cut;
+}
+
+ColumnRows::ColumnRows(const Picture& picture)
+    : picture_(picture), stride_((std::size_t(picture.height) + 63) / 64 * 8),
+      made_((std::size_t(picture.width) + 7) / 8, false) {}
+
+const uint8_t* ColumnRows::row(int x) {
+    const std::size_t strip = std::size_t(x) / 8;
+    if (!made_[strip]) makeStrip(strip);
+    return bits_.data() + std::size_t(x) * stride_;
+}
+
+void ColumnRows::makeStrip(std::size_t bx) {
+    if (bits_.empty()) bits_.assign(stride_ * std::size_t(picture_.width), 0);
+    made_[bx] = true;
+    const int columns = std::min(8, picture_.width - int(8 * bx));
+    uint8_t* out = bits_.data() + 8 * bx * stride_;
+    for (int y0 = 0; y0 < picture_.height; y0 += 8) {
+        const int rows = std::min(8, picture_.height - y0);
+        uint64_t block = 0;
+        for (int i = 0; i < rows; ++i) block |= uint64_t(picture_.row(y0 + i)[bx]) << (56 - 8 * i);
+        if (!block) continue;
+        block = transposeBlock(block);
+        for (int j = 0; j < columns; ++j)
+            out[std::size_t(j) * stride_ + std::size_t(y0 / 8)] = uint8_t(block >> (56 - 8 * j));
+    }
 }
 
 void makePicture(const Source& source, Picture& picture) {

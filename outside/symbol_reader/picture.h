@@ -40,4 +40,22 @@ void makePicture(const Source& source, Picture& picture);
 // it and the levels from it on (levels below the result are dark).
 int otsuThreshold(const uint64_t histogram[256]);
 
+// The columns of a picture as rows: row x holds column x, its top pixel in the most significant
+// bit, padded with light pixels to a multiple of 64 bits, so that a column can be read a word at
+// a time. Eight columns are transposed together, the first time one of them is asked for.
+class ColumnRows {
+  public:
+    explicit ColumnRows(const Picture& picture);
+    std::size_t stride() const { return stride_; }
+    const uint8_t* row(int x); // x in 0 ... the picture's width - 1
+
+  private:
+    void makeStrip(std::size_t byteColumn);
+
+    const Picture& picture_;
+    std::size_t stride_;
+    std::vector<uint8_t> bits_;
+    std::vector<bool> made_; // per eight columns
+};
+
 } // namespace ny::symbol_reader

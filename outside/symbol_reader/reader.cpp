@@ -115,7 +115,7 @@ class Search {
         const Placement* damaged = nullptr;
         std::vector<Placement> candidates;
         for (int polarity = 0; polarity < (options_.bothPolarities ? 2 : 1); ++polarity) {
-            const View view{&picture_, seed.transposed, polarity == 1};
+            const View view{&picture_, seed.transposed, polarity == 1, &columns_};
             for (const Placement& p : locate(view, seed)) candidates.push_back(p);
         }
         for (const Placement& p : candidates) {
@@ -164,6 +164,7 @@ class Search {
     const double minModule_;
     ReadReport report_;
     std::vector<Placement> givenUp_;
+    ColumnRows columns_{picture_}; // made as the tracer reads them
     std::array<std::unique_ptr<VersionLayout>, 8> layouts_;
 };
 

@@ -19,7 +19,9 @@
 #include "outside/symbol_reader/trace.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace ny::symbol_reader {
@@ -48,41 +50,89 @@ struct LineFit {
     }
 };
 
+// Column x of the view, read across the bars: row x of the picture when the view is transposed,
+// else column x of the picture as a row. A column outside the view has no bar.
+struct Column {
+    const uint8_t* bits = nullptr;
+    int length = 0, bytes = 0;
+    bool invert = false;
+
+    Column(const View& view, int x) : invert(view.invert) {
+        const Picture& p = *view.picture;
+        if (view.transposed && x >= 0 && x < p.height)
+            bits = p.row(x), length = p.width, bytes = int(p.stride);
+        else if (!view.transposed && x >= 0 && x < p.width)
+            bits = view.columns->row(x), length = p.height, bytes = int(view.columns->stride());
+    }
+
+    bool bar(int y) const {
+        return unsigned(y) < unsigned(length) && (bits[y >> 3] >> (7 - (y & 7)) & 1) != invert;
+    }
+
+    // Pixels p ... p + 63, the first in the top bit; 0 where the row has no byte.
+    uint64_t window(int p) const {
+        const int b = p >> 3, s = p & 7; // b rounds down below zero too
+        uint8_t nine[9];
+        if (b >= 0 && b + 9 <= bytes)
+            std::memcpy(nine, bits + b, 9);
+        else
+            for (int i = 0; i < 9; ++i) nine[i] = b + i >= 0 && b + i < bytes ? bits[b + i] : 0;
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v = v << 8 | nine[i];
+        return s ? v << s | nine[8] >> (8 - s) : v;
+    }
+
+    // How many bar pixels follow one another from y on, going down (dir 1) or up (dir -1), at
+    // most `limit`: 64 pixels at a time, as the leading (or trailing) ones of a window.
+    int run(int y, int dir, int limit) const {
+        if (y < 0 || y >= length || limit <= 0) return 0;
+        const int want = std::min(limit, dir > 0 ? length - y : y + 1);
+        const uint64_t flip = invert ? ~uint64_t(0) : 0;
+        int n = 0;
+        while (n < want) {
+            const int p = y + dir * n;
+            const int ones =
+                dir > 0 ? std::countl_one(window(p) ^ flip) : std::countr_one(window(p - 63) ^ flip);
+            n += ones;
+            if (ones < 64) break;
+        }
+        return std::min(n, want);
+    }
+};
+
 struct Tracer {
-    const View& view;
     double thickness, module, quarter;
     Edges edges;
 
-    bool present(int x, double y) const {
-        const int votes = view.bar(x, floorInt(y - quarter)) + view.bar(x, floorInt(y)) +
-                          view.bar(x, floorInt(y + quarter));
+    bool present(const Column& c, double y) const {
+        const int votes = c.bar(floorInt(y - quarter)) + c.bar(floorInt(y)) + c.bar(floorInt(y + quarter));
         return votes >= 2;
     }
 
     // The bar at y or a third of a module beside it (a steep bar steps off the prediction
     // before the fit has its slope): the y where it was found.
-    std::optional<double> near(int x, double y) const {
+    std::optional<double> near(const Column& c, double y) const {
         const double shift = std::max(1.0, module / 3);
         for (double d : {0.0, -shift, shift})
-            if (present(x, y + d)) return y + d;
+            if (present(c, y + d)) return y + d;
         return std::nullopt;
     }
 
-    bool besideAnother(int x, double y, double pitch) const {
+    bool besideAnother(const Column& c, double y, double pitch) const {
         for (int side = -1; side <= 1; side += 2)
-            if (!view.bar(x, floorInt(y + side * 0.5 * pitch)) && present(x, y + side * pitch)) return true;
+            if (!c.bar(floorInt(y + side * 0.5 * pitch)) && present(c, y + side * pitch)) return true;
         return false;
     }
 
-    std::optional<double> centre(int x, double y) const {
+    std::optional<double> centre(const Column& c, double y) const {
         const int reach = std::max(1, int(module / 3));
         int iy = floorInt(y);
-        if (!view.bar(x, iy)) {
+        if (!c.bar(iy)) {
             bool found = false;
             for (int d = 1; d <= reach && !found; ++d) {
-                if (view.bar(x, iy - d))
+                if (c.bar(iy - d))
                     iy -= d, found = true;
-                else if (view.bar(x, iy + d))
+                else if (c.bar(iy + d))
                     iy += d, found = true;
             }
             if (!found) return std::nullopt;
@@ -91,9 +141,7 @@ struct Tracer {
         // search stops there.
         const double tolerance = std::max(1.5, 0.35 * module);
         const int limit = int(0.5 * thickness + tolerance) + reach + 2;
-        int top = iy, bottom = iy;
-        while (iy - top < limit && view.bar(x, top - 1)) --top;
-        while (bottom - iy < limit && view.bar(x, bottom + 1)) ++bottom;
+        const int top = iy - c.run(iy - 1, -1, limit), bottom = iy + c.run(iy + 1, 1, limit);
         const double topEdge = top, bottomEdge = bottom + 1.0;
         if (edges == Edges::Both && std::abs(bottomEdge - topEdge - thickness) <= tolerance)
             return 0.5 * (topEdge + bottomEdge);
@@ -107,15 +155,23 @@ struct Tracer {
 
 } // namespace
 
+int barRun(const View& view, int x, int y, int dir, int limit) {
+    return Column(view, x).run(y, dir, limit);
+}
+
 BarTrace traceBar(const View& view, int x, double y, const BarShape& shape, Edges edges) {
     const double module = shape.module, maxLength = shape.maxLength;
     const double maxGap = std::max(1.0, 0.7 * shape.gap);
-    Tracer t{view, shape.thickness, module, std::max(1.0, module / 4), edges};
+    const Tracer t{shape.thickness, module, std::max(1.0, module / 4), edges};
     BarTrace out;
-    if (!t.present(x, y)) return out;
+    const Column first(view, x);
+    if (!t.present(first, y)) return out;
     LineFit fit;
-    if (auto c = t.centre(x, y)) y = *c;
+    if (auto c = t.centre(first, y)) y = *c;
     fit.add(x + 0.5, y);
+    // The fitted line, solved again only when a centre joins the fit.
+    double a = 0, b = 0;
+    bool fitted = fit.solve(a, b, 2 * module);
     // At least two steps fall into any gap that ends the walk.
     const int step = std::max(1, int(maxGap / 2));
     double end[2] = {double(x), double(x + 1)};
@@ -132,12 +188,11 @@ BarTrace traceBar(const View& view, int x, double y, const BarShape& shape, Edge
                 out.unbounded = true;
                 return out;
             }
-            double a, b;
-            const bool fitted = fit.solve(a, b, 2 * module);
+            const Column column(view, cx);
             const double expected = fitted ? a + b * (cx + 0.5) : last + shape.slope * (cx - lastX);
             const std::optional<double> found =
-                fitted ? (t.present(cx, expected) ? std::optional<double>(expected) : std::nullopt)
-                       : t.near(cx, expected);
+                fitted ? (t.present(column, expected) ? std::optional<double>(expected) : std::nullopt)
+                       : t.near(column, expected);
             ++steps;
             if (!found) {
                 missing += step;
@@ -150,15 +205,16 @@ BarTrace traceBar(const View& view, int x, double y, const BarShape& shape, Edge
             const double predicted = *found;
             missing = 0;
             good = cx;
-            if (auto c = t.centre(cx, predicted); c && std::abs(*c - predicted) <= 0.5 * module) {
+            if (auto c = t.centre(column, predicted); c && std::abs(*c - predicted) <= 0.5 * module) {
                 fit.add(cx + 0.5, *c);
+                fitted = fit.solve(a, b, 2 * module);
                 last = *c;
                 lastX = cx;
                 unmeasured = 0;
                 // A bar of a centre pattern has a light row and another bar beside it on one
                 // side or the other; a rule or a stroke of text soon has neither.
                 if (shape.pitch > 0) {
-                    lonely = t.besideAnother(cx, *c, shape.pitch) ? 0 : lonely + step;
+                    lonely = t.besideAnother(column, *c, shape.pitch) ? 0 : lonely + step;
                     if (lonely > 4 * module) return out;
                 }
             } else {
@@ -172,11 +228,9 @@ BarTrace traceBar(const View& view, int x, double y, const BarShape& shape, Edge
             }
         }
         // The last columns pixel by pixel.
-        double a, b;
-        const bool line = fit.solve(a, b, 2 * module);
         for (int i = 1; i <= step + 1; ++i) {
             const int cx = good + dir;
-            if (!t.present(cx, line ? a + b * (cx + 0.5) : last)) break;
+            if (!t.present(Column(view, cx), fitted ? a + b * (cx + 0.5) : last)) break;
             good = cx;
         }
         end[dir > 0 ? 1 : 0] = dir > 0 ? good + 1.0 : double(good);

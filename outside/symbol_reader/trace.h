@@ -9,11 +9,13 @@ namespace ny::symbol_reader {
 
 // The picture as a stage sees it: transposed for symbols whose bars run down the picture, so that
 // the bars always run along x; and with the colour of the bars chosen (dark, or light for
-// light-on-dark symbols). Outside the picture there is no bar.
+// light-on-dark symbols). Outside the picture there is no bar. The tracer reads across the bars
+// along rows: of the picture itself when transposed, else of the picture's `columns`.
 struct View {
     const Picture* picture = nullptr;
     bool transposed = false;
     bool invert = false; // the bars are light
+    ColumnRows* columns = nullptr;
 
     int width() const { return transposed ? picture->height : picture->width; }
 
@@ -53,5 +55,9 @@ struct BarShape {
 // been missing for longer than 0.7 of a light module (the bars of a centre pattern have no gaps, data rows
 // have light modules) or maxLength is reached.
 BarTrace traceBar(const View& view, int x, double y, const BarShape& shape, Edges edges);
+
+// How many bar pixels of view column x follow one another from row y on, going down (dir 1) or
+// up (dir -1), at most `limit`; read a word at a time.
+int barRun(const View& view, int x, int y, int dir, int limit);
 
 } // namespace ny::symbol_reader
