@@ -69,17 +69,25 @@ struct Column {
         return unsigned(y) < unsigned(length) && (bits[y >> 3] >> (7 - (y & 7)) & 1) != invert;
     }
 
-    // Pixels p ... p + 63, the first in the top bit; 0 where the row has no byte.
+    // Pixels p ... p + 63, the first in the top bit; 0 where the row has no byte. Inside the row
+    // one load of eight bytes, put in reading order, and the ninth byte's top bits.
     uint64_t window(int p) const {
         const int b = p >> 3, s = p & 7; // b rounds down below zero too
-        uint8_t nine[9];
-        if (b >= 0 && b + 9 <= bytes)
-            std::memcpy(nine, bits + b, 9);
-        else
-            for (int i = 0; i < 9; ++i) nine[i] = b + i >= 0 && b + i < bytes ? bits[b + i] : 0;
         uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) v = v << 8 | nine[i];
-        return s ? v << s | nine[8] >> (8 - s) : v;
+        unsigned next = 0;
+        if (b >= 0 && b + 9 <= bytes) {
+            std::memcpy(&v, bits + b, 8);
+            if constexpr (std::endian::native == std::endian::little) {
+                v = (v & 0x00000000FFFFFFFFull) << 32 | (v & 0xFFFFFFFF00000000ull) >> 32;
+                v = (v & 0x0000FFFF0000FFFFull) << 16 | (v & 0xFFFF0000FFFF0000ull) >> 16;
+                v = (v & 0x00FF00FF00FF00FFull) << 8 | (v & 0xFF00FF00FF00FF00ull) >> 8;
+            }
+            next = bits[b + 8];
+        } else {
+            for (int i = 0; i < 8; ++i) v = v << 8 | (b + i >= 0 && b + i < bytes ? bits[b + i] : 0u);
+            next = b + 8 >= 0 && b + 8 < bytes ? bits[b + 8] : 0u;
+        }
+        return s ? v << s | next >> (8 - s) : v;
     }
 
     // How many bar pixels follow one another from y on, going down (dir 1) or up (dir -1), at
