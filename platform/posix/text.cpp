@@ -189,12 +189,14 @@ struct Glyph {
 };
 
 struct Font {
+    std::string key; // what the font was made from, but for the bars (see IdleFonts)
     FT_Face face = nullptr;
     std::shared_ptr<const FontFile> file;
     int32_t cell = 0, ascent = 0;
     bool underline = false, strikeOut = false;
     int32_t underlineTop = 0, underlineRows = 0, strikeTop = 0, strikeRows = 0; // rows from the cell's top
     std::array<Glyph, 256> glyphs;
+    std::size_t glyphBytes = 0; // the glyph pictures made so far
 
     ~Font() {
         if (face) Fonts::instance().close(face);
@@ -221,6 +223,7 @@ struct Font {
         g.rows = int32_t(b.rows);
         g.pitch = (g.width + 7) / 8;
         g.bits.resize(std::size_t(g.pitch) * g.rows);
+        glyphBytes += g.bits.size();
         for (int32_t y = 0; y < g.rows; ++y) {
             const uint8_t* src = b.buffer + (b.pitch >= 0 ? y : y - g.rows + 1) * b.pitch;
             std::memcpy(g.bits.data() + std::size_t(y) * g.pitch, src, std::size_t(g.pitch));
@@ -248,6 +251,50 @@ struct Font {
         }
         return pen;
     }
+};
+
+// Fonts their callers deleted, kept for the next request of the same face, weight, style and size:
+// a batch stamps every page in the same font, and making one (opening and sizing the face,
+// running its hinting programs, rendering its glyphs) costs far more than drawing a line with it.
+// The most recently deleted are kept, at most MaxFonts of them and none whose glyphs take more
+// than MaxGlyphBytes; a font is handed to one caller at a time. Underline and strike-out are
+// set afresh for each caller: they change no glyph.
+class IdleFonts {
+  public:
+    static IdleFonts& instance() {
+        static IdleFonts idle;
+        return idle;
+    }
+
+    std::unique_ptr<Font> take(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        for (auto i = fonts_.begin(); i != fonts_.end(); ++i)
+            if ((*i)->key == key) {
+                std::unique_ptr<Font> font = std::move(*i);
+                fonts_.erase(i);
+                return font;
+            }
+        return nullptr;
+    }
+
+    void give(std::unique_ptr<Font> font) {
+        if (font->glyphBytes > MaxGlyphBytes) return;
+        std::unique_ptr<Font> oldest;
+        std::lock_guard lock(mutex_);
+        fonts_.insert(fonts_.begin(), std::move(font));
+        if (fonts_.size() > MaxFonts) {
+            oldest = std::move(fonts_.back());
+            fonts_.pop_back();
+        }
+    }
+
+  private:
+    // Made after the shared fonts and so closed before them.
+    IdleFonts() { Fonts::instance(); }
+
+    static constexpr std::size_t MaxFonts = 16, MaxGlyphBytes = std::size_t(1) << 20;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Font>> fonts_; // the most recently deleted first
 };
 
 // units x numerator / denominator, rounded half away from zero (denominator positive).
@@ -439,9 +486,18 @@ FontHandle createFont(const FontDescription& description) {
         return nullptr;
     char family[sizeof description.faceName + 1] = {};
     std::memcpy(family, description.faceName, sizeof description.faceName);
+    const int32_t weight = description.weight ? description.weight : 400;
+    const std::string key = std::string(family) + '\n' + std::to_string(weight) +
+                            (description.italic ? "i " : "r ") + std::to_string(description.height) + 'x' +
+                            std::to_string(description.width);
+    if (std::unique_ptr<Font> idle = IdleFonts::instance().take(key)) {
+        idle->underline = description.underline != 0;
+        idle->strikeOut = description.strikeOut != 0;
+        return idle.release();
+    }
     auto font = std::make_unique<Font>();
-    font->face = Fonts::instance().open(family, description.weight ? description.weight : 400,
-                                        description.italic != 0, font->file);
+    font->key = key;
+    font->face = Fonts::instance().open(family, weight, description.italic != 0, font->file);
     if (!font->face) return nullptr;
     FT_Face face = font->face;
     if (!FT_IS_SCALABLE(face)) return nullptr;
@@ -559,7 +615,7 @@ FontHandle fontCreate(const FontDescription& description) {
 }
 
 void fontDelete(FontHandle font) {
-    delete static_cast<Font*>(font);
+    if (font) IdleFonts::instance().give(std::unique_ptr<Font>(static_cast<Font*>(font)));
 }
 
 bool textExtent(FontHandle font, const char* text, int length, TextExtent* out) {
