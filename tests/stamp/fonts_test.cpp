@@ -287,6 +287,28 @@ TEST(StampFonts, RenderingFillsOnlyTheCell) {
 
 } // namespace
 
+// A font deleted and asked for again (the platform may keep it for that) renders as before, and
+// the bars of one request do not stay with the next.
+TEST(StampFonts, FontsAskedForAgainRenderAsBefore) {
+    platform::FontDescription f{};
+    ASSERT_TRUE(platform::systemFontDescription(&f));
+    f.height = 26, f.width = 0, f.weight = 400;
+    std::strcpy(f.faceName, "Times New Roman");
+    auto render = [&](uint8_t underline) {
+        f.underline = underline;
+        platform::FontHandle font = platform::fontCreate(f);
+        EXPECT_NE(font, nullptr);
+        std::vector<uint8_t> bits(std::size_t(160 / 8) * 26, 0xFF);
+        EXPECT_TRUE(platform::textRender(font, 3, "Agenda", 6, 160, 26, bits.data()));
+        platform::fontDelete(font);
+        return bits;
+    };
+    const std::vector<uint8_t> plain = render(0), underlined = render(1);
+    EXPECT_NE(underlined, plain);
+    EXPECT_EQ(render(0), plain);
+    EXPECT_EQ(render(1), underlined);
+}
+
 #ifndef _WIN32 // the Linux text services draw 1-bit glyphs; the system smooths them on colour bitmaps
 namespace {
 
