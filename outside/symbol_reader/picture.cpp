@@ -112,7 +112,7 @@ int otsuThreshold(const uint64_t histogram[256]) {
 
 ColumnRows::ColumnRows(const Picture& picture)
     : picture_(picture), stride_((std::size_t(picture.height) + 63) / 64 * 8),
-      made_((std::size_t(picture.width) + 7) / 8, false) {}
+      made_((std::size_t(picture.width) + 7) / 8, 0) {}
 
 const uint8_t* ColumnRows::row(int x) {
     const std::size_t strip = std::size_t(x) / 8;
@@ -122,7 +122,7 @@ const uint8_t* ColumnRows::row(int x) {
 
 void ColumnRows::makeStrip(std::size_t bx) {
     if (bits_.empty()) bits_.assign(stride_ * std::size_t(picture_.width), 0);
-    made_[bx] = true;
+    made_[bx] = 1;
     const int columns = std::min(8, picture_.width - int(8 * bx));
     uint8_t* out = bits_.data() + 8 * bx * stride_;
     for (int y0 = 0; y0 < picture_.height; y0 += 8) {

@@ -55,7 +55,7 @@ class ColumnRows {
     const Picture& picture_;
     std::size_t stride_;
     std::vector<uint8_t> bits_;
-    std::vector<bool> made_; // per eight columns
+    std::vector<uint8_t> made_; // per eight columns: 1 once transposed
 };
 
 } // namespace ny::symbol_reader

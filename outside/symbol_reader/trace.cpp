@@ -66,7 +66,7 @@ struct Column {
     }
 
     bool bar(int y) const {
-        return unsigned(y) < unsigned(length) && (bits[y >> 3] >> (7 - (y & 7)) & 1) != invert;
+        return unsigned(y) < unsigned(length) && ((bits[y >> 3] >> (7 - (y & 7))) ^ unsigned(invert)) & 1;
     }
 
     // Pixels p ... p + 63, the first in the top bit; 0 where the row has no byte. Inside the row
