@@ -56,6 +56,7 @@ constexpr Meaning meanings[] = {
     {"Ny7r32", 25, "a bit count that cannot be read (not 1, 4, 8 or 24), or a compressed bitmap"},
     {"Ny7r32", 26, "more than one colour plane"},
     {"Ny7r32", 32, "the bitmap header is not 40 bytes"},
+    {"Ny7r32", 86, "the picture is larger than the largest picture the reader takes"},
     {"NySkew32", 21, "the width is not positive"},
     {"NySkew32", 22, "the height is not positive"},
     {"NySkew32", 23, "the bytes per row cannot hold a row"},

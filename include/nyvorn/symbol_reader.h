@@ -37,6 +37,7 @@
  *   25 a bit count that cannot be read (not 1, 4, 8 or 24), or a compressed bitmap
  *   26 planes not 1
  *   32 header's biSize not 40
+ *   86 a picture beyond the largest (below)
  *   92 no memory for the working picture or the result list
  *   99 an unexpected internal failure */
 #ifndef NYVORN_SYMBOL_READER_H
@@ -62,8 +63,20 @@ enum {
     StatusSymbolNoPixels = 24,
     StatusSymbolDepth = 25,
     StatusSymbolPlanes = 26,
-    StatusSymbolHeader = 32
+    StatusSymbolHeader = 32,
+    StatusSymbolTooLarge = 86
 };
+
+/* Largest picture: width and height at most NY_SYMBOL_MAX_SIDE pixels (32 768), at most
+ * NY_SYMBOL_MAX_PIXELS pixels in all (2^28, for example 16 384 x 16 384), and a pixel block
+ * (height x the bytes of a row: the header's rows padded to 4 bytes, or BytesPerRow) of at most
+ * NY_SYMBOL_MAX_BYTES bytes (256 MiB, the most Ny132 hands out; about 9 450 x 9 450 at
+ * 24 bits). The read's working memory, about a bit per pixel for the picture and as much again for its
+ * columns, follows from the pixel count. A larger picture gives StatusSymbolTooLarge (86) before
+ * any pixel is read or any working memory taken. */
+#define NY_SYMBOL_MAX_SIDE 32768u
+#define NY_SYMBOL_MAX_PIXELS 0x10000000u
+#define NY_SYMBOL_MAX_BYTES 0x10000000u
 
 /* The read record: 56 bytes on 32-bit targets, 64 on 64-bit ones (Results and ResultsHandle
  * widen to 8 bytes). Kelvaro zeroes it and sets Length (56 on its 32-bit target), Flags 6 (both

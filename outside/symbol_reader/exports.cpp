@@ -14,8 +14,6 @@ using namespace ny::symbol_reader;
 
 namespace {
 
-constexpr int64_t MaxPixels = int64_t(1) << 31;
-
 // Whether the caller's Length covers a field.
 template <class T>
 bool covers(const SymbolReadParams& r, const T& field) {
@@ -64,7 +62,9 @@ uint32_t describe(const ImageDescriptor& d, const HeaderBuffer* header, Source& 
         for (int i = 0; i < 256; ++i) s.luminance[i] = uint8_t(i);
     }
     if (s.bitCount != 1 && s.bitCount != 4 && s.bitCount != 8 && s.bitCount != 24) return StatusSymbolDepth;
-    if (width * height > MaxPixels || rowBytes * height > MaxPixels) return StatusNoMemory;
+    if (width > NY_SYMBOL_MAX_SIDE || height > NY_SYMBOL_MAX_SIDE || width * height > NY_SYMBOL_MAX_PIXELS ||
+        rowBytes * height > NY_SYMBOL_MAX_BYTES)
+        return StatusSymbolTooLarge;
     s.width = int(width);
     s.height = int(height);
     return StatusOk;

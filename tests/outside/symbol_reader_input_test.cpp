@@ -200,6 +200,17 @@ TEST(SymbolReaderInput, BadInputGivesItsStatusAndAnEmptyList) {
          [](ImageDescriptor& d, auto&, bool& useHeader, bool&) { useHeader = false, d.Height = 0; }},
         {"descriptor only, planes 0", 26,
          [](ImageDescriptor& d, auto&, bool& useHeader, bool&) { useHeader = false, d.Planes = 0; }},
+        // Beyond the largest picture: refused before a pixel is read (the pixels are the page's).
+        {"wider than the largest side", 86,
+         [](auto&, HeaderBuffer& h, bool&, bool&) { h.Header.biWidth = NY_SYMBOL_MAX_SIDE + 1; }},
+        {"taller than the largest side", 86,
+         [](auto&, HeaderBuffer& h, bool&, bool&) { h.Header.biWidth = 8, h.Header.biHeight = -32769; }},
+        {"more pixels than the largest", 86,
+         [](auto&, HeaderBuffer& h, bool&, bool&) { h.Header.biWidth = 16385, h.Header.biHeight = 16384; }},
+        {"descriptor only, a pixel block beyond the largest", 86,
+         [](ImageDescriptor& d, auto&, bool& useHeader, bool&) {
+             useHeader = false, d.BytesPerRow = int32_t(NY_SYMBOL_MAX_BYTES / d.Height + 1);
+         }},
     };
     for (const Case& c : cases) {
         ImageDescriptor d = page.descriptor();
@@ -257,6 +268,24 @@ TEST(SymbolReaderInput, BadInputGivesItsStatusAndAnEmptyList) {
     Ny7ReadFreeMemory(&forget, &record.Results);
     EXPECT_EQ(record.Results, nullptr);
     EXPECT_EQ(NyPlatformMemBlockCount(), blocks);
+}
+
+// The largest picture is read: as many pixels as allowed, and the longest side.
+TEST(SymbolReaderInput, PicturesAtTheLargestAreRead) {
+    struct Case {
+        int32_t width, height;
+    } cases[] = {{16384, 16384}, {int32_t(NY_SYMBOL_MAX_SIDE), 64}, {64, int32_t(NY_SYMBOL_MAX_SIDE)}};
+    for (const Case& c : cases) {
+        ImageDescriptor d{};
+        d.Size = sizeof d;
+        d.Width = c.width, d.Height = c.height, d.Rows = uint32_t(c.height), d.BytesPerRow = c.width / 8;
+        d.Planes = 1, d.BitsPerPixel = 1, d.PaperIsOne = 0;
+        std::vector<uint8_t> blank(std::size_t(d.BytesPerRow) * std::size_t(c.height), 0);
+        d.Pixels = blank.data();
+        const Read r = read(&d, nullptr);
+        EXPECT_EQ(r.status, 0u) << c.width << " x " << c.height;
+        EXPECT_TRUE(r.entries.empty());
+    }
 }
 
 // Pictures without symbols: random pixels of every density, stripes of module-like runs (a
