@@ -36,8 +36,9 @@ namespace {
 
 // The 256 decoders of one bit order.
 struct DecoderTable {
-    alignas(
-        16) std::uint64_t offsets[256][2]; // eight 16-bit offsets of colour changes, low word first; unused 8
+    // Eight 16-bit offsets of colour changes, low word first, unused ones 8; one aligned 16-byte
+    // load for the fast walk.
+    alignas(16) std::uint64_t offsets[256][2];
     std::uint8_t count[256];
     std::uint8_t flips[256]; // 1 when the byte ends in the other colour
 };
