@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto record = std::make_unique<StampParams>(in.record<StampParams>());
     const uint8_t how = in.u8();
     // Mostly the sizes of real stamps, so that the calls get to drawing; now and then anything.
-    // (The platform renders a line pixel by pixel: tall cells are slow, so they come rarely.)
+    // (A line costs in proportion to its cell's area, glyphs and working bitmap: tall cells come rarely.)
     if ((how & 0x61) != 0x61) record->FontSize %= 48;
     // Short texts mostly; one input in two keeps all 64 bytes, zero-terminated or not.
     if (how & 0x80) record->Text[in.u8() % 16] = 0;

@@ -16,6 +16,12 @@
 // pattern: text lines, rules and specks give up early. The walk ends where the bar has been
 // missing for 0.7 of a light module: a speck does not stop it, a light data module or the quiet
 // zone does; the last columns are then walked pixel by pixel to place the end to within a pixel.
+//
+// Every look across the bar reads one row: of the picture when the view is transposed, else of
+// the picture's columns as rows, transposed eight at a time when first traced. A bar's edges in
+// a column are the ends of its run of bar pixels, found 64 pixels at a time as the leading or
+// trailing ones of a window of that row; the fitted line is solved again only when a centre
+// joins it.
 #include "outside/symbol_reader/trace.h"
 
 #include <algorithm>
