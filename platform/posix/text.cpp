@@ -21,7 +21,8 @@
 // The FreeType library, fontconfig's answers and the font files' bytes are process-wide and guarded
 // by one mutex: a fontconfig match costs about a millisecond and reading a file more, while a face
 // opened from bytes already in memory costs microseconds. Each font owns its FreeType face and its
-// glyph cache, so a font is used by one thread at a time and different fonts never meet.
+// glyph cache, so a font is used by one thread at a time and different fonts never meet. A
+// deleted font is kept, glyphs and all, for the next request of the same font (IdleFonts).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
