@@ -33,7 +33,8 @@ LineObject* groupRuns(Context& cx, const ListArray& lists, std::uint32_t minRun,
 // Fragment pass: marks objects that are long (kLong) or that cross an elongated object of the
 // other direction (kCrossing, both of them). `horizontal` were found in the rows, `vertical` in
 // the columns.
-void markCrossings(LineObject* horizontal, LineObject* vertical, std::uint16_t longLength, float ratio);
+void markCrossings(Context& cx, LineObject* horizontal, LineObject* vertical, std::uint16_t longLength,
+                   float ratio);
 
 // Rebuilds every object's rectangles from its segments.
 void buildRectangles(Context& cx, LineObject* objects);

@@ -15,7 +15,7 @@ void fragmentPass(Context& cx, ImageLists& lists, const Settings& s, PassReport&
     LineObject* horizontal = groupRuns(cx, lists.rows, s.minRunLength, kFragmentMaxRun);
     ListArray columns = takeColumns(cx, lists);
     LineObject* vertical = groupRuns(cx, columns, s.minRunLength, kFragmentMaxRun);
-    markCrossings(horizontal, vertical, s.minHorizontalLength, s.fragmentRatio);
+    markCrossings(cx, horizontal, vertical, s.minHorizontalLength, s.fragmentRatio);
 
     buildRectangles(cx, vertical);
     addEdgeRows(cx, vertical);
