@@ -36,8 +36,14 @@ LineObject* groupRuns(Context& cx, const ListArray& lists, std::uint32_t minRun,
 void markCrossings(Context& cx, LineObject* horizontal, LineObject* vertical, std::uint16_t longLength,
                    float ratio);
 
-// Rebuilds every object's rectangles from its segments.
-void buildRectangles(Context& cx, LineObject* objects);
+// Which objects buildRectangles gives rectangles: every one, the marked ones (the fragment pass
+// reads rectangles only for their edge rows), or those that erasedByTest accepts (the long-line
+// pass reads them only for the objects it erases).
+enum class RectanglesFor { All, Marked, Erased };
+
+// Rebuilds the rectangles of the chosen objects from their segments; the others keep none.
+void buildRectangles(Context& cx, LineObject* objects, RectanglesFor which = RectanglesFor::All,
+                     std::uint16_t minLength = 0, float ratio = 0.0f);
 // Merges `r` into the object's rectangles so that no two of them are vertically adjacent and
 // overlapping horizontally. With an index (built by buildRectangles for rows first ... first +
 // count - 1) the neighbour is looked up in two rows instead of the whole list; the result is the

@@ -192,7 +192,8 @@ void addRectangle(Context& cx, LineObject& object, Rectangle* r, RectangleIndex*
     }
 }
 
-void buildRectangles(Context& cx, LineObject* objects) {
+void buildRectangles(Context& cx, LineObject* objects, RectanglesFor which, std::uint16_t minLength,
+                     float ratio) {
     RectangleIndex index;
     for (LineObject* o = objects; o; o = o->next) {
         while (Rectangle* r = o->rectangles) {
@@ -200,6 +201,8 @@ void buildRectangles(Context& cx, LineObject* objects) {
             cx.rectangles.give(r);
         }
         if (!o->segments) continue;
+        if (which == RectanglesFor::Marked && o->mark == kNoMark) continue;
+        if (which == RectanglesFor::Erased && !erasedByTest(*o, minLength, ratio)) continue;
         unsigned top = o->segments->row, bottom = top;
         for (Segment* s = o->segments; s; s = s->next)
             top = std::min<unsigned>(top, s->row), bottom = std::max<unsigned>(bottom, s->row);
