@@ -36,10 +36,9 @@ LineObject* groupRuns(Context& cx, const ListArray& lists, std::uint32_t minRun,
 void markCrossings(Context& cx, LineObject* horizontal, LineObject* vertical, std::uint16_t longLength,
                    float ratio);
 
-// Which objects buildRectangles gives rectangles: every one, the marked ones (the fragment pass
-// reads rectangles only for their edge rows), or those that erasedByTest accepts (the long-line
-// pass reads them only for the objects it erases).
-enum class RectanglesFor { All, Marked, Erased };
+// Which objects buildRectangles gives rectangles: every one, or those that erasedByTest accepts
+// (the long-line pass reads rectangles only for the objects it erases).
+enum class RectanglesFor { All, Erased };
 
 // Rebuilds the rectangles of the chosen objects from their segments; the others keep none.
 void buildRectangles(Context& cx, LineObject* objects, RectanglesFor which = RectanglesFor::All,
@@ -54,8 +53,9 @@ void addRectangle(Context& cx, LineObject& object, Rectangle* r, RectangleIndex*
 // Puts a segment at the head of the object's segments.
 void addSegment(Context& cx, LineObject& object, std::uint16_t start, std::uint16_t end, std::uint16_t row);
 
-// Fragment pass: the rows just above and below every rectangle of each marked object join its
-// segments. Row numbers before row 0 wrap to 65 535, which no list array has.
+// Fragment pass: the rows just above and below the pixels of each marked object join its
+// segments (each segment again on the row before and the row after its own). Row numbers before
+// row 0 wrap to 65 535, which no list array has.
 void addEdgeRows(Context& cx, LineObject* objects);
 
 // Whether removeObjects erases the object.

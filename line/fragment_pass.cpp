@@ -17,13 +17,11 @@ void fragmentPass(Context& cx, ImageLists& lists, const Settings& s, PassReport&
     LineObject* vertical = groupRuns(cx, columns, s.minRunLength, kFragmentMaxRun);
     markCrossings(cx, horizontal, vertical, s.minHorizontalLength, s.fragmentRatio);
 
-    buildRectangles(cx, vertical, RectanglesFor::Marked);
     addEdgeRows(cx, vertical);
     const std::uint32_t erasedColumns =
         removeObjects(cx, columns, vertical, s.minVerticalLength, s.fragmentRatio);
     if (erasedColumns) rowsFromColumns(cx, lists, columns);
 
-    buildRectangles(cx, horizontal, RectanglesFor::Marked);
     addEdgeRows(cx, horizontal);
     const std::uint32_t erasedRows =
         removeObjects(cx, lists.rows, horizontal, s.minHorizontalLength, s.fragmentRatio);

@@ -201,7 +201,6 @@ void buildRectangles(Context& cx, LineObject* objects, RectanglesFor which, std:
             cx.rectangles.give(r);
         }
         if (!o->segments) continue;
-        if (which == RectanglesFor::Marked && o->mark == kNoMark) continue;
         if (which == RectanglesFor::Erased && !erasedByTest(*o, minLength, ratio)) continue;
         unsigned top = o->segments->row, bottom = top;
         for (Segment* s = o->segments; s; s = s->next)

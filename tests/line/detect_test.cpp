@@ -28,6 +28,7 @@ using GroupRuns = WithContext;
 using Rectangles = WithContext;
 using MarkCrossings = WithContext;
 using RemoveObjects = WithContext;
+using EdgeRows = WithContext;
 using KeepRange = WithContext;
 
 using Seg = std::tuple<int, int, int>; // row, start, end (inclusive)
@@ -334,6 +335,45 @@ TEST_F(MarkCrossings, SameMarksAsEveryPair) {
             ASSERT_EQ(h[i].mark, hPlain[i].mark) << trial << " h " << i;
         for (std::size_t i = 0; i < v.size(); ++i)
             ASSERT_EQ(v[i].mark, vPlain[i].mark) << trial << " v " << i;
+    }
+}
+
+// The pixels (row, x) that an object's segments cover.
+std::set<std::pair<int, int>> coveredBy(const LineObject& o) {
+    std::set<std::pair<int, int>> pixels;
+    for (Segment* s = o.segments; s; s = s->next)
+        for (int x = s->start; x <= s->end; ++x) pixels.insert({s->row, x});
+    return pixels;
+}
+
+// Edge rows come from the segments: the same pixels as the rows right above and below every
+// rectangle of the object (the plain form, built here), for the objects that groupRuns finds in
+// noise and in bars; unmarked objects get none.
+TEST_F(EdgeRows, SamePixelsAsTheRowsBesideTheRectangles) {
+    std::mt19937 rng(8);
+    for (int trial = 0; trial < 16; ++trial) {
+        auto image =
+            ny::test::randomImage(rng, 40 + 9 * trial, 30 + 4 * trial, 0.25 + 0.04 * trial, false, false);
+        for (int y = 2; y < image.height; y += 7) // a few thick bars with ragged ends
+            for (int x = int(rng() % 10); x < image.width - int(rng() % 10); ++x)
+                for (int t = 0; t < 1 + y % 3; ++t)
+                    if (y + t < image.height) image.setInk(x, y + t);
+        const ListArray rows = rowLists(cx, image);
+        LineObject* objects = groupRuns(cx, rows, trial % 3, 300);
+        LineObject* plain = groupRuns(cx, rows, trial % 3, 300);
+        for (LineObject *o = objects, *p = plain; o; o = o->next, p = p->next)
+            o->mark = p->mark = std::uint16_t(rng() % 3);
+        addEdgeRows(cx, objects);
+        buildRectangles(cx, plain);
+        for (LineObject* p = plain; p; p = p->next)
+            if (p->mark != kNoMark)
+                for (Rectangle* r = p->rectangles; r; r = r->next) {
+                    addSegment(cx, *p, r->x0, r->x1, std::uint16_t(r->y0 - 1));
+                    addSegment(cx, *p, r->x0, r->x1, std::uint16_t(r->y1 + 1));
+                }
+        int k = 0;
+        for (LineObject *o = objects, *p = plain; o; o = o->next, p = p->next, ++k)
+            ASSERT_EQ(coveredBy(*o), coveredBy(*p)) << "trial " << trial << ", object " << k;
     }
 }
 
