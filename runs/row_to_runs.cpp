@@ -1,25 +1,25 @@
 // Row-to-runs extraction.
 //
 // The current colour before a byte is the colour of the pixel just before it (paper before the
-// row). Bytes made only of that colour carry no transition and are stepped over by a block scan.
-// The other bytes go through one of 256 byte decoders: the byte is XORed with the all-other-colour
-// byte, so that 1 bits mark pixels of the current colour, and the decoder for that index holds the
-// offsets inside the byte where the colour changes. A decoder is a fixed store of eight words
-// (base + offset: two 64-bit adds and stores of four packed words each) of which `count` are kept,
-// so a mixed byte costs one look-up and a straight-line store, never a loop over its pixels. One
-// table serves each bit order; the least-significant-first table holds at index v the decoder of
-// the bit-reversed index.
+// row). A byte made only of that colour carries no transition. Any other byte goes through one of
+// 256 byte decoders: the byte is XORed with the all-other-colour byte, so that 1 bits mark pixels
+// of the current colour, and the decoder for that index holds the offsets inside the byte where
+// the colour changes. A decoder is a fixed store of eight 16-bit words (base + offset) of which
+// `count` are kept, so a mixed byte costs one look-up and a straight-line store, never a loop over
+// its pixels. One table serves each bit order; the least-significant-first table holds at index v
+// the decoder of the bit-reversed index.
 //
-// The plain form walks the row a byte at a time and keeps the current colour as it goes, the way
-// the decoders change it. The fast form (little-endian hosts) reads 64-bit blocks: since the colour
-// after a byte is the colour of its last pixel, the decoder indices of all eight bytes of a block
-// come out of a few word operations at once, with no decoder waiting for the one before it; four
-// blocks of the current colour are stepped over with one test, and a mixed block has all eight
-// bytes decoded without a branch (a byte of the current colour has index 255, whose decoder keeps
-// nothing). On the standard page (bench/runs.cpp, and the instruction counts of a cache-and-branch
-// simulator) the fast form takes 9.3 million instructions with 29 thousand mispredicted branches
-// against 10.5 million and 247 thousand for the plain one, whose uniform-byte test follows the text
-// and is mispredicted all along a text row; it ran 2.5 to 3 times faster in the same benchmark run.
+// The plain form walks the row a byte at a time and keeps the current colour as it goes. The fast
+// form (x86 hosts, SSE2) works in two passes over the row. Since the colour before a byte is the
+// last pixel of the byte before it, the decoder indices of 16 bytes come out of a few vector
+// operations at once, with no byte waiting for the one before it; the first pass stores them and
+// a mask of the bytes that hold a change. The second pass steps through the set bits of the mask
+// and runs only those bytes' decoders, so runs of uniform bytes cost no branch and no decoder, and
+// the only branch that depends on the picture ends each 64 bytes' mask. On the standard page
+// (bench/runs.cpp, instruction counts of a cache-and-branch simulator) that is 5.6 million
+// instructions against 9.3 million for a walk over 64-bit blocks that skipped uniform blocks by test
+// and decoded all eight bytes of every mixed block (more than half of those bytes hold no change),
+// with the same number of mispredicted branches; 0.77 ms against 1.26 ms.
 //
 // Colour changes inside the padding bits of the last byte give positions >= width; they are the
 // last ones written, and are dropped from the end before the four terminators are appended.
@@ -27,12 +27,17 @@
 
 #include "runs/runs.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ny::runs {
 namespace {
 
 // The 256 decoders of one bit order.
 struct DecoderTable {
-    std::uint64_t offsets[256][2]; // eight 16-bit offsets of colour changes, low word first; unused 8
+    alignas(
+        16) std::uint64_t offsets[256][2]; // eight 16-bit offsets of colour changes, low word first; unused 8
     std::uint8_t count[256];
     std::uint8_t flips[256]; // 1 when the byte ends in the other colour
 };
@@ -88,7 +93,6 @@ static_assert(kMsbDecoders.count[0xFF] == 0 && kMsbDecoders.count[0x00] == 1 &&
               kMsbDecoders.flips[0x00] == 1);
 
 constexpr std::uint64_t kLanes = 0x0001000100010001ull; // one in each 16-bit word
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;  // one in each byte
 
 // Runs decoder v of `table` for the byte whose first position is `base` (in each 16-bit word).
 inline RunWord* decode(RunWord* p, const DecoderTable& table, unsigned v, std::uint64_t base) {
@@ -117,70 +121,90 @@ RunWord* decodeBytes(const std::uint8_t* row, RunWord* p, std::uint32_t n, unsig
     return p;
 }
 
-// The decoder indices of the eight bytes of block w at once: byte k XOR the all-other-colour byte
-// of the pixel before it (the last pixel of byte k - 1, or `before` for byte 0).
+#if defined(__SSE2__)
+
+// The first position of each byte of a 64-byte group, in eight 16-bit lanes.
+struct ByteBases {
+    alignas(16) std::uint16_t lanes[64][8];
+};
+constexpr ByteBases makeByteBases() {
+    ByteBases bases{};
+    for (unsigned j = 0; j < 64; ++j)
+        for (unsigned k = 0; k < 8; ++k) bases.lanes[j][k] = static_cast<std::uint16_t>(8 * j);
+    return bases;
+}
+constexpr ByteBases kByteBases = makeByteBases();
+
+// The decoder indices of 16 bytes x: each byte XOR the all-other-colour byte of the pixel before
+// it, the last pixel of the byte before it (`previous` holds those bytes, lane by lane).
 template <bool LsbFirst>
-inline std::uint64_t blockIndices(std::uint64_t w, unsigned before) {
-    const std::uint64_t previous = (LsbFirst ? w << 1 : w << 8) | before;
-    return w ^ (((previous & kOnes) ^ kOnes) * 0xFF);
+inline __m128i chunkIndices(__m128i x, __m128i previous) {
+    const __m128i beforeIsZero =
+        LsbFirst ? _mm_cmpgt_epi8(previous, _mm_set1_epi8(-1))
+                 : _mm_cmpeq_epi8(_mm_and_si128(previous, _mm_set1_epi8(1)), _mm_setzero_si128());
+    return _mm_xor_si128(x, beforeIsZero);
 }
 
+// The fast walk: indices and the mask of changing bytes first, then the decoders of those bytes.
+// Rows of 16 bytes or more (128 pixels); narrower ones take the plain walk.
 template <bool LsbFirst>
-inline unsigned lastPixel(std::uint64_t w) {
-    return static_cast<unsigned>(w >> (LsbFirst ? 63 : 56)) & 1;
-}
-
-// The fast walk over 64-bit blocks (little-endian hosts).
-template <bool LsbFirst>
-RunWord* decodeBlocks(const std::uint8_t* row, RunWord* p, std::uint32_t n, unsigned before) {
-    const DecoderTable& table = LsbFirst ? kLsbDecoders : kMsbDecoders;
-    auto mixedBlock = [&table](RunWord* q, std::uint64_t index, std::uint32_t i) {
-        const std::uint64_t base = std::uint64_t{i} * 8 * kLanes;
-        q = decode(q, table, index & 0xFF, base);
-        q = decode(q, table, (index >> 8) & 0xFF, base + 8 * kLanes);
-        q = decode(q, table, (index >> 16) & 0xFF, base + 16 * kLanes);
-        q = decode(q, table, (index >> 24) & 0xFF, base + 24 * kLanes);
-        q = decode(q, table, (index >> 32) & 0xFF, base + 32 * kLanes);
-        q = decode(q, table, (index >> 40) & 0xFF, base + 40 * kLanes);
-        q = decode(q, table, (index >> 48) & 0xFF, base + 48 * kLanes);
-        return decode(q, table, index >> 56, base + 56 * kLanes);
+RunWord* decodeChunks(const std::uint8_t* row, RunWord* p, std::uint32_t n, unsigned before) {
+    constexpr std::uint32_t kMaxBytes = kMaxLineLength / 8 + 1;
+    alignas(16) std::uint8_t index[kMaxBytes + 15];
+    std::uint64_t changing[(kMaxBytes + 63) / 64]; // bit j % 64 of word j / 64: byte j holds a change
+    const __m128i noChange = _mm_set1_epi8(-1);
+    // The indices of the 16 bytes from `at` on, stored, and the mask of those that hold a change.
+    auto indexChunk = [&](std::uint32_t at, __m128i previous) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+        const __m128i idx = chunkIndices<LsbFirst>(x, previous);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(index + at), idx);
+        return static_cast<std::uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(idx, noChange)) & 0xFFFF);
     };
-    std::uint32_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        std::uint64_t w[4];
-        std::memcpy(w, row + i, 32);
-        const std::uint64_t same = 0 - std::uint64_t{before};
-        if (((w[0] ^ same) | (w[1] ^ same) | (w[2] ^ same) | (w[3] ^ same)) == 0) continue;
-        for (unsigned k = 0; k < 4; ++k) {
-            if (w[k] == 0 - std::uint64_t{before}) continue;
-            p = mixedBlock(p, blockIndices<LsbFirst>(w[k], before), i + 8 * k);
-            before = lastPixel<LsbFirst>(w[k]);
-        }
+    // The bytes before those of a chunk: the row's own from one byte further back, and for the
+    // first chunk its own shifted by one after a byte of the colour before the row.
+    auto previousOf = [row](std::uint32_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at - 1));
+    };
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i firstPrevious =
+        _mm_or_si128(_mm_slli_si128(first, 1), _mm_cvtsi32_si128(static_cast<int>(0 - before) & 0xFF));
+    const std::uint32_t chunks = n / 16, groups = (n + 63) / 64;
+    for (std::uint32_t g = 0, c = 0; g < groups; ++g) {
+        std::uint64_t bits = 0;
+        for (unsigned k = 0; k < 4 && c < chunks; ++k, ++c)
+            bits |= indexChunk(16 * c, c == 0 ? firstPrevious : previousOf(16 * c)) << (16 * k);
+        changing[g] = bits;
     }
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, row + i, 8);
-        p = mixedBlock(p, blockIndices<LsbFirst>(w, before), i);
-        before = lastPixel<LsbFirst>(w);
+    if (n % 16) {
+        // The last 16 bytes of the row, overlapping the chunk before: shared bytes get the same
+        // index and the same mask bit twice.
+        const std::uint32_t at = n - 16, shift = at % 64;
+        const std::uint64_t bits = indexChunk(at, previousOf(at));
+        changing[at / 64] |= bits << shift;
+        if (shift > 48) changing[at / 64 + 1] |= bits >> (64 - shift);
     }
-    if (i < n) {
-        // The last bytes, completed with bytes of their last pixel's colour, which emit nothing;
-        // only the bytes that emit something are decoded, so nothing is stored beyond the share
-        // of the output that the row's own bytes may fill.
-        std::uint8_t tail[8];
-        std::memset(tail, static_cast<std::uint8_t>(0 - ((row[n - 1] >> (LsbFirst ? 7 : 0)) & 1)), 8);
-        std::memcpy(tail, row + i, n - i);
-        std::uint64_t w;
-        std::memcpy(&w, tail, 8);
-        const std::uint64_t index = blockIndices<LsbFirst>(w, before);
-        for (std::uint64_t mixed = ~index; mixed;) {
-            const unsigned k = static_cast<unsigned>(std::countr_zero(mixed)) & ~7u;
-            p = decode(p, table, (index >> k) & 0xFF, (i + k / 8) * 8 * kLanes);
-            mixed &= ~(std::uint64_t{0xFF} << k);
+    // Each decoder stores all eight of its words. Byte j's decoder stores from at most 8j words
+    // after the first on, so every store stays inside the share of the output that the row's own
+    // bytes may fill; what follows overwrites the words past its count.
+    const DecoderTable& table = LsbFirst ? kLsbDecoders : kMsbDecoders;
+    for (std::uint32_t g = 0; g < groups; ++g) {
+        const __m128i groupBase = _mm_set1_epi16(static_cast<short>(512 * g));
+        const std::uint8_t* groupIndex = index + 64 * g;
+        for (std::uint64_t bits = changing[g]; bits; bits &= bits - 1) {
+            const unsigned j = static_cast<unsigned>(std::countr_zero(bits));
+            const unsigned v = groupIndex[j];
+            const __m128i offsets = _mm_load_si128(reinterpret_cast<const __m128i*>(table.offsets[v]));
+            const __m128i bytePosition =
+                _mm_load_si128(reinterpret_cast<const __m128i*>(kByteBases.lanes[j]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                             _mm_add_epi16(_mm_add_epi16(offsets, groupBase), bytePosition));
+            p += table.count[v];
         }
     }
     return p;
 }
+
+#endif
 
 // Drops the positions in the padding bits and appends the terminators.
 std::size_t finish(RunWord* out, RunWord* p, std::uint32_t width) {
@@ -196,12 +220,13 @@ std::size_t rowToRuns(const std::uint8_t* row, RunWord* out, std::uint32_t width
     const std::uint32_t n = (width + 7) / 8;
     const unsigned before = paperIsOne ? 1 : 0; // the row starts after a paper pixel
     out[0] = 0;
-    RunWord* p;
-    if constexpr (std::endian::native == std::endian::little)
-        p = lsbFirst ? decodeBlocks<true>(row, out + 1, n, before)
-                     : decodeBlocks<false>(row, out + 1, n, before);
-    else
-        p = decodeBytes(row, out + 1, n, before, lsbFirst);
+#if defined(__SSE2__)
+    RunWord* const p = n < 16     ? decodeBytes(row, out + 1, n, before, lsbFirst)
+                       : lsbFirst ? decodeChunks<true>(row, out + 1, n, before)
+                                  : decodeChunks<false>(row, out + 1, n, before);
+#else
+    RunWord* const p = decodeBytes(row, out + 1, n, before, lsbFirst);
+#endif
     return finish(out, p, width);
 }
 

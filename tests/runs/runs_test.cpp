@@ -104,8 +104,10 @@ void expectRendered(const Words& list, const std::vector<bool>& ink, Format f, c
 
 std::vector<std::uint32_t> testWidths() {
     std::vector<std::uint32_t> widths;
-    for (std::uint32_t w = 1; w <= 70; ++w) widths.push_back(w);
-    for (std::uint32_t w : {1700u, 2480u, 2481u, 2487u, 4961u, 32767u}) widths.push_back(w);
+    // Every width up to five 64-byte groups: the byte walk of narrow rows, the 16-byte chunks and
+    // the last chunk that overlaps the one before it, in every position against the group masks.
+    for (std::uint32_t w = 1; w <= 2600; w += w < 140 ? 1 : 7) widths.push_back(w);
+    for (std::uint32_t w : {4961u, 32767u}) widths.push_back(w);
     return widths;
 }
 
