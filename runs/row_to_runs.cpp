@@ -36,8 +36,9 @@ namespace {
 
 // The 256 decoders of one bit order.
 struct DecoderTable {
-    alignas(
-        16) std::uint64_t offsets[256][2]; // eight 16-bit offsets of colour changes, low word first; unused 8
+    // Eight 16-bit offsets of colour changes, low word first, unused ones 8; one aligned 16-byte
+    // load for the fast walk.
+    alignas(16) std::uint64_t offsets[256][2];
     std::uint8_t count[256];
     std::uint8_t flips[256]; // 1 when the byte ends in the other colour
 };
@@ -169,11 +170,17 @@ RunWord* decodeChunks(const std::uint8_t* row, RunWord* p, std::uint32_t n, unsi
     const __m128i firstPrevious =
         _mm_or_si128(_mm_slli_si128(first, 1), _mm_cvtsi32_si128(static_cast<int>(0 - before) & 0xFF));
     const std::uint32_t chunks = n / 16, groups = (n + 63) / 64;
-    for (std::uint32_t g = 0, c = 0; g < groups; ++g) {
+    auto chunk = [&](std::uint32_t c) { return indexChunk(16 * c, previousOf(16 * c)); };
+    std::uint32_t c = 0;
+    for (; c + 4 <= chunks; c += 4)
+        changing[c / 4] = (c == 0 ? indexChunk(0, firstPrevious) : chunk(c)) | chunk(c + 1) << 16 |
+                          chunk(c + 2) << 32 | chunk(c + 3) << 48;
+    if (c / 4 < groups) {
+        // The last group, partly covered by whole chunks.
         std::uint64_t bits = 0;
-        for (unsigned k = 0; k < 4 && c < chunks; ++k, ++c)
-            bits |= indexChunk(16 * c, c == 0 ? firstPrevious : previousOf(16 * c)) << (16 * k);
-        changing[g] = bits;
+        for (unsigned k = 0; c < chunks; ++k, ++c)
+            bits |= (c == 0 ? indexChunk(0, firstPrevious) : chunk(c)) << (16 * k);
+        changing[groups - 1] = bits;
     }
     if (n % 16) {
         // The last 16 bytes of the row, overlapping the chunk before: shared bytes get the same
