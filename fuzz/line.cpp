@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (how & 2) record->MinVerticalLength %= 400;
     if (how & 4) record->MinRunLength %= 400;
     if (how & 8) record->Length %= 40;
-    // (Objects are grouped and crossed pairwise: many small ones in a large noisy image cost
-    // quadratic time, so the images stay small.)
+    // (Small images keep a run within milliseconds under the sanitizers.)
     Picture picture(in, 160);
     Guard guard(in);
     runForms(picture, guard, record.get(), NyLine32, NyLineBitmap32, [](auto* d, auto* r, void* header) {

@@ -38,8 +38,8 @@ struct Rectangle {
     std::uint16_t x0, x1, y0, y1;
     Rectangle* prev;
     Rectangle* next;
-    Rectangle *topPrev, *topNext, *bottomPrev, *bottomNext; // chains of equal y0, of equal y1
-    std::uint32_t order;                                    // when it joined the list
+    Rectangle *topLeft, *topRight, *bottomLeft, *bottomRight; // trees of equal y0, of equal y1
+    std::uint32_t order;                                      // when it joined the list
 };
 
 // A connected group of candidate runs.

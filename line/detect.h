@@ -33,10 +33,16 @@ LineObject* groupRuns(Context& cx, const ListArray& lists, std::uint32_t minRun,
 // Fragment pass: marks objects that are long (kLong) or that cross an elongated object of the
 // other direction (kCrossing, both of them). `horizontal` were found in the rows, `vertical` in
 // the columns.
-void markCrossings(LineObject* horizontal, LineObject* vertical, std::uint16_t longLength, float ratio);
+void markCrossings(Context& cx, LineObject* horizontal, LineObject* vertical, std::uint16_t longLength,
+                   float ratio);
 
-// Rebuilds every object's rectangles from its segments.
-void buildRectangles(Context& cx, LineObject* objects);
+// Which objects buildRectangles gives rectangles: every one, or those that erasedByTest accepts
+// (the long-line pass reads rectangles only for the objects it erases).
+enum class RectanglesFor { All, Erased };
+
+// Rebuilds the rectangles of the chosen objects from their segments; the others keep none.
+void buildRectangles(Context& cx, LineObject* objects, RectanglesFor which = RectanglesFor::All,
+                     std::uint16_t minLength = 0, float ratio = 0.0f);
 // Merges `r` into the object's rectangles so that no two of them are vertically adjacent and
 // overlapping horizontally. With an index (built by buildRectangles for rows first ... first +
 // count - 1) the neighbour is looked up in two rows instead of the whole list; the result is the
@@ -47,8 +53,9 @@ void addRectangle(Context& cx, LineObject& object, Rectangle* r, RectangleIndex*
 // Puts a segment at the head of the object's segments.
 void addSegment(Context& cx, LineObject& object, std::uint16_t start, std::uint16_t end, std::uint16_t row);
 
-// Fragment pass: the rows just above and below every rectangle of each marked object join its
-// segments. Row numbers before row 0 wrap to 65 535, which no list array has.
+// Fragment pass: the rows just above and below the pixels of each marked object join its
+// segments (each segment again on the row before and the row after its own). Row numbers before
+// row 0 wrap to 65 535, which no list array has.
 void addEdgeRows(Context& cx, LineObject* objects);
 
 // Whether removeObjects erases the object.

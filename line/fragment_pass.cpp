@@ -15,15 +15,13 @@ void fragmentPass(Context& cx, ImageLists& lists, const Settings& s, PassReport&
     LineObject* horizontal = groupRuns(cx, lists.rows, s.minRunLength, kFragmentMaxRun);
     ListArray columns = takeColumns(cx, lists);
     LineObject* vertical = groupRuns(cx, columns, s.minRunLength, kFragmentMaxRun);
-    markCrossings(horizontal, vertical, s.minHorizontalLength, s.fragmentRatio);
+    markCrossings(cx, horizontal, vertical, s.minHorizontalLength, s.fragmentRatio);
 
-    buildRectangles(cx, vertical);
     addEdgeRows(cx, vertical);
     const std::uint32_t erasedColumns =
         removeObjects(cx, columns, vertical, s.minVerticalLength, s.fragmentRatio);
     if (erasedColumns) rowsFromColumns(cx, lists, columns);
 
-    buildRectangles(cx, horizontal);
     addEdgeRows(cx, horizontal);
     const std::uint32_t erasedRows =
         removeObjects(cx, lists.rows, horizontal, s.minHorizontalLength, s.fragmentRatio);

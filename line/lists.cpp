@@ -4,6 +4,8 @@
 // built. Blocks given back during a call go to the front of the free blocks and are reused before
 // new pool memory is taken. cutRun rebuilds the one list it changes: it copies the runs before and
 // after the cut and the pieces of the runs that the cut splits, and closes with the terminators.
+// cutRuns does the same for all the ranges of one row in a single rebuild: the runs and the
+// ranges are both ascending, so one pass over each gives the pieces.
 #include "line/lists.h"
 
 #include <cstring>
@@ -53,6 +55,11 @@ void releaseLists(Context& cx, const ListArray& array) {
 }
 
 void cutRun(Context& cx, List* entry, std::uint32_t len, std::uint32_t a, std::uint32_t b) {
+    const Cut cut{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)};
+    cutRuns(cx, entry, len, &cut, 1);
+}
+
+void cutRuns(Context& cx, List* entry, std::uint32_t len, const Cut* cuts, std::uint32_t n) {
     List out = takeBlock(cx);
     out[0] = 0;
     RunWord* cursor = out + 1;
@@ -62,16 +69,20 @@ void cutRun(Context& cx, List* entry, std::uint32_t len, std::uint32_t a, std::u
         appendValue(cx, cursor, counter, static_cast<RunWord>(e));
     };
     RunWord* in = valuesOf(*entry);
+    std::uint32_t j = 0; // the first range that may still reach the current run
     for (;;) {
         const std::uint32_t start = readNext(in);
         const std::uint32_t end = readNext(in);
         if (start >= len) break;
-        if (end <= a || start >= b) {
-            pair(start, end);
-        } else {
-            if (start < a) pair(start, a);
-            if (end > b) pair(b, end);
+        std::uint32_t from = start; // the run's pixels before `from` are cut or copied
+        while (j < n && cuts[j].b <= from) ++j;
+        while (j < n && cuts[j].a < end) {
+            if (cuts[j].a > from) pair(from, cuts[j].a);
+            from = cuts[j].b;
+            if (from >= end) break; // the range may reach into the next runs
+            ++j;
         }
+        if (from < end) pair(from, end);
     }
     for (int t = 0; t < 4; ++t) appendValue(cx, cursor, counter, static_cast<RunWord>(len));
     releaseList(cx, *entry);

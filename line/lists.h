@@ -98,6 +98,16 @@ void releaseLists(Context& cx, const ListArray& array);
 // Replaces *entry by a new chained list without the pixels [a, b) (a < b <= len).
 void cutRun(Context& cx, List* entry, std::uint32_t len, std::uint32_t a, std::uint32_t b);
 
+// A range of pixels [a, b) to cut from a list.
+struct Cut {
+    std::uint16_t a, b;
+};
+
+// The same for n ranges at once (sorted by a, each a < b <= len, none overlapping or touching the
+// next): one rebuild of the list instead of one per range, with the same result as cutting them
+// one after another.
+void cutRuns(Context& cx, List* entry, std::uint32_t len, const Cut* cuts, std::uint32_t n);
+
 // The column lists of the lines in `lines`: list x of the result describes pixel x of every line.
 ListArray transpose(Context& cx, const ListArray& lines);
 

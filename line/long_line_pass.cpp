@@ -18,7 +18,7 @@ void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport&
     if (s.directions & NY_LINE_VERTICAL) {
         ListArray columns = takeColumns(cx, lists);
         LineObject* vertical = groupRuns(cx, columns, kLongLineMinRun, columns.length);
-        buildRectangles(cx, vertical);
+        buildRectangles(cx, vertical, RectanglesFor::Erased, s.minVerticalLength, s.longLineRatio);
         // Bumps are deleted only beside objects that are then erased, so a column array that
         // lost no object is unchanged.
         keepStrokesAndEdges(cx, columns, vertical, s.minVerticalLength, s.longLineRatio, s.keepStrokes);
@@ -33,7 +33,7 @@ void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport&
     }
     if (s.directions & NY_LINE_HORIZONTAL) {
         if (lists.columns.count) releaseLists(cx, lists.columns), lists.columns = {};
-        buildRectangles(cx, horizontal);
+        buildRectangles(cx, horizontal, RectanglesFor::Erased, s.minHorizontalLength, s.longLineRatio);
         keepStrokesAndEdges(cx, lists.rows, horizontal, s.minHorizontalLength, s.longLineRatio,
                             s.keepStrokes);
         report.longLineErased +=

@@ -13,6 +13,13 @@
 // keeps an index of the rectangles by first row and by last row: only the two rows that can hold
 // the neighbour are looked at. New rectangles always go to the head of the list, so the first in
 // list order is the latest to join it, the one with the largest `order`.
+//
+// The rectangles of one object never share a pixel, so those that start (or end) on one row lie
+// side by side, ordered alike by x0 and by x1, and the ones that overlap a given column range are
+// consecutive in that order. Each row of the index is a search tree by x0 (a treap, its links
+// inside the rectangles, priorities from a hash of `order`): a lookup visits the tree's depth and
+// the overlapping rectangles only, instead of every rectangle of the row, which in a noisy object
+// of many small pieces per row had made each lookup as long as the row.
 #include <algorithm>
 #include <vector>
 
@@ -36,12 +43,78 @@ bool overlaps(const Rectangle& r, const Rectangle& s) {
     return r.x0 <= s.x1 && r.x1 >= s.x0;
 }
 
+// A search tree of rectangles by (x0, order), linked through the fields Left and Right.
+template <Rectangle* Rectangle::*Left, Rectangle* Rectangle::*Right>
+struct RowTree {
+    static std::uint32_t priority(const Rectangle* r) {
+        std::uint32_t h = r->order * 0x9E3779B1u;
+        h ^= h >> 15;
+        h *= 0x85EBCA77u;
+        return h ^ (h >> 13);
+    }
+    static bool before(const Rectangle* a, const Rectangle* b) {
+        return a->x0 < b->x0 || (a->x0 == b->x0 && a->order < b->order);
+    }
+    // The tree t as the rectangles before `key` and the others.
+    static void split(Rectangle* t, const Rectangle* key, Rectangle*& low, Rectangle*& high) {
+        if (!t) {
+            low = high = nullptr;
+        } else if (before(t, key)) {
+            split(t->*Right, key, t->*Right, high);
+            low = t;
+        } else {
+            split(t->*Left, key, low, t->*Left);
+            high = t;
+        }
+    }
+    // Every rectangle of a before every one of b.
+    static Rectangle* join(Rectangle* a, Rectangle* b) {
+        if (!a) return b;
+        if (!b) return a;
+        if (priority(a) > priority(b)) {
+            a->*Right = join(a->*Right, b);
+            return a;
+        }
+        b->*Left = join(a, b->*Left);
+        return b;
+    }
+    static void insert(Rectangle*& root, Rectangle* r) {
+        const std::uint32_t p = priority(r);
+        Rectangle** at = &root;
+        while (*at && priority(*at) > p) at = before(r, *at) ? &((*at)->*Left) : &((*at)->*Right);
+        split(*at, r, r->*Left, r->*Right);
+        *at = r;
+    }
+    static void remove(Rectangle*& root, Rectangle* r) {
+        Rectangle** at = &root;
+        while (*at != r) at = before(r, *at) ? &((*at)->*Left) : &((*at)->*Right);
+        *at = join(r->*Left, r->*Right);
+    }
+    // Keeps in `best` the latest of the tree's rectangles that overlap r.
+    static void latestOverlapping(Rectangle* t, const Rectangle& r, Rectangle*& best) {
+        while (t) {
+            if (t->x1 < r.x0) {
+                t = t->*Right;
+            } else if (t->x0 > r.x1) {
+                t = t->*Left;
+            } else {
+                if (!best || t->order > best->order) best = t;
+                latestOverlapping(t->*Left, r, best);
+                t = t->*Right;
+            }
+        }
+    }
+};
+
+using TopTree = RowTree<&Rectangle::topLeft, &Rectangle::topRight>;
+using BottomTree = RowTree<&Rectangle::bottomLeft, &Rectangle::bottomRight>;
+
 } // namespace
 
-// The rectangles of one object chained by first row and by last row.
+// The rectangles of one object by first row and by last row.
 struct RectangleIndex {
     unsigned first = 0;
-    std::vector<Rectangle*> byTop, byBottom;
+    std::vector<Rectangle*> byTop, byBottom; // tree roots
     std::uint32_t joined = 0;
 
     void reset(unsigned firstRow, unsigned rows) {
@@ -52,31 +125,20 @@ struct RectangleIndex {
     }
     void insert(Rectangle* r) {
         r->order = ++joined;
-        Rectangle*& top = byTop[r->y0 - first];
-        r->topPrev = nullptr, r->topNext = top;
-        if (top) top->topPrev = r;
-        top = r;
-        Rectangle*& bottom = byBottom[r->y1 - first];
-        r->bottomPrev = nullptr, r->bottomNext = bottom;
-        if (bottom) bottom->bottomPrev = r;
-        bottom = r;
+        TopTree::insert(byTop[r->y0 - first], r);
+        BottomTree::insert(byBottom[r->y1 - first], r);
     }
     void remove(Rectangle* r) {
-        (r->topPrev ? r->topPrev->topNext : byTop[r->y0 - first]) = r->topNext;
-        if (r->topNext) r->topNext->topPrev = r->topPrev;
-        (r->bottomPrev ? r->bottomPrev->bottomNext : byBottom[r->y1 - first]) = r->bottomNext;
-        if (r->bottomNext) r->bottomNext->bottomPrev = r->bottomPrev;
+        TopTree::remove(byTop[r->y0 - first], r);
+        BottomTree::remove(byBottom[r->y1 - first], r);
     }
     // The latest rectangle that starts on the row below r or ends on the row above it and
     // overlaps it.
     Rectangle* neighbour(const Rectangle& r) const {
         Rectangle* best = nullptr;
         if (unsigned below = r.y1 + 1u - first; below < byTop.size())
-            for (Rectangle* s = byTop[below]; s; s = s->topNext)
-                if (overlaps(r, *s) && (!best || s->order > best->order)) best = s;
-        if (r.y0 > first)
-            for (Rectangle* s = byBottom[r.y0 - 1u - first]; s; s = s->bottomNext)
-                if (overlaps(r, *s) && (!best || s->order > best->order)) best = s;
+            TopTree::latestOverlapping(byTop[below], r, best);
+        if (r.y0 > first) BottomTree::latestOverlapping(byBottom[r.y0 - 1u - first], r, best);
         return best;
     }
 };
@@ -130,7 +192,8 @@ void addRectangle(Context& cx, LineObject& object, Rectangle* r, RectangleIndex*
     }
 }
 
-void buildRectangles(Context& cx, LineObject* objects) {
+void buildRectangles(Context& cx, LineObject* objects, RectanglesFor which, std::uint16_t minLength,
+                     float ratio) {
     RectangleIndex index;
     for (LineObject* o = objects; o; o = o->next) {
         while (Rectangle* r = o->rectangles) {
@@ -138,6 +201,7 @@ void buildRectangles(Context& cx, LineObject* objects) {
             cx.rectangles.give(r);
         }
         if (!o->segments) continue;
+        if (which == RectanglesFor::Erased && !erasedByTest(*o, minLength, ratio)) continue;
         unsigned top = o->segments->row, bottom = top;
         for (Segment* s = o->segments; s; s = s->next)
             top = std::min<unsigned>(top, s->row), bottom = std::max<unsigned>(bottom, s->row);
