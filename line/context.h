@@ -38,8 +38,12 @@ struct Rectangle {
     std::uint16_t x0, x1, y0, y1;
     Rectangle* prev;
     Rectangle* next;
-    Rectangle *topLeft, *topRight, *bottomLeft, *bottomRight; // trees of equal y0, of equal y1
-    std::uint32_t order;                                      // when it joined the list
+    // Trees of the rectangles of equal y0 and of equal y1, and when it joined the list.
+    Rectangle* topLeft = nullptr;
+    Rectangle* topRight = nullptr;
+    Rectangle* bottomLeft = nullptr;
+    Rectangle* bottomRight = nullptr;
+    std::uint32_t order = 0;
 };
 
 // A connected group of candidate runs.
