@@ -83,6 +83,7 @@ void BM_NySkewDetect(benchmark::State& state) {
 BENCHMARK(BM_NySkewDetect)
     ->Arg(NY_SKEW_METHOD_LINES)
     ->Arg(NY_SKEW_METHOD_MARGIN)
+    ->Arg(NY_SKEW_METHOD_PROJECTION)
     ->Unit(benchmark::kMillisecond);
 
 void BM_NySkewStraighten(benchmark::State& state) {
@@ -100,6 +101,14 @@ void BM_NySkewDetectAndStraighten(benchmark::State& state) {
     withFreshPage(state, p);
 }
 BENCHMARK(BM_NySkewDetectAndStraighten)->Unit(benchmark::kMillisecond);
+
+void BM_NySkewProjectionAndStraighten(benchmark::State& state) {
+    SkewParams p;
+    NySkewInit32(&p, sizeof p);
+    p.Method = NY_SKEW_METHOD_PROJECTION;
+    withFreshPage(state, p);
+}
+BENCHMARK(BM_NySkewProjectionAndStraighten)->Unit(benchmark::kMillisecond);
 
 void BM_NySkewRegister(benchmark::State& state) {
     SkewParams p;

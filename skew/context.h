@@ -25,6 +25,7 @@ struct SkewContext {
     int32_t xRes = 0, yRes = 0;
     int64_t skewDx = 0, skewDy = 0;
     int64_t shiftX = 0, shiftY = 0;
+    uint16_t confidence = 0; // the projection method's, 0 to 1000
     int64_t margin = 0;      // registration: whole bytes (0: the resolution's default)
     int64_t searchWidth = 0; // margin method: whole bytes
     uint8_t operations = 0;  // NY_SKEW_* bits, 0 already turned into detect + straighten

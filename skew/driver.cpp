@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "skew/detect_lines.h"
+#include "skew/detect_projection.h"
 #include "skew/driver.h"
 #include "skew/shears.h"
 
@@ -67,6 +68,8 @@ Status operate(SkewContext& c, SkewParams& record) {
 void detectSkew(SkewContext& c) {
     if (c.method == NY_SKEW_METHOD_MARGIN)
         detectSkewFromMargin(c);
+    else if (c.method == NY_SKEW_METHOD_PROJECTION)
+        detectSkewFromProjection(c);
     else
         detectSkewFromLines(c);
 }

@@ -10,7 +10,7 @@ using frame::Status;
 
 namespace {
 
-constexpr SkewParams kDefaults{sizeof(SkewParams), 0, 0, 0, 0, 0, 400, 0, 0, 1, 0, 0, 0, {0, 0}};
+constexpr SkewParams kDefaults{sizeof(SkewParams), 0, 0, 0, 0, 0, 400, 0, 0, 1, 0, 0, 0, 0};
 
 struct SkewModule {
     static constexpr frame::ModuleInfo info = skew::moduleInfo;

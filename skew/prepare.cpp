@@ -63,7 +63,13 @@ Status prepareSkew(frame::Call& call, SkewContext& c) {
     c.shearMode = record.ShearMode;
     c.units = record.Units;
 
-    if (c.detect()) {
+    if (c.detect() && c.method == NY_SKEW_METHOD_PROJECTION) {
+        // The projection method has no search band: only a margin for registration, when one is
+        // given, needs the resolution.
+        if (record.Margin && frame::needsResolution(record.SearchUnits) && c.xRes == 0)
+            return StatusSkewNoResolution;
+        c.margin = record.Margin ? convertedLength(record.Margin, record.SearchUnits, c.xRes) / 8 : 0;
+    } else if (c.detect()) {
         if (frame::needsResolution(record.SearchUnits) && c.xRes == 0) return StatusSkewNoResolution;
         c.margin = convertedLength(record.Margin, record.SearchUnits, c.xRes) / 8;
         c.searchWidth = convertedLength(record.SearchWidth, record.SearchUnits, c.xRes);
@@ -99,6 +105,7 @@ void writeBackSkew(SkewParams& record, const SkewContext& c) {
     if (!c.detect()) return;
     record.SkewDx = frame::fromPixels(int32_t(c.skewDx), c.units, c.xRes);
     record.SkewDy = frame::fromPixels(int32_t(c.skewDy), c.units, c.yRes);
+    if (c.method == NY_SKEW_METHOD_PROJECTION) record.Confidence = c.confidence;
 }
 
 } // namespace ny::skew

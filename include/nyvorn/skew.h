@@ -12,7 +12,8 @@
  *
  * Ownership: the caller owns the descriptor, the record, the bitmap and the pixels. A call changes
  * the pixels in place (only when straightening) and writes only SkewDx and SkewDy of the record
- * (only when detecting, and only when the call succeeds). Every field of the record is read
+ * (only when detecting, and only when the call succeeds), and Confidence with the projection
+ * method. Every field of the record is read
  * whatever its Length says: always pass the whole record.
  *
  * Statuses are 16-bit values: 0 success, 10 record missing, 20 descriptor missing, 21 width not
@@ -40,9 +41,15 @@ NY_EXTERN_C_BEGIN
 #define NY_SKEW_STRAIGHTEN 0x02u
 #define NY_SKEW_REGISTER 0x04u
 
-/* Method values. */
+/* Method values. NY_SKEW_METHOD_PROJECTION measures the dominant direction of the page's text
+ * lines, rules and columns to a few hundredths of a degree over +-15 degrees (in the page's own
+ * geometry, so fax pages with unequal resolutions are measured over the same range). It writes a
+ * confidence (0 to 1000) into the record with the pair and uses no length in inches: it needs no
+ * resolution unless Margin is given in inches or millimetres for registration. A page it cannot
+ * measure (almost no ink, or lines beyond the range) gets the level pair and confidence 0. */
 #define NY_SKEW_METHOD_LINES 0u
 #define NY_SKEW_METHOD_MARGIN 1u
+#define NY_SKEW_METHOD_PROJECTION 2u
 
 /* ShearMode values; any other value shears vertically, then horizontally. */
 #define NY_SKEW_SHEAR_BOTH 0u
@@ -76,7 +83,7 @@ typedef struct SkewParams {
     uint8_t Reserved;     /* 31: ignored */
     uint8_t ShearMode;    /* 32: NY_SKEW_SHEAR_* */
     uint8_t Units;        /* 33: unit of SkewDx, SkewDy, TargetX, TargetY */
-    uint8_t Padding[2];   /* 34 */
+    uint16_t Confidence;  /* 34: output of NY_SKEW_METHOD_PROJECTION, 0 to 1000; other methods leave it */
 } SkewParams;
 
 /* The record holds no address, so both pointer sizes share one layout. */
@@ -92,6 +99,7 @@ NY_STATIC_ASSERT(offsetof(SkewParams, Method) == 29, "skew record layout");
 NY_STATIC_ASSERT(offsetof(SkewParams, SearchUnits) == 30, "skew record layout");
 NY_STATIC_ASSERT(offsetof(SkewParams, ShearMode) == 32, "skew record layout");
 NY_STATIC_ASSERT(offsetof(SkewParams, Units) == 33, "skew record layout");
+NY_STATIC_ASSERT(offsetof(SkewParams, Confidence) == 34, "skew record layout");
 #if UINTPTR_MAX == 0xFFFFFFFFu
 NY_STATIC_ASSERT(sizeof(SkewParams) == 36, "skew record is 36 bytes on 32-bit targets");
 #else

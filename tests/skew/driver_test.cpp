@@ -81,7 +81,7 @@ TEST(SkewEntry, StatusesAndTheirOrder) {
              d.XResolution = NY_QUIET, p.Operations = NY_SKEW_DETECT, p.SearchUnits = 0, p.Units = 2;
          },
          27},
-        {"unknown method", [](ImageDescriptor&, SkewParams& p) { p.Method = 2; }, 74},
+        {"unknown method", [](ImageDescriptor&, SkewParams& p) { p.Method = 3; }, 74},
         {"margin method, search width 7 pixels",
          [](ImageDescriptor&, SkewParams& p) { p.Method = 1, p.SearchUnits = 0, p.SearchWidth = 7; }, 73},
         {"margin method, search width negative after conversion",
@@ -126,7 +126,7 @@ TEST(SkewEntry, AcceptedEdges) {
     } cases[] = {
         {"Height 0 takes Rows", [](ImageDescriptor& d, SkewParams&) { d.Height = 0; }},
         {"unknown method without detection",
-         [](ImageDescriptor&, SkewParams& p) { p.Method = 2, p.Operations = 2; }},
+         [](ImageDescriptor&, SkewParams& p) { p.Method = 3, p.Operations = 2; }},
         {"margin method, search width 8 pixels",
          [](ImageDescriptor&, SkewParams& p) { p.Method = 1, p.SearchUnits = 0, p.SearchWidth = 8; }},
         {"margin negative after conversion counts as 0",

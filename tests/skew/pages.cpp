@@ -22,7 +22,7 @@ struct Canvas {
 
 // One letter-like shape standing on `base`: bars, boxes, arches, tall letters, crosses.
 void letter(Canvas& c, std::mt19937& rng, int x, int base, int w, int h) {
-    const int s = 3;
+    const int s = std::max(1, (3 * h + 10) / 20); // strokes and ascenders follow the letter height
     switch (rng() % 5) {
     case 0:
         c.fill(x, base - h, x + s, base);
@@ -36,11 +36,11 @@ void letter(Canvas& c, std::mt19937& rng, int x, int base, int w, int h) {
         c.fill(x, base - h, x + s, base), c.fill(x + w - s, base - h, x + w, base);
         break;
     case 3:
-        c.fill(x, base - h - 10, x + s, base);
+        c.fill(x, base - h - h / 2, x + s, base);
         c.fill(x, base - s, x + w, base), c.fill(x + w - s, base - h, x + w, base);
         break;
     default:
-        c.fill(x + w / 2 - 1, base - h - 8, x + w / 2 + 2, base);
+        c.fill(x + w / 2 - 1, base - h - 2 * h / 5, x + w / 2 - 1 + s, base);
         c.fill(x, base - h, x + w, base - h + s);
         break;
     }
@@ -65,12 +65,13 @@ BitImage textPage(const TextPageOptions& o, int* cornerX, int* cornerY) {
         const int right = o.width - o.right - (o.raggedRight ? int(rng() % uint32_t(o.raggedRight)) : 0);
         while (x < right) {
             const int letters = 2 + int(rng() % 8);
+            const int h = o.letterHeight;
             for (int i = 0; i < letters && x < right; ++i) {
-                const int w = 12 + int(rng() % 8);
-                letter(c, rng, x, base, std::min(w, right - x), 20);
-                x += w + 4;
+                const int w = (12 + int(rng() % 8)) * h / 20;
+                letter(c, rng, x, base, std::min(w, right - x), h);
+                x += w + 4 * h / 20;
             }
-            x += 18 + int(rng() % 10);
+            x += (18 + int(rng() % 10)) * h / 20;
         }
     }
     if (o.leftRule) c.fill(o.left - 23, 40, o.left - 20, o.height - 40);

@@ -16,6 +16,7 @@ struct TextPageOptions {
     uint32_t seed = 1;
     int left = 200, top = 260, right = 200, bottom = 200; // the level text block's margins
     int lineSpacing = 60;
+    int letterHeight = 20; // widths, strokes and gaps follow it
     int raggedRight = 300; // lines end up to this many pixels before the right margin
     bool paperIsOne = false, lsbFirst = false;
     bool leftRule = false; // a frame line down the page, 20 pixels left of the text, as on a form

@@ -1,0 +1,398 @@
+// Skew detection from projection profiles.
+//
+// When the rows of a page are summed after the page has been sheared so that its text lines are
+// level, the sums rise and fall sharply at every line's top and bottom; at any other angle the
+// lines smear across each other and the profile flattens. The method therefore looks for the
+// shear that makes the row profile sharpest, measured as the sum of squared differences between
+// neighbouring rows.
+//
+// The page is read once: the ink of every 32-pixel strip of every row is counted (rows and words of
+// paper are passed over a word at a time). Shearing then moves whole strips up or down, which costs
+// one addition per strip and row instead of moving pixels; a strip is narrow enough that a line
+// turned by 15 degrees crosses it within a few rows. The search runs from coarse to fine on merged
+// cells: a sweep over +-15 degrees in half-degree steps on cells of about 1/50 inch, a tenth-degree
+// search on cells of about 1/150 inch, and a fiftieth-degree search on rows at up to 300 rows per
+// inch, each ending in a parabola through the best score and its neighbours. Resolutions steer
+// the cell sizes only; without them the page is taken to be 11 inches tall. Angles are searched in
+// the page's own geometry, so pages with unequal resolutions (fax) are measured over the same range.
+//
+// The confidence compares the best score of the sweep with the typical one (a flat sweep means
+// nothing on the page has a direction) and with the best score more than a degree and a half away
+// (two directions of nearly equal weight make the answer a guess). A page with almost no ink, or
+// whose best angle lies at the end of the range, gets confidence 0 and is reported level.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "skew/detect_projection.h"
+
+namespace ny::skew {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRangeDegrees = 15.0;
+constexpr double kSweepStep = 1.0;   // degrees, first stage, over the whole range
+constexpr double kSearchStep = 0.1;  // degrees, second stage, six steps either side
+constexpr double kFineStep = 0.02;   // degrees, last stage, five steps either side
+constexpr int32_t kMiddleStrips = 4; // strips per cell of the second stage
+constexpr int32_t kFineStrips = 16;  // strips per cell of the last stage
+constexpr uint64_t kMinInk = 400;    // fewer ink pixels than this: nothing to measure
+constexpr int32_t kSixteenths = 16;  // fractional moves share counts between two rows in sixteenths
+
+// Bit counts of the eight bytes of a word, one count per byte.
+inline uint64_t byteCounts(uint64_t w) {
+    w = w - (w >> 1 & 0x5555555555555555u);
+    w = (w & 0x3333333333333333u) + (w >> 2 & 0x3333333333333333u);
+    return (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+}
+inline uint32_t sumOfBytes(uint32_t b) {
+    return (b * 0x01010101u) >> 24;
+}
+
+#if defined(__SSE2__)
+// The same for 16 bytes, summed into the four 32-bit lanes (one 32-pixel strip each): about
+// twice as fast on the standard page as two words at a time, where most words hold ink.
+inline __m128i stripCounts(__m128i v) {
+    const __m128i m1 = _mm_set1_epi8(0x55), m2 = _mm_set1_epi8(0x33), m4 = _mm_set1_epi8(0x0F);
+    v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi64(v, 1), m1));
+    v = _mm_add_epi8(_mm_and_si128(v, m2), _mm_and_si128(_mm_srli_epi64(v, 2), m2));
+    v = _mm_and_si128(_mm_add_epi8(v, _mm_srli_epi64(v, 4)), m4);
+    v = _mm_add_epi8(v, _mm_srli_epi32(v, 8));
+    v = _mm_add_epi8(v, _mm_srli_epi32(v, 16));
+    return _mm_and_si128(v, _mm_set1_epi32(0xFF));
+}
+#endif
+
+// Resolutions that steer the cell sizes: the page's own, or 11 inches down when it gives none.
+struct PageGeometry {
+    double xDpi, yDpi;
+    double aspect; // rows per pixel of a physical slope of 1: yRes / xRes
+};
+PageGeometry geometryOf(const SkewContext& c) {
+    PageGeometry g;
+    if (c.xRes > 0 && c.yRes > 0) {
+        g.xDpi = c.xRes, g.yDpi = c.yRes;
+    } else {
+        g.yDpi = g.xDpi = std::clamp(c.height / 11.0, 50.0, 1200.0);
+    }
+    g.aspect = g.yDpi / g.xDpi;
+    return g;
+}
+
+// A merge factor near `value`, at least 1 and at most `most` (which keeps the counts in 16 bits).
+int32_t factor(double value, int32_t most) {
+    return std::clamp(int32_t(std::lround(value)), 1, most);
+}
+
+// Scores at evenly spaced angles around a centre and the parabola through the best one.
+struct Search {
+    const InkCells& cells;
+    double aspect;
+    ProfileSpace& profile;
+    bool fractional = false;
+    int32_t edge = 0; // rows of cells left out at both ends
+
+    // Leaves out, at both ends of the page, the rows that a strip can leave at up to `degrees`
+    // either way: there the profile would rise as strips start at different rows, and a page whose
+    // ink reaches its top and bottom (noise, a dark border) would score highest where they all
+    // start together, at 0 degrees.
+    Search& reaching(double degrees) {
+        const double rows = std::tan(std::abs(degrees) * kPi / 180.0) * aspect * cells.width / 2;
+        edge = cells.border + int32_t(std::ceil(rows / cells.rowsPerCell)) + 1;
+        return *this;
+    }
+    double score(double degrees) const {
+        return projectionScore(cells, std::tan(degrees * kPi / 180.0) * aspect, edge, profile, fractional);
+    }
+    // The best of centre + i * step for |i| <= n, moved to the top of the parabola through it and
+    // its neighbours.
+    double refine(double centre, double step, int n) const {
+        std::vector<double> s(std::size_t(2 * n + 1));
+        for (int i = -n; i <= n; ++i) s[std::size_t(i + n)] = score(centre + i * step);
+        const int best = int(std::max_element(s.begin(), s.end()) - s.begin());
+        return centre + (best - n + vertexOffset(s, best)) * step;
+    }
+    // The middle of the peak among centre + i * step for |i| <= n: the centroid of the scores above
+    // half way between the window's lowest and highest, around the highest. At large angles a
+    // strip's own width smears the lines, and the top of the peak flattens into a plateau whose
+    // ripples, not the angle, decide where its highest point lies; the smear is the same on both
+    // sides, so the plateau's middle stays where the angle is. The window moves once when the peak
+    // runs into one of its ends.
+    double centre(double centre, double step, int n) const {
+        std::vector<double> s(std::size_t(2 * n + 1));
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = -n; i <= n; ++i) s[std::size_t(i + n)] = score(centre + i * step);
+            const auto [low, high] = std::minmax_element(s.begin(), s.end());
+            const double cut = (*low + *high) / 2;
+            int first = int(high - s.begin()), last = first;
+            while (first > 0 && s[std::size_t(first - 1)] > cut) --first;
+            while (last < 2 * n && s[std::size_t(last + 1)] > cut) ++last;
+            double weight = 0, moment = 0;
+            for (int i = first; i <= last; ++i) {
+                weight += s[std::size_t(i)] - cut;
+                moment += (s[std::size_t(i)] - cut) * (i - n);
+            }
+            const double offset = weight > 0 ? moment / weight : double(first - n);
+            if ((first > 0 && last < 2 * n) || pass == 1) return centre + offset * step;
+            centre += offset * step;
+        }
+        return centre;
+    }
+    // Where the parabola through s[i - 1], s[i], s[i + 1] peaks, in steps from i (0 at the ends).
+    static double vertexOffset(const std::vector<double>& s, int i) {
+        if (i == 0 || i + 1 == int(s.size())) return 0;
+        const double a = s[std::size_t(i - 1)], b = s[std::size_t(i)], c = s[std::size_t(i + 1)];
+        const double curve = a - 2 * b + c;
+        if (curve >= 0) return 0;
+        return std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
+    }
+};
+
+} // namespace
+
+void countInk(const SkewContext& c, InkStrips& cells) {
+    cells.width = c.width;
+    cells.stripWidth = kStripPixels;
+    cells.rowsPerCell = 1;
+    cells.strips = (c.width + kStripPixels - 1) / kStripPixels;
+    cells.rows = c.height;
+    cells.count.assign(std::size_t(cells.strips) * std::size_t(cells.rows), 0);
+    cells.ink = 0;
+    const uint64_t paper = c.paperIsOne ? ~uint64_t(0) : 0;
+    const int32_t fullBytes = c.width / 8, wordBytes = fullBytes / 8 * 8;
+    const int32_t lastBits = c.width % 8;
+    const uint8_t lastMask = uint8_t(lastBits == 0 ? 0 : c.lsbFirst ? (1u << lastBits) - 1 : 0xFFu << (8 - lastBits));
+    const std::size_t rows = std::size_t(cells.rows);
+#if defined(__SSE2__)
+    const __m128i paper16 = _mm_set1_epi8(char(paper));
+#endif
+    uint64_t ink = 0;
+    for (int32_t y = 0; y < c.height; ++y) {
+        const uint8_t* row = c.row(y);
+        uint8_t* column = cells.count.data() + y; // strip s of this row is column[s * rows]
+        int32_t b = 0;
+#if defined(__SSE2__)
+        for (; b + 16 <= wordBytes; b += 16) {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + b)), paper16);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF) continue;
+            alignas(16) uint32_t counts[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(counts), stripCounts(v));
+            for (int32_t k = 0; k < 4; ++k) {
+                column[std::size_t(b / 4 + k) * rows] = uint8_t(counts[k]);
+                ink += counts[k];
+            }
+        }
+#endif
+        for (; b < wordBytes; b += 8) {
+            uint64_t w;
+            std::memcpy(&w, row + b, 8);
+            w ^= paper;
+            if (!w) continue;
+            // Bytes b..b+3 are strip b / 4 and bytes b+4..b+7 the next: on a little-endian host
+            // the low and the high half of the word.
+            const uint64_t counts = byteCounts(w);
+            uint32_t first = sumOfBytes(uint32_t(counts)), second = sumOfBytes(uint32_t(counts >> 32));
+            if constexpr (std::endian::native == std::endian::big) std::swap(first, second);
+            column[std::size_t(b / 4) * rows] = uint8_t(first);
+            column[std::size_t(b / 4 + 1) * rows] = uint8_t(second);
+            ink += first + second;
+        }
+        for (int32_t b = wordBytes; b < fullBytes + (lastBits ? 1 : 0); ++b) {
+            uint8_t v = uint8_t(row[b] ^ uint8_t(paper));
+            if (b == fullBytes) v &= lastMask;
+            if (!v) continue;
+            const uint32_t n = sumOfBytes(uint32_t(byteCounts(v)));
+            column[std::size_t(b / 4) * rows] = uint8_t(column[std::size_t(b / 4) * rows] + n);
+            ink += n;
+        }
+    }
+    cells.ink = ink;
+}
+
+void mergeCells(const InkStrips& from, int32_t strips, int32_t rows, double slope, InkCells& to) {
+    to.width = from.width;
+    to.stripWidth = from.stripWidth * strips;
+    to.rowsPerCell = from.rowsPerCell * rows;
+    to.strips = (from.strips + strips - 1) / strips;
+    to.ink = from.ink;
+    // Each strip moves by the rows its middle lies below its cell's middle at `slope`, to the
+    // sixteenth of a row: its counts are shared between the two rows the move falls between, and
+    // the cells count sixteenths of a pixel. (Moves rounded to whole rows leave the cells' ink
+    // spread unevenly, which moves the top of the score by hundredths of a degree.) The cells grow
+    // by the largest move at both ends so that nothing falls off.
+    const double perCell = slope / from.rowsPerCell;
+    auto moveOf = [&](int32_t s) {
+        const int32_t g = s / strips;
+        const double cellMiddle =
+            (from.middleOf(g * strips) + from.middleOf(std::min(g * strips + strips, from.strips) - 1)) / 2;
+        return (from.middleOf(s) - cellMiddle) * perCell;
+    };
+    to.scale = slope == 0 ? 1 : kSixteenths;
+    const int32_t pad = slope == 0 ? 0 : int32_t(std::ceil(std::abs(moveOf(0)))) + 1;
+    const int32_t fromRows = from.rows, padded = fromRows + 2 * pad;
+    to.rows = (padded + rows - 1) / rows;
+    to.border = (pad + rows - 1) / rows;
+    to.count.assign(std::size_t(to.strips) * std::size_t(to.rows), 0);
+    // A cell's strips are first added up, moved, at the source's rows, then summed `rows` at a time.
+    std::vector<uint16_t> column(static_cast<std::size_t>(padded));
+    for (int32_t g = 0; g < to.strips; ++g) {
+        std::fill(column.begin(), column.end(), uint16_t(0));
+        for (int32_t s = g * strips; s < std::min(g * strips + strips, from.strips); ++s) {
+            const uint8_t* in = from.strip(s);
+            if (slope == 0) {
+                uint16_t* target = column.data();
+                for (int32_t y = 0; y < fromRows; ++y) target[y] = uint16_t(target[y] + in[y]);
+                continue;
+            }
+            // Row y moves to y - m: between y - whole - 1 (weight: the fraction) and y - whole.
+            const double m = moveOf(s), whole = std::floor(m);
+            const uint16_t upper = uint16_t(std::lround((m - whole) * kSixteenths)), lower = uint16_t(kSixteenths - upper);
+            uint16_t* target = column.data() + pad - int32_t(whole);
+            for (int32_t y = 0; y < fromRows; ++y) target[y] = uint16_t(target[y] + lower * in[y]);
+            for (int32_t y = 0; y < fromRows; ++y) target[y - 1] = uint16_t(target[y - 1] + upper * in[y]);
+        }
+        uint16_t* out = to.count.data() + std::size_t(g) * std::size_t(to.rows);
+        if (rows == 1) {
+            std::memcpy(out, column.data(), column.size() * sizeof column[0]);
+            continue;
+        }
+        for (int32_t k = 0; k < to.rows; ++k) {
+            const int32_t first = k * rows, end = std::min(first + rows, padded);
+            uint32_t sum = 0;
+            for (int32_t y = first; y < end; ++y) sum += column[std::size_t(y)];
+            out[k] = uint16_t(sum);
+        }
+    }
+}
+
+namespace {
+
+// The sharpness of profile rows [from, to).
+template <typename Sum>
+double sharpness(const std::vector<Sum>& profile, std::size_t from, std::size_t to) {
+    int64_t sum = 0;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        const int64_t d = int64_t(profile[i]) - int64_t(profile[i - 1]);
+        sum += d * d;
+    }
+    return double(sum);
+}
+
+// The profile with every strip moved by a whole number of rows, summed in `Sum`.
+template <typename Sum>
+int32_t wholeRowProfile(const InkCells& cells, const std::vector<double>& moves, std::vector<Sum>& profile) {
+    int32_t pad = 0;
+    for (const double m : moves) pad = std::max(pad, int32_t(std::abs(std::lround(m))));
+    profile.assign(std::size_t(cells.rows) + 2 * std::size_t(pad) + 1, 0);
+    const int32_t strips = cells.strips, rows = cells.rows; // locals: the stores below could alias them
+    for (int32_t s = 0; s < strips; ++s) {
+        Sum* p = profile.data() + pad - std::lround(moves[std::size_t(s)]);
+        const uint16_t* q = cells.strip(s);
+        for (int32_t y = 0; y < rows; ++y) p[y] = Sum(p[y] + q[y]);
+    }
+    return pad;
+}
+
+// The profile with every strip moved by its exact fraction of a row. A strip's counts are spread
+// over the three rows around where it lands, with the weights of a quadratic B-spline (in 64ths):
+// the score then changes smoothly with the slope instead of in steps, and the spread is the same
+// whatever the fraction. (Sharing between two rows spreads a strip more the nearer its fraction is
+// to a half, and a score of sharpness then peaks wherever the wide cells happen to land on whole
+// rows.)
+constexpr int32_t kSpreadUnits = 64;
+int32_t fractionalRowProfile(const InkCells& cells, const std::vector<double>& moves, std::vector<int32_t>& profile) {
+    int32_t pad = 0;
+    for (const double m : moves) pad = std::max(pad, int32_t(std::ceil(std::abs(m))) + 2);
+    profile.assign(std::size_t(cells.rows) + 2 * std::size_t(pad) + 1, 0);
+    const int32_t strips = cells.strips, rows = cells.rows;
+    for (int32_t s = 0; s < strips; ++s) {
+        // Row y moves to y - m = y - nearest - f, |f| <= 1/2: rows y - nearest - 1, y - nearest and
+        // y - nearest + 1 take (1/2 + f)^2 / 2, 3/4 - f^2 and (1/2 - f)^2 / 2.
+        const double m = moves[std::size_t(s)], nearest = std::round(m), f = m - nearest;
+        const int32_t above = int32_t(std::lround((0.5 + f) * (0.5 + f) / 2 * kSpreadUnits));
+        const int32_t below = int32_t(std::lround((0.5 - f) * (0.5 - f) / 2 * kSpreadUnits));
+        const int32_t centre = kSpreadUnits - above - below;
+        int32_t* p = profile.data() + pad - int32_t(nearest);
+        const uint16_t* q = cells.strip(s);
+        for (int32_t y = 0; y < rows; ++y) p[y] += centre * q[y];
+        for (int32_t y = 0; y < rows; ++y) p[y - 1] += above * q[y];
+        for (int32_t y = 0; y < rows; ++y) p[y + 1] += below * q[y];
+    }
+    return pad;
+}
+
+} // namespace
+
+double projectionScore(const InkCells& cells, double slope, int32_t edge, ProfileSpace& space, bool fractional) {
+    // Strip s moves up by the rows its middle lies below the page's middle line at this slope.
+    const double middle = cells.width / 2.0, perCell = slope / cells.rowsPerCell;
+    space.moves.resize(std::size_t(cells.strips));
+    for (int32_t s = 0; s < cells.strips; ++s) space.moves[std::size_t(s)] = (cells.middleOf(s) - middle) * perCell;
+    edge = std::min(edge, cells.rows / 2);
+    auto score = [&](const auto& profile, int32_t pad) {
+        return sharpness(profile, std::size_t(pad + edge), std::size_t(pad + cells.rows - edge));
+    };
+    if (fractional) return score(space.wide, fractionalRowProfile(cells, space.moves, space.wide));
+    // A row of the profile holds at most rowsPerCell rows of the page's width, in the cells' scale:
+    // 16 bits do when that fits, and take half the time of 32.
+    if (int64_t(cells.width) * cells.rowsPerCell * cells.scale <= UINT16_MAX)
+        return score(space.narrow, wholeRowProfile(cells, space.moves, space.narrow));
+    return score(space.wide, wholeRowProfile(cells, space.moves, space.wide));
+}
+
+ProjectionResult measureProjection(const SkewContext& c) {
+    ProjectionResult result;
+    InkStrips fine;
+    countInk(c, fine);
+    if (fine.ink < kMinInk) return result;
+    const PageGeometry g = geometryOf(c);
+    ProfileSpace profile;
+
+    // The sweep, on cells of about 1/5 inch across and 1/50 inch down.
+    auto slopeOf = [&](double degrees) { return std::tan(degrees * kPi / 180.0) * g.aspect; };
+    InkCells coarse;
+    mergeCells(fine, factor(g.xDpi / 150, 16), factor(g.yDpi / 50, 32), 0, coarse);
+    Search sweep{coarse, g.aspect, profile};
+    sweep.reaching(kRangeDegrees);
+    const int n = int(std::lround(kRangeDegrees / kSweepStep));
+    std::vector<double> scores(std::size_t(2 * n + 1));
+    for (int i = -n; i <= n; ++i) scores[std::size_t(i + n)] = sweep.score(i * kSweepStep);
+    const int best = int(std::max_element(scores.begin(), scores.end()) - scores.begin());
+    if (best == 0 || best == 2 * n) return result; // the lines lie beyond the range, if anywhere
+    double degrees = (best - n + Search::vertexOffset(scores, best)) * kSweepStep;
+
+    // Confidence: the best score against the median and against the best one well away from it.
+    std::vector<double> sorted = scores;
+    std::nth_element(sorted.begin(), sorted.begin() + n, sorted.end());
+    const double median = sorted[std::size_t(n)], top = scores[std::size_t(best)];
+    double rival = median;
+    for (int i = 0; i <= 2 * n; ++i)
+        if (std::abs(i - best) * kSweepStep > 1.5) rival = std::max(rival, scores[std::size_t(i)]);
+    const double contrast = top > 0 ? (top - median) / top : 0;
+    const double margin = top > median ? (top - rival) / (top - median) : 0;
+    result.confidence = uint16_t(std::lround(1000 * std::clamp(contrast * std::min(1.0, 2 * margin), 0.0, 1.0)));
+
+    // Two searches on finer cells, each made wide by shearing its strips at the last estimate.
+    InkCells middle;
+    mergeCells(fine, kMiddleStrips, factor(g.yDpi / 150, 16), slopeOf(degrees), middle);
+    degrees = Search{middle, g.aspect, profile}.reaching(std::abs(degrees) + 7 * kSearchStep).refine(degrees, kSearchStep, 6);
+    InkCells last;
+    mergeCells(fine, factor(kFineStrips * g.xDpi / 300, kFineStrips), factor(g.yDpi / 300, 4), slopeOf(degrees), last);
+    degrees = Search{last, g.aspect, profile, true}.reaching(std::abs(degrees) + 11 * kFineStep).centre(degrees, kFineStep, 5);
+    result.slope = slopeOf(degrees);
+    return result;
+}
+
+void detectSkewFromProjection(SkewContext& c) {
+    const ProjectionResult r = measureProjection(c);
+    c.skewDy = kProjectionSkewDy;
+    c.skewDx = -std::llround(r.slope * double(kProjectionSkewDy));
+    c.confidence = r.confidence;
+}
+
+} // namespace ny::skew
