@@ -22,7 +22,7 @@ struct Options {
     std::vector<int32_t> skew; // given pair instead of measuring
     std::string skewText;
     CleanSettings stage; // only its deskew stage runs
-    uint32_t dpi = 300;  // when the file does not say
+    uint32_t dpi = 0;    // assumed when the file does not say (and then kept in the output)
     int threshold = 128;
     bool report = false, json = false;
 };
@@ -32,6 +32,10 @@ bool straightenBy(Page& page, const Options& o, std::string& error) {
     SkewParams p = skewRecord(o.stage.skew);
     p.SkewDx = o.skew[0], p.SkewDy = o.skew[1];
     p.Operations = uint8_t(NY_SKEW_STRAIGHTEN | (o.stage.skew.target.size() == 2 ? NY_SKEW_REGISTER : 0));
+    if (page.xDpi == 0 && p.Units != 0) {
+        error = "a skew or registration point in inches or millimetres needs the page's resolution: add --dpi N";
+        return false;
+    }
     ImageDescriptor d = page.descriptor();
     if (o.stage.showBoxes) d.XResolution &= ~NY_QUIET;
     const uint16_t status = NySkew32(&d, &p);
@@ -56,8 +60,7 @@ int runDeskew(const Options& o) {
         return ExitFailed;
     }
     page = threshold(page, o.threshold);
-    if (!page.xDpi) page.xDpi = o.dpi;
-    if (!page.yDpi) page.yDpi = page.xDpi;
+    if (!page.xDpi && o.dpi) page.xDpi = page.yDpi = o.dpi;
 
     PageReport report;
     if (!o.skew.empty()) {
@@ -107,7 +110,9 @@ const bool registered =
                        "a vertical line moves DX to the right")
             ->each([o](const std::string& text) { o->skew = parsePair(text); })
             ->check(pairCheck());
-        app.add_option("--dpi", o->dpi, "Resolution to assume when the file gives none");
+        app.add_option("--dpi", o->dpi,
+                       "Resolution to assume when the file gives none (kept in the output); needed only for "
+                       "lengths in inches or millimetres");
         app.add_option("--threshold", o->threshold,
                        "Grey level below which a pixel of a grey or colour page is ink")
             ->check(CLI::Range(0, 256));

@@ -21,7 +21,7 @@ double msSince(Clock::time_point start) {
 
 std::string statusError(const char* module, uint32_t status) {
     return std::string(module) + " status " + std::to_string(status) + " (" + statusMeaning(module, status) +
-           ")";
+           (status == 27 ? "; add --dpi N" : "") + ")";
 }
 
 // Runs `call` on the page as stage `name`, timing it and counting what changed.
@@ -44,58 +44,97 @@ bool runStage(const char* name, Page& page, bool keepPicture, PageReport& report
 }
 
 #if NYVORN_HAS_NYSKEW32
-// Measures the skew and straightens the page when the measure is trusted (see skew_settings.h).
-bool deskewStage(Page& page, const CleanSettings& s, PageReport& report, std::string& error) {
+// The deskew stage's decision, made on the page as read: what to straighten by, or why not.
+struct SkewDecision {
+    SkewParams record{};
+    bool straighten = false;
+    double ms = 0;
+};
+
+std::string noResolution(const char* what) {
+    return std::string(what) + " in inches or millimetres needs the page's resolution, which the file does not "
+                               "give: add --dpi N";
+}
+
+// Measures the skew (or takes the given angle) and decides, by the safety rules of skew_settings.h,
+// whether the page is to be straightened.
+bool measureSkew(Page& page, const CleanSettings& s, PageReport& report, SkewDecision& decision,
+                 std::string& error) {
     const SkewSettings& k = s.skew;
-    StageReport stage;
-    stage.name = "deskew";
     const auto start = Clock::now();
-    SkewParams p = skewRecord(k);
+    SkewParams& p = decision.record;
+    p = skewRecord(k);
+    if (page.xDpi == 0 && !recordWithoutResolution(k, p)) {
+        error = noResolution(k.target.size() == 2 ? "a registration point" : "a margin or search band");
+        return false;
+    }
     const bool pairInPixels = p.Units == 0;
     const uint32_t xDpi = pairInPixels ? page.xDpi : 0, yDpi = pairInPixels ? page.yDpi : 0;
-    const bool registers = k.target.size() == 2;
-    bool straighten = false;
     if (k.angle) {
         report.measured = true;
         report.skewDegrees = *k.angle;
         p.Units = 0; // the pair below is in pixels; registration then takes its point in pixels too
         skewPair(*k.angle, page.xDpi, page.yDpi, p.SkewDx, p.SkewDy);
-        straighten = *k.angle != 0;
-    } else {
-        const uint64_t pixels = uint64_t(page.width) * uint64_t(page.height);
-        if (double(inkPixels(page)) < k.minInk * double(pixels)) {
-            report.skewNote = "blank or sparse page, left unrotated";
-        } else {
-            p.Operations = NY_SKEW_DETECT;
-            ImageDescriptor d = page.descriptor();
-            if (s.showBoxes) d.XResolution &= ~NY_QUIET;
-            const uint16_t status = NySkew32(&d, &p);
-            if (status != 0) {
-                error = statusError("NySkew32", status);
-                return false;
-            }
-            if (p.SkewDy <= 0 || std::abs(p.SkewDx) > p.SkewDy) {
-                report.skewNote = "no usable skew found, left unrotated";
-            } else {
-                report.measured = true;
-                report.skewDx = p.SkewDx, report.skewDy = p.SkewDy;
-                report.skewDegrees = skewDegrees(p.SkewDx, p.SkewDy, xDpi, yDpi);
-                const double size = std::fabs(report.skewDegrees);
-                char note[160];
-                if (size > k.maxAngle) {
-                    std::snprintf(note, sizeof note, "beyond --max-angle %.2f, left unrotated", k.maxAngle);
-                    report.skewNote = note;
-                } else if (size < k.minAngle) {
-                    std::snprintf(note, sizeof note, "below --min-angle %.2f, not rotated", k.minAngle);
-                    report.skewNote = note;
-                } else {
-                    straighten = p.SkewDx != 0;
-                }
-            }
+        decision.straighten = *k.angle != 0;
+        decision.ms = msSince(start);
+        return true;
+    }
+    const uint64_t pixels = uint64_t(page.width) * uint64_t(page.height);
+    if (double(inkPixels(page)) < k.minInk * double(pixels)) {
+        report.skewNote = "blank or sparse page, left unrotated";
+        decision.ms = msSince(start);
+        return true;
+    }
+    p.Operations = NY_SKEW_DETECT;
+    ImageDescriptor d = page.descriptor();
+    if (s.showBoxes) d.XResolution &= ~NY_QUIET;
+    // Detection writes no pixel, so the page as read is measured in place.
+    const uint16_t status = NySkew32(&d, &p);
+    decision.ms = msSince(start);
+    if (status != 0) {
+        error = statusError("NySkew32", status);
+        return false;
+    }
+    char note[160];
+    if (p.Method == NY_SKEW_METHOD_PROJECTION) {
+        report.confidence = p.Confidence / 1000.0;
+        if (report.confidence < k.minConfidence) {
+            std::snprintf(note, sizeof note, "confidence %.2f below --min-confidence %.2f, left unrotated",
+                          report.confidence, k.minConfidence);
+            report.skewNote = note;
+            return true;
         }
     }
-    if (!s.detectOnly && (straighten || registers)) {
-        if (!straighten) p.SkewDx = 0, p.SkewDy = 0; // the module's level pair
+    if (p.SkewDy <= 0 || std::abs(p.SkewDx) > p.SkewDy) {
+        report.skewNote = "no usable skew found, left unrotated";
+        return true;
+    }
+    report.measured = true;
+    report.skewDx = p.SkewDx, report.skewDy = p.SkewDy;
+    report.skewDegrees = skewDegrees(p.SkewDx, p.SkewDy, xDpi, yDpi);
+    const double size = std::fabs(report.skewDegrees);
+    if (size > k.maxAngle) {
+        std::snprintf(note, sizeof note, "beyond --max-angle %.2f, left unrotated", k.maxAngle);
+        report.skewNote = note;
+    } else if (size < k.minAngle) {
+        std::snprintf(note, sizeof note, "below --min-angle %.2f, not rotated", k.minAngle);
+        report.skewNote = note;
+    } else {
+        decision.straighten = p.SkewDx != 0;
+    }
+    return true;
+}
+
+// Straightens (and registers, when asked) as decided.
+bool applySkew(Page& page, const CleanSettings& s, SkewDecision& decision, PageReport& report,
+               std::string& error) {
+    StageReport stage;
+    stage.name = "deskew";
+    const auto start = Clock::now();
+    SkewParams& p = decision.record;
+    const bool registers = s.skew.target.size() == 2;
+    if (!s.detectOnly && (decision.straighten || registers)) {
+        if (!decision.straighten) p.SkewDx = 0, p.SkewDy = 0; // the module's level pair
         p.Operations = uint8_t(NY_SKEW_STRAIGHTEN | (registers ? NY_SKEW_REGISTER : 0));
         ImageDescriptor d = page.descriptor();
         if (s.showBoxes) d.XResolution &= ~NY_QUIET;
@@ -104,9 +143,9 @@ bool deskewStage(Page& page, const CleanSettings& s, PageReport& report, std::st
             error = statusError("NySkew32", status);
             return false;
         }
-        report.straightened = straighten;
+        report.straightened = decision.straighten;
     }
-    stage.ms = msSince(start);
+    stage.ms = decision.ms + msSince(start);
     report.stages.push_back(std::move(stage));
     return true;
 }
@@ -213,6 +252,11 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
     (void)counter, (void)keepPictures;
     const bool changes = !s.detectOnly;
     report.showBoxes = s.showBoxes;
+#if NYVORN_HAS_NYSKEW32
+    // The skew is measured on the page as read: despeckling smooths small pages into false slopes.
+    SkewDecision skew;
+    if (s.deskew && !measureSkew(page, s, report, skew, error)) return false;
+#endif
 #if NYVORN_HAS_NYDSPK32
     if (s.despeckle && changes) {
         const DespeckleParams crop = despeckleRecord(s.speck, false, true);
@@ -234,7 +278,7 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
     }
 #endif
 #if NYVORN_HAS_NYSKEW32
-    if (s.deskew && !deskewStage(page, s, report, error)) return false;
+    if (s.deskew && !applySkew(page, s, skew, report, error)) return false;
 #endif
 #if NYVORN_HAS_NYLINE32
     if (s.lines && changes) {
@@ -299,6 +343,10 @@ std::string describe(const PageReport& r) {
                       : a < 0 ? "counter-clockwise"
                               : "(level)");
         text += part;
+        if (r.confidence) {
+            std::snprintf(part, sizeof part, " (confidence %.2f)", *r.confidence);
+            text += part;
+        }
         if (r.straightened) text += ", straightened";
     }
     if (!r.skewNote.empty()) text += (text.empty() ? "" : ", ") + r.skewNote;
@@ -346,6 +394,12 @@ std::string describeJson(const PageReport& r, const std::string& input, const st
         j += std::string(",\"skew_degrees\":") + number;
     } else {
         j += ",\"skew_degrees\":null";
+    }
+    if (r.confidence) {
+        std::snprintf(number, sizeof number, "%.3f", *r.confidence);
+        j += std::string(",\"skew_confidence\":") + number;
+    } else {
+        j += ",\"skew_confidence\":null";
     }
     j += std::string(",\"straightened\":") + (r.straightened ? "true" : "false");
     j += ",\"note\":" + (r.skewNote.empty() ? std::string("null") : jsonString(r.skewNote));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,7 @@ struct PageReport {
     std::vector<StageReport> stages;
     bool measured = false;          // a skew was measured (or given)
     double skewDegrees = 0;         // see the sign convention in skew_settings.h
+    std::optional<double> confidence; // the projection method's, 0 to 1
     int32_t skewDx = 0, skewDy = 0; // the measured pair, in the deskew stage's units
     bool straightened = false;
     std::string skewNote; // why the page was left unrotated, when it was

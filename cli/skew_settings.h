@@ -21,7 +21,7 @@
 namespace nyvorn::cli {
 
 struct SkewSettings {
-    std::string method = "lines";
+    std::string method = "projection";
     std::string shear = "both";
     std::string searchUnits = "in100";
     uint32_t margin = 0, searchWidth = 400;
@@ -31,6 +31,8 @@ struct SkewSettings {
     double maxAngle = 5.0;       // larger measured corrections are refused
     double minAngle = 0.05;      // smaller ones are not worth a rotation
     double minInk = 0.001;       // pages with less ink than this share of their pixels are left alone
+    double minConfidence = 0.3;  // the projection method's measures below this are not trusted
+    bool searchGiven = false;    // --margin, --search-width or --search-units was given
     std::optional<double> angle; // apply this angle instead of measuring
 };
 
@@ -57,17 +59,29 @@ inline CLI::Validator pairCheck() {
 
 inline void addSkewOptions(CLI::App& app, SkewSettings& s, const std::string& prefix = "") {
     const std::string p = "--" + prefix;
-    app.add_option(p + "method", s.method, "How to measure: lines (text lines) or margin (left margin)")
-        ->check(CLI::IsMember({"lines", "margin"}))
+    app.add_option(p + "method", s.method,
+                   "How to measure: projection (the dominant direction of text, rules and columns, to "
+                   "hundredths of a degree, with a confidence), lines (text lines) or margin (left margin)")
+        ->check(CLI::IsMember({"projection", "lines", "margin"}))
+        ->capture_default_str();
+    app.add_option("--min-confidence", s.minConfidence,
+                   "Leave the page unrotated when the projection method's confidence (0 to 1) is lower")
+        ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
     app.add_option(p + "shear", s.shear, "Shears to apply: both, horizontal or vertical")
         ->check(CLI::IsMember({"both", "horizontal", "vertical"}))
         ->capture_default_str();
-    app.add_option(p + "margin", s.margin, "Border distance that the margin search and registration skip");
+    auto given = [&s](const std::string&) { s.searchGiven = true; };
+    app.add_option(p + "margin", s.margin, "Border distance that the margin search and registration skip")
+        ->each(given);
     app.add_option(p + "search-width", s.searchWidth, "Width of the band searched for the left margin")
+        ->each(given)
         ->capture_default_str();
-    app.add_option(p + "search-units", s.searchUnits, "Unit of the margin and search width: px, in100, mm")
+    app.add_option(p + "search-units", s.searchUnits,
+                   "Unit of the margin and search width: px, in100, mm (pages without a resolution take the "
+                   "default band as 1200 px)")
         ->check(CLI::IsMember({"px", "in100", "mm"}))
+        ->each(given)
         ->capture_default_str();
     app.add_option(p + "register", s.targetText, "Move the content's top-left corner to X,Y")
         ->each([&s](const std::string& text) { s.target = parsePair(text); })
@@ -92,7 +106,9 @@ inline void addSkewOptions(CLI::App& app, SkewSettings& s, const std::string& pr
 inline SkewParams skewRecord(const SkewSettings& s) {
     SkewParams p;
     NySkewInit32(&p, sizeof p);
-    p.Method = s.method == "margin" ? NY_SKEW_METHOD_MARGIN : NY_SKEW_METHOD_LINES;
+    p.Method = s.method == "margin" ? NY_SKEW_METHOD_MARGIN
+               : s.method == "lines" ? NY_SKEW_METHOD_LINES
+                                     : NY_SKEW_METHOD_PROJECTION;
     p.ShearMode = s.shear == "horizontal" ? NY_SKEW_SHEAR_HORIZONTAL
                   : s.shear == "vertical" ? NY_SKEW_SHEAR_VERTICAL
                                           : NY_SKEW_SHEAR_BOTH;
@@ -102,6 +118,21 @@ inline SkewParams skewRecord(const SkewSettings& s) {
     p.Units = skewUnitCode(s.units);
     if (s.target.size() == 2) p.TargetX = s.target[0], p.TargetY = s.target[1];
     return p;
+}
+
+// The record for a page without a resolution: lengths in inches or millimetres that the user did
+// not ask for become pixels (the margin method's default band of 4 inches is 1200 pixels, as at
+// 300 dpi). False when a length the user gave, or the registration point, needs the resolution.
+inline bool recordWithoutResolution(const SkewSettings& s, SkewParams& p) {
+    if (p.Units != 0 && s.target.size() == 2) return false;
+    if (p.SearchUnits == 0 || (p.Margin == 0 && p.Method != NY_SKEW_METHOD_MARGIN)) {
+        p.SearchUnits = 0;
+        return true;
+    }
+    if (s.searchGiven) return false;
+    p.SearchUnits = 0;
+    p.SearchWidth = p.SearchWidth * 3;
+    return true;
 }
 
 // The angle of a pair in pixels, in degrees (see the sign convention above). Resolutions of 0 count

@@ -319,7 +319,8 @@ TEST(Clean, StandardFormComesOutLevelAndClean) {
     const Outcome r =
         nyvorn(dir, "clean " + dir.path("form.bmp").string() + " " + dir.path("out.tif").string());
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("deg clockwise, straightened"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("deg clockwise (confidence"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(", straightened"), std::string::npos) << r.err;
     const Page out = load(dir.path("out.tif")).at(0);
     EXPECT_LT(std::fabs(measuredSkew(out)), 0.1);
 #if NYVORN_HAS_NYLINE32
@@ -391,6 +392,77 @@ TEST(Clean, DeskewSignAndSafety) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("blank or sparse page"), std::string::npos) << r.err;
     EXPECT_EQ(differing(load(dir.path("out.tif")).at(0), blank), 0u);
+}
+
+// The angle a real run applies is the one --detect-only reports, measured on the page as read;
+// level forms stay level; a page just beyond --max-angle and a page of noise are left whole.
+TEST(Clean, DeskewDecisionsOnTheAccurateAngle) {
+    TempDir dir;
+    auto skewOf = [](const std::string& json) {
+        const auto at = json.find("\"skew_degrees\":");
+        return at == std::string::npos || json.compare(at + 15, 4, "null") == 0 ? std::nan("")
+                                                                              : std::stod(json.substr(at + 15));
+    };
+    const Page turned = toPage(smallForm(2.3, 4));
+    save(turned, dir.path("turned.tif"));
+    const Outcome detect = nyvorn(dir, "clean --json --detect-only " + dir.path("turned.tif").string() + " x.tif");
+    const Outcome real = nyvorn(dir, "clean --json -f " + dir.path("turned.tif").string() + " " +
+                                         dir.path("out.tif").string());
+    ASSERT_EQ(detect.code, 0) << detect.err;
+    ASSERT_EQ(real.code, 0) << real.err;
+    EXPECT_NEAR(skewOf(detect.out), 2.3, 0.05) << detect.out;
+    EXPECT_EQ(skewOf(detect.out), skewOf(real.out)) << real.out;
+    EXPECT_NE(real.out.find("\"skew_confidence\":0."), std::string::npos) << real.out;
+
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        save(toPage(smallForm(0, seed), 150, 150), dir.path("level.tif"));
+        const Outcome r = nyvorn(dir, "clean --json --detect-only " + dir.path("level.tif").string() + " x.tif");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_LT(std::fabs(skewOf(r.out)), 0.02) << r.out;
+        EXPECT_NE(r.out.find("\"straightened\":false"), std::string::npos) << r.out;
+    }
+
+    const Page beyond = toPage(smallForm(5.25, 5));
+    save(beyond, dir.path("beyond.tif"));
+    Outcome r = nyvorn(dir, "clean -f --stages deskew " + dir.path("beyond.tif").string() + " " +
+                                dir.path("out.tif").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("beyond --max-angle 5.00"), std::string::npos) << r.err;
+    EXPECT_EQ(differing(load(dir.path("out.tif")).at(0), beyond), 0u);
+
+    Page noise;
+    noise.allocate(800, 600, 1);
+    noise.xDpi = noise.yDpi = 300;
+    uint32_t state = 12345;
+    for (uint8_t& byte : noise.pixels) byte = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+    save(noise, dir.path("noise.tif"));
+    r = nyvorn(dir, "clean -f --stages deskew " + dir.path("noise.tif").string() + " " + dir.path("out.tif").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("below --min-confidence"), std::string::npos) << r.err;
+    EXPECT_EQ(differing(load(dir.path("out.tif")).at(0), noise), 0u);
+}
+
+// A page file without a resolution goes through every subcommand with its defaults, and no output
+// gets a resolution; only a length the user gave in inches asks for --dpi.
+TEST(Clean, PagesWithoutResolution) {
+    TempDir dir;
+    save(toPage(smallForm(1.2, 6), 0, 0), dir.path("page.bmp"));
+    const std::string in = dir.path("page.bmp").string(), out = dir.path("out.bmp").string();
+    const std::vector<std::string> commands = {"clean", "deskew", "despeckle", "lines", "convert",
+                                               "stamp --text Batch"};
+    for (const std::string& command : commands) {
+        fs::remove(out);
+        const Outcome r = nyvorn(dir, command + " " + in + " " + out);
+        EXPECT_EQ(r.code, 0) << command << ": " << r.err;
+        if (r.code != 0) continue;
+        const std::vector<Page> pages = load(out);
+        ASSERT_EQ(pages.size(), 1u) << command;
+        EXPECT_EQ(pages[0].xDpi, 0u) << command;
+        EXPECT_EQ(pages[0].yDpi, 0u) << command;
+    }
+    const Outcome r = nyvorn(dir, "clean -f --deskew-margin 50 " + in + " " + out);
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("add --dpi N"), std::string::npos) << r.err;
 }
 #endif
 
