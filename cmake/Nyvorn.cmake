@@ -84,6 +84,16 @@ function(ny_library_version target version description)
                                                  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 endfunction()
 
+# ny_library_name(<variable> <target>): the name of one of the kit's libraries, as in lib<name>.so
+# and <name>.pc (the target's OUTPUT_NAME where it has one: ny_platform is NyPlatform).
+function(ny_library_name variable target)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  set(${variable} ${name} PARENT_SCOPE)
+endfunction()
+
 # ny_add_test(<name> SOURCES <files...> LIBS <libs...>)
 # One GoogleTest executable, registered with CTest test by test. Under the Windows build the
 # tests run through CMAKE_CROSSCOMPILING_EMULATOR (Wine).

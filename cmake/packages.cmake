@@ -54,6 +54,8 @@ string(JOIN "\n" CPACK_COMPONENT_TOOLS_DESCRIPTION
 
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME kelvaro)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION graphics)
+# Qt loads its platform plugins at run time, so dpkg-shlibdeps cannot see that the window needs them.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS qt6-qpa-plugins)
 set(CPACK_COMPONENT_WINDOW_DEPENDS runtime)
 string(JOIN "\n" CPACK_COMPONENT_WINDOW_DESCRIPTION
   "Board-reading window of the Nyvorn kit"
