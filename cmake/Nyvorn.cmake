@@ -1,9 +1,14 @@
 # Helpers shared by the module folders.
 set(NYVORN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# ny_add_module(<Name> SOURCES <export files...> LIBS <static libs...>)
+# ny_add_module(<Name> VERSION <major.minor> DESCRIPTION <text> SOURCES <export files...>
+#               LIBS <static libs...>)
 # Builds the shared library <Name> (lib<Name>.so on Linux, <Name>.dll on Windows) from the
-# module's export file(s) and its static libraries. The exported names are exactly those of
+# module's export file(s) and its static libraries. VERSION is the version the module reports
+# (its GetVersion word, major * 65536 + minor; tests/abi/versions_test.cpp holds them to it): on
+# Linux the file is lib<Name>.so.<major>.<minor> with the SONAME lib<Name>.so.<major>. DESCRIPTION
+# is the module's job in a few words, for its pkg-config file. Hosts in this build link
+# Nyvorn::<Name>, the name the installed CMake package gives it too. The exported names are exactly those of
 # <Name>.def beside the CMakeLists.txt (plain names, one a line under EXPORTS).
 # On Linux a version script is generated from it. On Windows the names get the argument-size
 # suffix of their __stdcall definitions (cmake/stdcall_def.cmake), the linker exports them
@@ -11,10 +16,13 @@ set(NYVORN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # find the plain names with GetProcAddress and C and C++ callers link against the import library.
 # The DLL links the C and C++ runtimes statically and needs only the system's own libraries.
 function(ny_add_module name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "VERSION;DESCRIPTION" "SOURCES;LIBS" ${ARGN})
   set(def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.def)
   if(NOT EXISTS ${def})
     message(FATAL_ERROR "${name}: ${def} is missing")
+  endif()
+  if(NOT ARG_VERSION MATCHES "^([0-9]+)\\.[0-9]+$" OR NOT ARG_DESCRIPTION)
+    message(FATAL_ERROR "${name}: VERSION <major.minor> and DESCRIPTION are required")
   endif()
   set_property(GLOBAL APPEND PROPERTY NYVORN_MODULES ${name})
   if(WIN32)
@@ -61,6 +69,29 @@ function(ny_add_module name)
     endif()
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${script})
   endif()
+  ny_library_version(${name} ${ARG_VERSION} "${ARG_DESCRIPTION}")
+  add_library(Nyvorn::${name} ALIAS ${name})
+endfunction()
+
+# ny_library_version(<target> <major.minor> <description>)
+# The version and description of one of the kit's shared libraries, and the public headers as its
+# include folder (in the build tree and, once installed, in the installed tree).
+function(ny_library_version target version description)
+  string(REGEX MATCH "^[0-9]+" major ${version})
+  set_target_properties(${target} PROPERTIES VERSION ${version} SOVERSION ${major}
+                                             NYVORN_DESCRIPTION "${description}")
+  target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+                                                 $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+endfunction()
+
+# ny_library_name(<variable> <target>): the name of one of the kit's libraries, as in lib<name>.so
+# and <name>.pc (the target's OUTPUT_NAME where it has one: ny_platform is NyPlatform).
+function(ny_library_name variable target)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  set(${variable} ${name} PARENT_SCOPE)
 endfunction()
 
 # ny_add_test(<name> SOURCES <files...> LIBS <libs...>)

@@ -64,10 +64,15 @@ std::string QtServices::cacheFolder() {
 
 void* QtServices::bind(QLibrary& library, const char* name, const char* routine, std::string& why) {
     if (!library.isLoaded()) {
-        library.setFileName(QDir(QCoreApplication::applicationDirPath()).filePath(name));
-        if (!library.load()) {
-            library.setFileName(name);
-            library.load();
+        // Beside the program (the build tree), then in the library folder of an installed kit, then
+        // wherever the system looks.
+        const QDir programFolder(QCoreApplication::applicationDirPath());
+        const QString files[] = {programFolder.filePath(name),
+                                 programFolder.filePath(QStringLiteral(KELVARO_READER_FOLDER "/") + name),
+                                 QString(name)};
+        for (const QString& file : files) {
+            library.setFileName(file);
+            if (library.load()) break;
         }
         if (!library.isLoaded()) {
             why = std::string("The library ") + name +

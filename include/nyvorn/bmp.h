@@ -17,7 +17,14 @@
  * without its end mark) or a seek failed, 84 a write to the file did not complete, 85 not a BMP
  * file, 87 a bit count and compression that cannot be read, sizes that cannot be an image (row or
  * block beyond 2^31 - 1 bytes, a width or height of -2^31), RLE data for a top-down picture or an
- * RLE run outside the image, 92 no memory for the pixels. */
+ * RLE run outside the image, 92 no memory for the pixels.
+ *
+ * Example: examples/support.c reads and writes pages with NyBmpReadDIB and NyBmpWriteDIB and
+ * passes the header to every module's DIB form, so a page stays upright and keeps its width.
+ * NyBmpRead hands out the rows in file order (most files store the bottom row first) and NyBmpWrite
+ * takes row 0 as the top row and the padded row length (BytesPerRow rounded up to 4 bytes, times 8)
+ * as the width: a page read with the one and written with the other comes out upside down and, unless
+ * its width is a multiple of 32, wider. */
 #ifndef NYVORN_BMP_H
 #define NYVORN_BMP_H
 

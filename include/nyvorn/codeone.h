@@ -17,7 +17,10 @@
  * below 2^31; a DIB whose row length comes to 2^31 bytes or more gives 32). The writer paints in
  * place and takes memory only for the symbol (at most a version H symbol's codewords), never in
  * proportion to the image; the bitmap form copies the bitmap's bits, which must stay below 2^31
- * bytes (32 otherwise), before it allocates the copy. */
+ * bytes (32 otherwise), before it allocates the copy.
+ *
+ * Example: examples/write_symbol.c paints a symbol into a page read from a BMP file through
+ * NyCodeOneWriteDIB. */
 #ifndef NYVORN_CODEONE_H
 #define NYVORN_CODEONE_H
 

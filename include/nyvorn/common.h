@@ -7,7 +7,13 @@
  * Layout: every record is a plain little-endian struct. On 32-bit targets each record has exactly
  * the documented size and offsets (the image descriptor is 48 bytes, `Pixels` at 20, `MemoryHandle`
  * at 40, `LsbFirst` at 44). On 64-bit targets address and handle fields are 8 bytes with natural
- * alignment; nothing else changes. The layouts are checked at compile time below. */
+ * alignment; nothing else changes. The layouts are checked at compile time below.
+ *
+ * Examples: examples/ (installed in share/doc/Nyvorn/examples) holds short C and C++ programs
+ * for the common tasks. Report boxes: every operation ends with one (module, version, status, time)
+ * unless the descriptor's XResolution carries NY_QUIET (a BMP read: NY_BMP_MODE_QUIET in its
+ * record's Mode); a Linux host silences or captures all of them with one call, NyPlatformSetMessageHandler (platform.h; examples/clean_page.c captures them,
+ * examples/measure_skew.cpp silences them). NyStatusText (status.h) says what a status means. */
 #ifndef NYVORN_COMMON_H
 #define NYVORN_COMMON_H
 

@@ -28,7 +28,10 @@
  * below 2^31; a DIB whose row length comes to 2^31 bytes or more gives 32). The call works in
  * place; the speck filter takes row lists of a few bytes per byte of one row, checked for size
  * before they are taken, and the bitmap form copies the bitmap's bits, which must stay below 2^31
- * bytes (32 otherwise), before it allocates the copy. */
+ * bytes (32 otherwise), before it allocates the copy.
+ *
+ * Example: examples/clean_page.c removes the specks of a page read from a BMP file through
+ * NyDspkDIB32. */
 #ifndef NYVORN_DESPECKLE_H
 #define NYVORN_DESPECKLE_H
 

@@ -28,7 +28,10 @@
  * file; 87 a kind of picture that cannot be read (a BMP kind that Ny1bmp32 refuses, a TIFF or PNG
  * file in a build without them, sizes beyond 2^31 - 1 bytes); 86 a picture beyond the largest (below);
  * 92 no memory for the pixels. After a
- * failure the descriptor holds no memory. */
+ * failure the descriptor holds no memory.
+ *
+ * Example: examples/read_symbols.c reads a picture with Ny1ReadDIB and hands it to the symbol
+ * reader. */
 #ifndef NYVORN_IMAGE_READER_H
 #define NYVORN_IMAGE_READER_H
 

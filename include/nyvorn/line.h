@@ -12,7 +12,10 @@
  *      reported (warning box and debugger output) and the pixels are unchanged;
  *   41 (StatusLineTooLarge) the image is wider or taller than 32 767 pixels: positions inside the
  *      module are 16-bit, so it is refused and the pixels are unchanged;
- *   20 also when the descriptor gives neither a pixel address nor a memory handle. */
+ *   20 also when the descriptor gives neither a pixel address nor a memory handle.
+ *
+ * Example: examples/clean_page.c removes the ruled lines of a page read from a BMP file through
+ * NyLineDIB32. */
 #ifndef NYVORN_LINE_H
 #define NYVORN_LINE_H
 

@@ -7,7 +7,10 @@
  * returns at once.
  *
  * Ownership: a block or bitmap belongs to whoever made it (a host, or a module that documents
- * handing it out, such as the BMP reader's pixel block) until it is freed or deleted. */
+ * handing it out, such as the BMP reader's pixel block) until it is freed or deleted.
+ *
+ * Examples: examples/clean_page.c captures the modules' report boxes with a message handler,
+ * examples/measure_skew.cpp silences them with one that shows nothing; either is one call. */
 #ifndef NYVORN_PLATFORM_H
 #define NYVORN_PLATFORM_H
 

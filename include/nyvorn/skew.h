@@ -28,7 +28,10 @@
  * place; its working memory is a few arrays of one entry per row, column or strip, taken before any
  * pixel changes, so running out of it gives 92 with the image as it was. The bitmap form copies
  * the bitmap's bits, which must stay below 2^31 bytes (32 otherwise), before it allocates the
- * copy. */
+ * copy.
+ *
+ * Examples: examples/measure_skew.cpp measures only; examples/clean_page.c straightens a page
+ * read from a BMP file through NySkewDIB32. */
 #ifndef NYVORN_SKEW_H
 #define NYVORN_SKEW_H
 

@@ -39,7 +39,10 @@
  *   32 header's biSize not 40
  *   86 a picture beyond the largest (below)
  *   92 no memory for the working picture or the result list
- *   99 an unexpected internal failure */
+ *   99 an unexpected internal failure
+ *
+ * Example: examples/read_symbols.c prints every symbol of a picture and releases the result
+ * list. */
 #ifndef NYVORN_SYMBOL_READER_H
 #define NYVORN_SYMBOL_READER_H
 

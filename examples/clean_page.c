@@ -1,0 +1,63 @@
+/* clean_page: the whole clean-up of a scanned 1-bit page read from a BMP file, written back to a
+ * BMP file upright and with its own width.
+ *
+ *     clean_page scan.bmp clean.bmp
+ *
+ * Specks go first (they would disturb the skew measurement), then the page is straightened, then
+ * the ruled lines are removed from the straight page. Every step uses the DIB entry form with the
+ * header that the reader filled: support.h says why the plain descriptor forms would write the
+ * page upside down and 16 pixels wider.
+ *
+ * Each operation ends with a report box (module, version, status, time) unless its descriptor
+ * carries the NY_QUIET bit; on Linux a box without a message handler goes to standard error. This
+ * program captures the boxes instead, with one call: NyPlatformSetMessageHandler. */
+#include <stdio.h>
+
+#include "nyvorn/despeckle.h"
+#include "nyvorn/line.h"
+#include "nyvorn/platform.h"
+#include "nyvorn/skew.h"
+#include "support.h"
+
+/* Receives every box the modules show: print it as one line, and answer OK. */
+static int NY_CALL captureBox(void* context, void* owner, const char* text, const char* title,
+                              uint32_t style) {
+    int* boxes = (int*)context;
+    printf("box %d:", ++*boxes);
+    for (const char* c = text; *c; ++c) putchar(*c == '\n' || *c == '\t' ? ' ' : *c);
+    putchar('\n');
+    (void)owner, (void)title, (void)style;
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s in.bmp out.bmp\n", argv[0]);
+        return 2;
+    }
+    int boxes = 0;
+    NyPlatformSetMessageHandler(captureBox, &boxes);
+
+    PageFile page;
+    if (failed(argv[1], "Ny1bmp32", readPage(argv[1], &page))) return 1;
+    const NyBitmapInfoHeader* header = &page.header.Header;
+
+    DespeckleParams specks;
+    NyDspkInit32(&specks, sizeof specks);
+    specks.Despeckle = 1; /* the speck filter is off by default */
+    SkewParams skew;
+    NySkewInit32(&skew, sizeof skew); /* measure, then straighten */
+    LineParams lines;
+    NyLineInit32(&lines, sizeof lines);
+
+    int status = failed("specks", "NyDspk32", NyDspkDIB32(&page.image, &specks, header)) ||
+                 failed("skew", "NySkew32", NySkewDIB32(&page.image, &skew, header)) ||
+                 failed("lines", "NyLine32", NyLineDIB32(&page.image, &lines, header)) ||
+                 failed(argv[2], "Ny1bmp32", writePage(argv[2], &page));
+    if (!status)
+        printf("%s: %d x %d pixels, skew %d in %d rows straightened\n", argv[2], (int)header->biWidth,
+               (int)(header->biHeight < 0 ? -header->biHeight : header->biHeight), (int)skew.SkewDx,
+               (int)skew.SkewDy);
+    freePage(&page);
+    return status;
+}
