@@ -45,13 +45,23 @@ int main(int argc, char** argv) {
     DespeckleParams specks;
     NyDspkInit32(&specks, sizeof specks);
     specks.Despeckle = 1; /* the speck filter is off by default */
+    /* The skew is measured on the page as read, with the accurate method, before the speck filter
+     * smooths the letters' edges; the page is straightened by that pair after it. */
     SkewParams skew;
-    NySkewInit32(&skew, sizeof skew); /* measure, then straighten */
+    NySkewInit32(&skew, sizeof skew);
+    skew.Method = NY_SKEW_METHOD_PROJECTION;
+    skew.Operations = NY_SKEW_DETECT;
+    SkewParams straighten = skew;
     LineParams lines;
     NyLineInit32(&lines, sizeof lines);
 
-    int status = failed("specks", "NyDspk32", NyDspkDIB32(&page.image, &specks, header)) ||
-                 failed("skew", "NySkew32", NySkewDIB32(&page.image, &skew, header)) ||
+    int status = failed("skew", "NySkew32", NySkewDIB32(&page.image, &skew, header)) ||
+                 failed("specks", "NyDspk32", NyDspkDIB32(&page.image, &specks, header));
+    if (!status) {
+        straighten.Operations = NY_SKEW_STRAIGHTEN;
+        straighten.SkewDx = skew.SkewDx, straighten.SkewDy = skew.SkewDy;
+    }
+    status = status || failed("straighten", "NySkew32", NySkewDIB32(&page.image, &straighten, header)) ||
                  failed("lines", "NyLine32", NyLineDIB32(&page.image, &lines, header)) ||
                  failed(argv[2], "Ny1bmp32", writePage(argv[2], &page));
     if (!status)

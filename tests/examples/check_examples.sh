@@ -20,9 +20,9 @@ grep -Eq ': skew -[0-9]+ in [0-9]+ rows: 1\.[0-9]+ degrees clockwise$' "$out/ske
 # The two take the same steps with the same settings; the tool holds a page top row first, the
 # example in the file's order, and on the straightened page line removal decides about a hundred
 # bytes differently for it. An upside-down page differs in every row with ink, a wider one in its
-# size. The three report boxes reach the program's handler, none reaches standard error.
+# size. The four report boxes reach the program's handler, none reaches standard error.
 "$bin/clean_page" "$page" "$out/clean.bmp" >"$out/clean.txt" 2>"$out/clean.err"
-[ "$(grep -c '^box [0-9]:.*Status 0' "$out/clean.txt")" = 3 ] || fail "clean_page: $(cat "$out/clean.txt")"
+[ "$(grep -c '^box [0-9]:.*Status 0' "$out/clean.txt")" = 4 ] || fail "clean_page: $(cat "$out/clean.txt")"
 [ ! -s "$out/clean.err" ] || fail "clean_page wrote to standard error: $(cat "$out/clean.err")"
 [ "$(size_of "$out/clean.bmp")" = "$(size_of "$page")" ] ||
   fail "clean_page: $(size_of "$out/clean.bmp") from $(size_of "$page")"
