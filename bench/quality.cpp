@@ -39,7 +39,8 @@ std::vector<double> anglesOf(const std::string& text) {
     double from, to, step;
     char end;
     if (std::sscanf(text.c_str(), "%lf:%lf:%lf%c", &from, &to, &step, &end) == 3 && step > 0) {
-        for (int i = 0; from + i * step <= to + 1e-9; ++i) angles.push_back(std::round((from + i * step) * 1e6) / 1e6);
+        for (int i = 0; from + i * step <= to + 1e-9; ++i)
+            angles.push_back(std::round((from + i * step) * 1e6) / 1e6);
         return angles;
     }
     for (const std::string& a : split(text)) angles.push_back(std::atof(a.c_str()));
@@ -87,11 +88,13 @@ int main(int argc, char** argv) {
     app.add_option("--stages", stages, "skew,despeckle,deskew,lines,clean (default: all)");
     app.add_option("--kinds", kinds, "book,columns,sparse,table,form,music,magazine (default: all)");
     app.add_option("--resolutions", resolutions, "150,200,300,400,600,fax (default: all)");
-    app.add_option("--angles", angles, "Angles in degrees: a,b,c or from:to:step (default: -10 to 10, 12 angles)");
+    app.add_option("--angles", angles,
+                   "Angles in degrees: a,b,c or from:to:step (default: -10 to 10, 12 angles)");
     app.add_option("--seeds", o.seeds, "Pages per kind, resolution and angle")->capture_default_str();
     app.add_option("-j,--jobs", o.jobs, "Pages worked on at once")->capture_default_str();
     app.add_option("--json", json, "Also write every result and the sums as JSON to this file");
-    app.add_option("--nyvorn", o.nyvorn, "The nyvorn program (for the whole clean and the scans)")->capture_default_str();
+    app.add_option("--nyvorn", o.nyvorn, "The nyvorn program (for the whole clean and the scans)")
+        ->capture_default_str();
     app.add_option("--work", o.work, "Folder for temporary page files")->capture_default_str();
     app.add_option("--scans", scans, "Run the real scans of this folder instead (fixtures/scans)")
         ->expected(0, 1)
@@ -118,11 +121,13 @@ int main(int argc, char** argv) {
     if (check) return checkTable(o);
     if (app.count("--scans")) {
         if (scans.empty()) scans = "../shared/fixtures/scans";
-        if (o.nyvorn.empty()) return std::fprintf(stderr, "bench_quality: --scans needs the nyvorn program\n"), 2;
+        if (o.nyvorn.empty())
+            return std::fprintf(stderr, "bench_quality: --scans needs the nyvorn program\n"), 2;
         q::printScans(q::runScans(scans, o.nyvorn, o.work), stdout);
         return 0;
     }
-    if (o.nyvorn.empty()) std::fprintf(stderr, "bench_quality: no nyvorn program: the whole clean is left out\n");
+    if (o.nyvorn.empty())
+        std::fprintf(stderr, "bench_quality: no nyvorn program: the whole clean is left out\n");
     o.progress = true;
     const auto results = q::runHarness(o);
     q::printTables(results, stdout);

@@ -39,8 +39,10 @@ Runs runsOf(const uint8_t* bits, int width, int height, int stride) {
                 const int same = rest ? std::countl_zero(rest) : 32 - bit;
                 bit += std::min(same, 32 - bit);
                 if (bit >= 32) break;
-                if (inRun) r.x1.push_back(32 * w + bit);
-                else r.x0.push_back(32 * w + bit);
+                if (inRun)
+                    r.x1.push_back(32 * w + bit);
+                else
+                    r.x0.push_back(32 * w + bit);
                 inRun = !inRun;
             }
         }

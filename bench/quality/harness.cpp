@@ -30,7 +30,8 @@ bool has(const HarnessOptions& o, const char* stage) {
 }
 
 double residualOf(const TruthPage& t, const StageRun& run) {
-    return checkSkew(run.bits.data(), t.page.width, t.page.height, t.page.stride, t.options.xDpi, t.options.yDpi);
+    return checkSkew(run.bits.data(), t.page.width, t.page.height, t.page.stride, t.options.xDpi,
+                     t.options.yDpi);
 }
 
 void runPage(const Job& job, const HarnessOptions& o, std::size_t index, std::vector<PageResult>& out) {
@@ -74,7 +75,8 @@ void runPage(const Job& job, const HarnessOptions& o, std::size_t index, std::ve
         add("lines", "Leptonica", leptonicaLines(t), false);
     }
     if (has(o, "clean") && !o.nyvorn.empty()) {
-        const std::string work = o.work + "/nyvorn-quality-" + std::to_string(getpid()) + "-" + std::to_string(index);
+        const std::string work =
+            o.work + "/nyvorn-quality-" + std::to_string(getpid()) + "-" + std::to_string(index);
         add("clean", "nyvorn", oursClean(t, o.nyvorn, work), true);
         add("clean", "Leptonica", leptonicaClean(t), true);
     }
@@ -180,7 +182,8 @@ std::string number(double v, const char* format = "%.4f") {
 
 void skewTables(const std::vector<PageResult>& results, std::FILE* f) {
     using Field = std::string (*)(const PageResult&);
-    for (auto [title, field] : {std::pair<const char*, Field>{"content", kindOf}, std::pair<const char*, Field>{"resolution", resolutionOf}}) {
+    for (auto [title, field] : {std::pair<const char*, Field>{"content", kindOf},
+                                std::pair<const char*, Field>{"resolution", resolutionOf}}) {
         const Grouped g = group(results, "skew", field);
         if (g.tools.empty()) return;
         std::fprintf(f, "\nSkew measured: worst |error| in degrees (physical) by %s\n| measure |", title);
@@ -194,8 +197,8 @@ void skewTables(const std::vector<PageResult>& results, std::FILE* f) {
             for (const auto& k : g.groups) std::fprintf(f, " %.3f |", g.by.at({tool, k}).worstError);
             const Summary& s = g.all.at(tool);
             std::fprintf(f, " %.3f | %.4f | %.3f | %d/%d | %.1f | %.2f |\n", s.worstError,
-                         s.errors ? s.sumError / s.errors : 0.0, s.worstLevel, s.missed, s.pages, s.ms / s.pages,
-                         s.ms > 0 ? peer / s.ms : 0.0);
+                         s.errors ? s.sumError / s.errors : 0.0, s.worstLevel, s.missed, s.pages,
+                         s.ms / s.pages, s.ms > 0 ? peer / s.ms : 0.0);
         }
     }
 }
@@ -206,8 +209,9 @@ void residualTable(const std::vector<PageResult>& results, std::FILE* f) {
         const Grouped g = group(results, stage, kindOf);
         if (g.tools.empty()) continue;
         if (!header) {
-            std::fprintf(f, "\nResidual skew after straightening (independent check): worst |residual| in degrees\n"
-                            "| stage | tool |");
+            std::fprintf(
+                f, "\nResidual skew after straightening (independent check): worst |residual| in degrees\n"
+                   "| stage | tool |");
             for (const auto& k : g.groups) std::fprintf(f, " %s |", k.c_str());
             std::fprintf(f, " worst | mean | ms/page | Leptonica ms / ms |\n|---|---|");
             for (std::size_t i = 0; i < g.groups.size() + 4; ++i) std::fprintf(f, "---|");
@@ -220,7 +224,8 @@ void residualTable(const std::vector<PageResult>& results, std::FILE* f) {
             for (const auto& k : g.groups) std::fprintf(f, " %.3f |", g.by.at({tool, k}).worstResidual);
             const Summary& s = g.all.at(tool);
             std::fprintf(f, " %.3f | %.4f | %.1f | %.2f |\n", s.worstResidual,
-                         s.residuals ? s.sumResidual / s.residuals : 0.0, s.ms / s.pages, s.ms > 0 ? peer / s.ms : 0.0);
+                         s.residuals ? s.sumResidual / s.residuals : 0.0, s.ms / s.pages,
+                         s.ms > 0 ? peer / s.ms : 0.0);
         }
     }
 }
@@ -232,34 +237,42 @@ std::string share(uint64_t part, uint64_t whole, const char* format) {
 
 void damageRow(std::FILE* f, const std::string& a, const std::string& b, const Summary& s, double ratio) {
     const PixelScore& p = s.pixels;
-    std::fprintf(f, "| %s | %s | %s | %s | %llu/%llu | %s | %llu/%llu | %.0f | %.1f | %s |\n", a.c_str(), b.c_str(),
-                 share(p.textLost, p.textPixels, "%.3f").c_str(), share(p.awayLost, p.awayPixels, "%.3f").c_str(),
-                 (unsigned long long)p.destroyed(), (unsigned long long)p.components(),
-                 share(p.ruleLeft, p.rulePixels, "%.2f").c_str(), (unsigned long long)p.specksLeft, (unsigned long long)p.specks,
+    std::fprintf(f, "| %s | %s | %s | %s | %llu/%llu | %s | %llu/%llu | %.0f | %.1f | %s |\n", a.c_str(),
+                 b.c_str(), share(p.textLost, p.textPixels, "%.3f").c_str(),
+                 share(p.awayLost, p.awayPixels, "%.3f").c_str(), (unsigned long long)p.destroyed(),
+                 (unsigned long long)p.components(), share(p.ruleLeft, p.rulePixels, "%.2f").c_str(),
+                 (unsigned long long)p.specksLeft, (unsigned long long)p.specks,
                  s.scored ? double(p.added) / s.scored : 0.0, s.ms / std::max(1, s.pages),
                  ratio > 0 ? (std::to_string(ratio).substr(0, 4)).c_str() : "");
 }
 
 void damageTables(const std::vector<PageResult>& results, std::FILE* f) {
-    const char* head = "| text lost % | away from rules % | components destroyed | rules left % | specks left | "
-                       "px added/page | ms/page | Leptonica ms / ms |\n";
-    std::fprintf(f, "\nPixel damage on level pages, whole run\n| stage | tool %s|---|---|---|---|---|---|---|---|---|---|\n",
+    const char* head =
+        "| text lost % | away from rules % | components destroyed | rules left % | specks left | "
+        "px added/page | ms/page | Leptonica ms / ms |\n";
+    std::fprintf(f,
+                 "\nPixel damage on level pages, whole run\n| stage | tool "
+                 "%s|---|---|---|---|---|---|---|---|---|---|\n",
                  head);
     for (const char* stage : {"despeckle", "deskew", "lines", "clean"}) {
         const Grouped g = group(results, stage, kindOf);
         const double peer = g.all.count("Leptonica") ? g.all.at("Leptonica").ms : 0;
         for (const auto& tool : g.tools)
             if (g.all.at(tool).scored)
-                damageRow(f, stage, tool, g.all.at(tool), tool == "nyvorn" && g.all.at(tool).ms > 0 ? peer / g.all.at(tool).ms : 0);
+                damageRow(f, stage, tool, g.all.at(tool),
+                          tool == "nyvorn" && g.all.at(tool).ms > 0 ? peer / g.all.at(tool).ms : 0);
     }
     for (const char* stage : {"despeckle", "lines", "clean"}) {
         const Grouped g = group(results, stage, kindOf);
         if (g.tools.empty()) continue;
-        std::fprintf(f, "\nPixel damage by content, %s\n| content | tool %s|---|---|---|---|---|---|---|---|---|---|\n",
-                     stage, head);
+        std::fprintf(
+            f,
+            "\nPixel damage by content, %s\n| content | tool %s|---|---|---|---|---|---|---|---|---|---|\n",
+            stage, head);
         for (const auto& k : g.groups)
             for (const auto& tool : g.tools)
-                if (g.by.count({tool, k}) && g.by.at({tool, k}).scored) damageRow(f, k, tool, g.by.at({tool, k}), 0);
+                if (g.by.count({tool, k}) && g.by.at({tool, k}).scored)
+                    damageRow(f, k, tool, g.by.at({tool, k}), 0);
     }
     for (const char* stage : {"despeckle", "lines", "clean"}) {
         const Grouped g = group(results, stage, kindOf);
@@ -285,17 +298,19 @@ void damageTables(const std::vector<PageResult>& results, std::FILE* f) {
 }
 
 std::string jsonScore(const PixelScore& p) {
-    std::string j = "{\"text_pixels\":" + std::to_string(p.textPixels) + ",\"text_lost\":" + std::to_string(p.textLost) +
-                    ",\"away_pixels\":" + std::to_string(p.awayPixels) + ",\"away_lost\":" + std::to_string(p.awayLost) +
-                    ",\"rule_pixels\":" + std::to_string(p.rulePixels) + ",\"rule_left\":" + std::to_string(p.ruleLeft) +
-                    ",\"specks\":" + std::to_string(p.specks) + ",\"specks_left\":" + std::to_string(p.specksLeft) +
-                    ",\"speck_pixels\":" + std::to_string(p.speckPixels) +
-                    ",\"speck_pixels_left\":" + std::to_string(p.speckPixelsLeft) + ",\"added\":" + std::to_string(p.added) +
-                    ",\"components\":" + std::to_string(p.components()) +
-                    ",\"destroyed\":" + std::to_string(p.destroyed()) + ",\"classes\":{";
+    std::string j =
+        "{\"text_pixels\":" + std::to_string(p.textPixels) + ",\"text_lost\":" + std::to_string(p.textLost) +
+        ",\"away_pixels\":" + std::to_string(p.awayPixels) + ",\"away_lost\":" + std::to_string(p.awayLost) +
+        ",\"rule_pixels\":" + std::to_string(p.rulePixels) + ",\"rule_left\":" + std::to_string(p.ruleLeft) +
+        ",\"specks\":" + std::to_string(p.specks) + ",\"specks_left\":" + std::to_string(p.specksLeft) +
+        ",\"speck_pixels\":" + std::to_string(p.speckPixels) +
+        ",\"speck_pixels_left\":" + std::to_string(p.speckPixelsLeft) +
+        ",\"added\":" + std::to_string(p.added) + ",\"components\":" + std::to_string(p.components()) +
+        ",\"destroyed\":" + std::to_string(p.destroyed()) + ",\"classes\":{";
     for (int c = 0; c < classCount; ++c) {
         const ClassScore& s = p.perClass[c];
-        j += std::string(c ? "," : "") + "\"" + className(c) + "\":{\"components\":" + std::to_string(s.components) +
+        j += std::string(c ? "," : "") + "\"" + className(c) +
+             "\":{\"components\":" + std::to_string(s.components) +
              ",\"destroyed\":" + std::to_string(s.destroyed) + ",\"pixels\":" + std::to_string(s.pixels) +
              ",\"lost\":" + std::to_string(s.lost) + "}";
     }
@@ -306,10 +321,12 @@ std::string jsonSummary(const Summary& s) {
     std::string j = "{\"pages\":" + std::to_string(s.pages) + ",\"failed\":" + std::to_string(s.failed) +
                     ",\"ms_per_page\":" + number(s.pages ? s.ms / s.pages : 0, "%.3f");
     if (s.errors || s.missed)
-        j += ",\"worst_error\":" + number(s.worstError) + ",\"mean_error\":" + number(s.sumError / std::max(1, s.errors)) +
+        j += ",\"worst_error\":" + number(s.worstError) +
+             ",\"mean_error\":" + number(s.sumError / std::max(1, s.errors)) +
              ",\"worst_level\":" + number(s.worstLevel) + ",\"none_found\":" + std::to_string(s.missed);
     if (s.residuals)
-        j += ",\"worst_residual\":" + number(s.worstResidual) + ",\"mean_residual\":" + number(s.sumResidual / s.residuals);
+        j += ",\"worst_residual\":" + number(s.worstResidual) +
+             ",\"mean_residual\":" + number(s.sumResidual / s.residuals);
     if (s.scored) j += ",\"pixels\":" + jsonScore(s.pixels);
     return j + "}";
 }
@@ -350,11 +367,13 @@ bool writeJson(const std::vector<PageResult>& results, const std::string& path) 
     std::fprintf(f, "},\"pages\":[");
     for (std::size_t i = 0; i < results.size(); ++i) {
         const PageResult& r = results[i];
-        std::fprintf(f, "%s\n{\"stage\":\"%s\",\"tool\":\"%s\",\"content\":\"%s\",\"resolution\":\"%s\",\"degrees\":%s,"
-                        "\"seed\":%u,\"ms\":%s,\"measured\":%s,\"residual\":%s",
-                     i ? "," : "", r.stage.c_str(), r.tool.c_str(), r.kind.c_str(), r.resolution.c_str(),
-                     number(r.degrees).c_str(), r.seed, number(r.ms, "%.3f").c_str(), number(r.measured).c_str(),
-                     number(r.residual).c_str());
+        std::fprintf(
+            f,
+            "%s\n{\"stage\":\"%s\",\"tool\":\"%s\",\"content\":\"%s\",\"resolution\":\"%s\",\"degrees\":%s,"
+            "\"seed\":%u,\"ms\":%s,\"measured\":%s,\"residual\":%s",
+            i ? "," : "", r.stage.c_str(), r.tool.c_str(), r.kind.c_str(), r.resolution.c_str(),
+            number(r.degrees).c_str(), r.seed, number(r.ms, "%.3f").c_str(), number(r.measured).c_str(),
+            number(r.residual).c_str());
         if (r.scored) std::fprintf(f, ",\"pixels\":%s", jsonScore(r.pixels).c_str());
         if (!r.error.empty()) {
             std::string e;

@@ -26,8 +26,8 @@ struct HarnessOptions {
     int seeds = 1;
     int jobs = 4;
     double widthInches = 8.27, heightInches = 11.69;
-    std::string nyvorn;          // the program, for the whole clean; empty: the clean rows are left out
-    std::string work = "/tmp";   // where the clean's temporary files go
+    std::string nyvorn;        // the program, for the whole clean; empty: the clean rows are left out
+    std::string work = "/tmp"; // where the clean's temporary files go
     bool progress = false;
 };
 
@@ -51,7 +51,7 @@ std::vector<PageResult> runHarness(const HarnessOptions& options);
 
 // Sums over a set of results (one stage and tool).
 struct Summary {
-    int pages = 0, failed = 0, missed = 0; // missed: measures that found no angle
+    int pages = 0, failed = 0, missed = 0;               // missed: measures that found no angle
     double worstError = 0, sumError = 0, worstLevel = 0; // measure error; |measured| on level pages
     int errors = 0;
     double worstResidual = 0, sumResidual = 0;

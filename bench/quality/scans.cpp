@@ -37,7 +37,8 @@ std::string field(const std::string& json, const std::string& key) {
 
 } // namespace
 
-std::vector<ScanResult> runScans(const std::string& folder, const std::string& nyvorn, const std::string& work) {
+std::vector<ScanResult> runScans(const std::string& folder, const std::string& nyvorn,
+                                 const std::string& work) {
     setMsgSeverity(L_SEVERITY_NONE);
     std::vector<ScanResult> results;
     std::ifstream index(folder + "/INDEX.tsv");
@@ -72,11 +73,13 @@ std::vector<ScanResult> runScans(const std::string& folder, const std::string& n
             const std::string measured = field(json, "skew_degrees"), note = field(json, "note");
             r.nyvornMeasured = measured.empty() || measured == "null" ? nan : std::atof(measured.c_str());
             r.nyvornNote = note == "null" ? "" : note;
-            const std::string ms = json.substr(json.find("\"deskew\":") == std::string::npos ? 0 : json.find("\"deskew\":"));
+            const std::string ms =
+                json.substr(json.find("\"deskew\":") == std::string::npos ? 0 : json.find("\"deskew\":"));
             r.nyvornMs = std::atof(field(ms, "ms").c_str());
             auto straightened = nyvorn::cli::PageSource::open(out, r.error);
             nyvorn::cli::Page after;
-            if (straightened && straightened->next(after, r.error)) r.nyvornResidual = check(after, after.pixels);
+            if (straightened && straightened->next(after, r.error))
+                r.nyvornResidual = check(after, after.pixels);
         }
         std::remove(out.c_str());
 
@@ -86,7 +89,8 @@ std::vector<ScanResult> runScans(const std::string& folder, const std::string& n
         r.leptonicaMeasured = conf >= 3.0f ? -angle : nan; // in pixels; the pages have square pixels
         const auto start = std::chrono::steady_clock::now();
         PIX* level = pixDeskew(pix, 0);
-        r.leptonicaMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        r.leptonicaMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         r.leptonicaResidual = check(page, bench::bitsOf(level, page.stride));
         pixDestroy(&level), pixDestroy(&pix);
         results.push_back(r);
@@ -95,17 +99,18 @@ std::vector<ScanResult> runScans(const std::string& folder, const std::string& n
 }
 
 void printScans(const std::vector<ScanResult>& results, std::FILE* f) {
-    std::fprintf(f, "\nReal scans: skew before (independent check), measured, residual after straightening (degrees)\n"
-                    "| page | before | nyvorn deskew measured | nyvorn residual | nyvorn ms | pixFindSkew | "
-                    "pixDeskew residual | pixDeskew ms | note |\n|---|---|---|---|---|---|---|---|---|\n");
+    std::fprintf(
+        f, "\nReal scans: skew before (independent check), measured, residual after straightening (degrees)\n"
+           "| page | before | nyvorn deskew measured | nyvorn residual | nyvorn ms | pixFindSkew | "
+           "pixDeskew residual | pixDeskew ms | note |\n|---|---|---|---|---|---|---|---|---|\n");
     for (const ScanResult& r : results) {
         if (!r.error.empty()) {
             std::fprintf(f, "| %s | | | | | | | | %s |\n", r.file.c_str(), r.error.c_str());
             continue;
         }
-        std::fprintf(f, "| %s | %+.3f | %+.3f | %+.3f | %.1f | %+.3f | %+.3f | %.1f | %s |\n", r.file.c_str(), r.before,
-                     r.nyvornMeasured, r.nyvornResidual, r.nyvornMs, r.leptonicaMeasured, r.leptonicaResidual,
-                     r.leptonicaMs, r.nyvornNote.c_str());
+        std::fprintf(f, "| %s | %+.3f | %+.3f | %+.3f | %.1f | %+.3f | %+.3f | %.1f | %s |\n", r.file.c_str(),
+                     r.before, r.nyvornMeasured, r.nyvornResidual, r.nyvornMs, r.leptonicaMeasured,
+                     r.leptonicaResidual, r.leptonicaMs, r.nyvornNote.c_str());
     }
 }
 

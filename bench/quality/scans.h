@@ -11,10 +11,10 @@ namespace ny::quality {
 
 struct ScanResult {
     std::string file;
-    double before = 0;          // the page's skew by the independent check
-    double nyvornMeasured = 0;  // what `nyvorn deskew` measured (NaN: nothing)
-    std::string nyvornNote;     // why it left the page, when it did
-    double nyvornResidual = 0;  // residual skew of its output
+    double before = 0;         // the page's skew by the independent check
+    double nyvornMeasured = 0; // what `nyvorn deskew` measured (NaN: nothing)
+    std::string nyvornNote;    // why it left the page, when it did
+    double nyvornResidual = 0; // residual skew of its output
     double nyvornMs = 0;
     double leptonicaMeasured = 0; // pixFindSkew
     double leptonicaResidual = 0; // of pixDeskew's output
@@ -22,7 +22,8 @@ struct ScanResult {
     std::string error;
 };
 
-std::vector<ScanResult> runScans(const std::string& folder, const std::string& nyvorn, const std::string& work);
+std::vector<ScanResult> runScans(const std::string& folder, const std::string& nyvorn,
+                                 const std::string& work);
 void printScans(const std::vector<ScanResult>& results, std::FILE* out);
 
 } // namespace ny::quality

@@ -24,7 +24,8 @@ uint64_t PixelScore::destroyed() const {
 void PixelScore::add(const PixelScore& o) {
     textPixels += o.textPixels, textLost += o.textLost, awayPixels += o.awayPixels, awayLost += o.awayLost;
     rulePixels += o.rulePixels, ruleLeft += o.ruleLeft;
-    speckPixels += o.speckPixels, speckPixelsLeft += o.speckPixelsLeft, specks += o.specks, specksLeft += o.specksLeft;
+    speckPixels += o.speckPixels, speckPixelsLeft += o.speckPixelsLeft, specks += o.specks,
+        specksLeft += o.specksLeft;
     added += o.added;
     for (int i = 0; i < classCount; ++i) {
         perClass[i].components += o.perClass[i].components, perClass[i].destroyed += o.perClass[i].destroyed;
@@ -57,7 +58,8 @@ PixelScore scorePixels(const TruthPage& t, const uint8_t* output, const ScoreOpt
         std::vector<bool> left(c.count, false);
         for (std::size_t y = 0; y + 1 < c.runs.rowStart.size(); ++y)
             for (uint32_t r = c.runs.rowStart[y]; r < c.runs.rowStart[y + 1]; ++r)
-                if (!left[c.label[r]] && countBits(output + y * p.stride, c.runs.x0[r], c.runs.x1[r])) left[c.label[r]] = true;
+                if (!left[c.label[r]] && countBits(output + y * p.stride, c.runs.x0[r], c.runs.x1[r]))
+                    left[c.label[r]] = true;
         s.specks = c.count;
         s.specksLeft = uint64_t(std::count(left.begin(), left.end(), true));
     }
@@ -77,8 +79,10 @@ PixelScore scorePixels(const TruthPage& t, const uint8_t* output, const ScoreOpt
             // Surviving runs lie inside truth runs of the same row, both sorted by x.
             for (; k < kEnd && pieces.runs.x0[k] < c.runs.x1[r]; ++k) {
                 const uint32_t piece = pieces.label[k];
-                if (firstPiece[l] == UINT32_MAX) firstPiece[l] = piece;
-                else if (firstPiece[l] != piece) split[l] = true;
+                if (firstPiece[l] == UINT32_MAX)
+                    firstPiece[l] = piece;
+                else if (firstPiece[l] != piece)
+                    split[l] = true;
             }
         }
     }

@@ -23,7 +23,7 @@ struct PixelScore {
     uint64_t awayPixels = 0, awayLost = 0; // text away from rules
     uint64_t rulePixels = 0, ruleLeft = 0;
     uint64_t speckPixels = 0, speckPixelsLeft = 0, specks = 0, specksLeft = 0; // specks: components
-    uint64_t added = 0; // ink where the page had paper
+    uint64_t added = 0;                                                        // ink where the page had paper
     ClassScore perClass[classCount];
     uint64_t components() const;
     uint64_t destroyed() const;

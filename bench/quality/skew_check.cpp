@@ -8,6 +8,15 @@
 // 0.01 degree within 0.15 of that on every pixel; every 0.002 degree within 0.012 of that on every
 // pixel, then a parabola through the best step and its neighbours. Angles are searched in pixels
 // and converted to physical degrees at the end (fax pages have a taller pixel).
+//
+// Its limits: a residual that leaves less than about one pixel of drift across the page (0.02
+// degrees on a 300-dpi A4 width, more at lower resolutions and on fax pages) cannot be told from
+// level by a projection of a 1-bit page whose rows are level pieces, as pages straightened by
+// shears are; such residuals read as 0. On pages with two text columns whose lines stand at
+// different heights (the harness's magazine kind) the lines of the two columns merge at a false
+// angle and pull the result by up to 0.2 degree; criteria over column-wide strips avoid that but
+// lock small residuals to level, so they are not used. Elsewhere it is right to 0.01 degree at
+// 300 dpi and more.
 #include "bench/quality/skew_check.h"
 
 #include <cmath>
@@ -49,7 +58,8 @@ struct Profile {
         double sum = 0;
         for (std::size_t i = 3; i + 3 < bins.size(); ++i) {
             const double v = kernel[0] * bins[i] + kernel[1] * (bins[i - 1] + bins[i + 1]) +
-                             kernel[2] * (bins[i - 2] + bins[i + 2]) + kernel[3] * (bins[i - 3] + bins[i + 3]);
+                             kernel[2] * (bins[i - 2] + bins[i + 2]) +
+                             kernel[3] * (bins[i - 3] + bins[i + 3]);
             sum += v * v;
         }
         return sum;

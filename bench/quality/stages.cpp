@@ -120,7 +120,8 @@ StageRun oursClean(const TruthPage& t, const std::string& nyvorn, const std::str
         auto sink = nyvorn::cli::PageSink::create(in, nyvorn::cli::FileFormat::Tiff, run.error);
         if (!sink || !sink->write(cliPage(t), run.error) || !sink->close(run.error)) return run;
     }
-    const std::string command = "'" + nyvorn + "' clean --json --force --jobs 1 '" + in + "' '" + out + "' 2>&1";
+    const std::string command =
+        "'" + nyvorn + "' clean --json --force --jobs 1 '" + in + "' '" + out + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string json;
     char buffer[4096];

@@ -16,7 +16,7 @@ struct StageRun {
     std::vector<uint8_t> bits;
     double ms = 0;
     double degrees = std::numeric_limits<double>::quiet_NaN(); // the skew it measured, when it did
-    std::string error;                                          // empty when it ran
+    std::string error;                                         // empty when it ran
 };
 
 // Ours. `stage` is a stage name of `nyvorn clean --stages` (despeckle, deskew, lines).

@@ -55,9 +55,12 @@ struct Canvas {
             uint8_t* f = flags.data() + std::size_t(y) * width;
             uint8_t* k = cls.data() + std::size_t(y) * width;
             for (int x = x0; x < x1; ++x) {
-                if (!flag) f[x] = 0;
-                else if (flag == TEXT) f[x] |= TEXT, k[x] = c;
-                else f[x] |= flag;
+                if (!flag)
+                    f[x] = 0;
+                else if (flag == TEXT)
+                    f[x] |= TEXT, k[x] = c;
+                else
+                    f[x] |= flag;
             }
         }
     }
@@ -161,7 +164,8 @@ double letter(Canvas& c, Rng& rng, double x, double base, const Face& f, uint8_t
     default: { // i with its dot, a component of its own
         c.rect(x, base - xh, x + s, base, flag, k);
         const double d = std::max(s, 1.5 / c.yd);
-        c.rect(x, base - xh - 0.12 * f.em - d, x + s * 1.1, base - xh - 0.12 * f.em, flag, flag ? uint8_t(Dot) : k);
+        c.rect(x, base - xh - 0.12 * f.em - d, x + s * 1.1, base - xh - 0.12 * f.em, flag,
+               flag ? uint8_t(Dot) : k);
         return s * 1.1 + f.gap;
     }
     }
@@ -169,7 +173,8 @@ double letter(Canvas& c, Rng& rng, double x, double base, const Face& f, uint8_t
 }
 
 // A capital (headlines, drop capitals) or a digit: `height` tall, standing on `base`.
-double capital(Canvas& c, Rng& rng, double x, double base, double height, const Face& f, uint8_t flag = TEXT) {
+double capital(Canvas& c, Rng& rng, double x, double base, double height, const Face& f,
+               uint8_t flag = TEXT) {
     const double s = f.stroke, w = height * uniform(rng, 0.6, 0.8), top = base - height;
     const uint8_t k = f.cls;
     switch (rng() % 6) {
@@ -189,7 +194,8 @@ double capital(Canvas& c, Rng& rng, double x, double base, double height, const 
         c.rect(x, base - s, x + w, base, flag, k);
         break;
     case 4: // T
-        c.rect(x, top, x + w, top + s, flag, k), c.rect(x + w / 2 - s / 2, top, x + w / 2 + s / 2, base, flag, k);
+        c.rect(x, top, x + w, top + s, flag, k),
+            c.rect(x + w / 2 - s / 2, top, x + w / 2 + s / 2, base, flag, k);
         break;
     default: // L
         c.rect(x, top, x + s, base, flag, k), c.rect(x, base - s, x + w, base, flag, k);
@@ -221,7 +227,8 @@ double paragraph(Canvas& c, Rng& rng, double x0, double x1, double top, double b
     double base = top + 0.75 * f.em;
     for (int n = 0; n < maxLines && base + 0.25 * f.em < bottom; ++n, base += pitch) {
         const bool last = rng() % 7 == 0;
-        textLine(c, rng, x0 + (n == 0 || rng() % 9 == 0 ? 2 * f.em : 0), last ? x0 + (x1 - x0) * 0.6 : x1, base, f);
+        textLine(c, rng, x0 + (n == 0 || rng() % 9 == 0 ? 2 * f.em : 0), last ? x0 + (x1 - x0) * 0.6 : x1,
+                 base, f);
     }
     return base;
 }
@@ -309,7 +316,8 @@ void form(Canvas& c, Rng& rng, double W, double H) {
         const double w = (W - 2.0) / boxes;
         for (int b = 0; b < boxes; ++b) {
             const double x0 = 1.0 + b * w;
-            c.rect(x0, y, x0 + w, y + thick, RULE), c.rect(x0, y + 0.75, x0 + w + thick, y + 0.75 + thick, RULE);
+            c.rect(x0, y, x0 + w, y + thick, RULE),
+                c.rect(x0, y + 0.75, x0 + w + thick, y + 0.75 + thick, RULE);
             c.rect(x0, y, x0 + thick, y + 0.75, RULE), c.rect(x0 + w, y, x0 + w + thick, y + 0.75, RULE);
             // Half of the labels touch the box's top line with their ascenders.
             const double base = y + thick + 0.72 * label.em - (b % 2 ? 0.5 / c.yd : -0.02);
@@ -324,7 +332,8 @@ void form(Canvas& c, Rng& rng, double W, double H) {
     }
     for (int i = 0; i < 3; ++i, y += 0.35) dashedRule(c, 1.0, W - 1.0, y, thick);
     for (double x = 1.5; x < W - 1.0; x += 2.0)
-        for (double yy = y; yy < H - 1.0; yy += 0.18) c.rect(x, yy, x + thick, std::min(H - 1.0, yy + 0.12), RULE);
+        for (double yy = y; yy < H - 1.0; yy += 0.18)
+            c.rect(x, yy, x + thick, std::min(H - 1.0, yy + 0.12), RULE);
 }
 
 void music(Canvas& c, Rng& rng, double W, double H) {
@@ -334,12 +343,14 @@ void music(Canvas& c, Rng& rng, double W, double H) {
         const double x0 = 0.8, x1 = W - 0.8;
         for (int l = 0; l < 5; ++l) c.rect(x0, top + l * sp, x1, top + l * sp + line, RULE);
         c.ellipse(x0 + 0.15, top + 2 * sp, 0.06, 3 * sp, TEXT, Music, 0.02); // a clef-like ring
-        for (double bar = x0 + 1.8; bar < x1; bar += 1.7) c.rect(bar, top, bar + 0.012, top + 4 * sp + line, TEXT, Music);
+        for (double bar = x0 + 1.8; bar < x1; bar += 1.7)
+            c.rect(bar, top, bar + 0.012, top + 4 * sp + line, TEXT, Music);
         double x = x0 + 0.45;
         while (x < x1 - 0.5) {
             const int group = rng() % 3 == 0 ? 1 : 2 + int(rng() % 3);
             const bool up = rng() % 2;
-            const double beamY = up ? top - uniform(rng, 0.5, 1.5) * sp : top + 4 * sp + uniform(rng, 0.5, 1.5) * sp;
+            const double beamY =
+                up ? top - uniform(rng, 0.5, 1.5) * sp : top + 4 * sp + uniform(rng, 0.5, 1.5) * sp;
             const double slope = uniform(rng, -0.6, 0.6) * sp;
             const double first = x;
             double lastX = x;
@@ -397,7 +408,8 @@ void specks(Canvas& c, Rng& rng, double W, double H) {
     for (int i = 0, tries = 0; i < count && tries < 20 * count; ++tries) {
         const double x = uniform(rng, 0.2, W - 0.2), y = uniform(rng, 0.2, H - 0.2);
         const double w = uniform(rng, 0.003, 0.009), h = w * uniform(rng, 0.7, 1.4);
-        const int a = c.px(x), b = c.py(y), e = std::max(a + 1, c.px(x + w)), f = std::max(b + 1, c.py(y + h));
+        const int a = c.px(x), b = c.py(y), e = std::max(a + 1, c.px(x + w)),
+                  f = std::max(b + 1, c.py(y + h));
         const int mx = std::max(2, c.px(0.02)), my = std::max(2, c.py(0.02));
         if (!c.emptyAround(a - mx, b - my, e + mx, f + my)) continue;
         c.fillPixels(a, b, e, f, SPECK, 0);
@@ -442,17 +454,32 @@ std::vector<uint8_t> widen(const std::vector<uint8_t>& mask, int stride, int hei
 
 TruthPage makeTruthPage(const TruthOptions& o) {
     Rng rng(o.seed * 7919u + uint32_t(o.kind) * 104729u + 17u);
-    const int width = int(std::lround(o.widthInches * o.xDpi)), height = int(std::lround(o.heightInches * o.yDpi));
+    const int width = int(std::lround(o.widthInches * o.xDpi)),
+              height = int(std::lround(o.heightInches * o.yDpi));
     Canvas c(width, height, o.xDpi, o.yDpi);
     const double W = o.widthInches, H = o.heightInches;
     switch (o.kind) {
-    case Kind::Book: book(c, rng, W, H); break;
-    case Kind::Columns: columns(c, rng, W, H); break;
-    case Kind::Sparse: sparse(c, rng, W, H); break;
-    case Kind::Table: table(c, rng, W, H); break;
-    case Kind::Form: form(c, rng, W, H); break;
-    case Kind::Music: music(c, rng, W, H); break;
-    case Kind::Magazine: magazine(c, rng, W, H); break;
+    case Kind::Book:
+        book(c, rng, W, H);
+        break;
+    case Kind::Columns:
+        columns(c, rng, W, H);
+        break;
+    case Kind::Sparse:
+        sparse(c, rng, W, H);
+        break;
+    case Kind::Table:
+        table(c, rng, W, H);
+        break;
+    case Kind::Form:
+        form(c, rng, W, H);
+        break;
+    case Kind::Music:
+        music(c, rng, W, H);
+        break;
+    case Kind::Magazine:
+        magazine(c, rng, W, H);
+        break;
     }
     if (o.specks) specks(c, rng, W, H);
 
@@ -486,9 +513,12 @@ TruthPage makeTruthPage(const TruthOptions& o) {
             const uint8_t bit = uint8_t(0x80 >> (x % 8));
             const int at = x / 8;
             rows[0][at] |= bit;
-            if (f & TEXT) rows[1][at] |= bit;
-            else if (f & RULE) rows[2][at] |= bit;
-            else rows[3][at] |= bit;
+            if (f & TEXT)
+                rows[1][at] |= bit;
+            else if (f & RULE)
+                rows[2][at] |= bit;
+            else
+                rows[3][at] |= bit;
             if (f & RULE) rows[4][at] |= bit;
         }
     }
