@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "bench/page_generator.h"
+#include "bench/pix.h"
 #include "nyvorn/skew.h"
 
 namespace {
+
+using ny::bench::pixOf;
 
 const ny::bench::Page& standardPage() {
     static const ny::bench::Page page = ny::bench::makePage();
@@ -28,21 +31,6 @@ const ny::bench::Page& standardPage() {
 
 ImageDescriptor describe(const ny::bench::Page& page, std::vector<uint8_t>& bits) {
     return ny::bench::describePage(page, bits.data());
-}
-
-PIX* pixOf(const ny::bench::Page& page) {
-    PIX* pix = pixCreate(page.width, page.height, 1);
-    l_uint32* data = pixGetData(pix);
-    const int wpl = pixGetWpl(pix);
-    for (int y = 0; y < page.height; ++y) {
-        const uint8_t* row = page.bits.data() + std::size_t(y) * page.stride;
-        for (int w = 0; w < wpl; ++w) {
-            const uint8_t* b = row + 4 * w;
-            data[std::size_t(y) * wpl + w] =
-                l_uint32(b[0]) << 24 | l_uint32(b[1]) << 16 | l_uint32(b[2]) << 8 | b[3];
-        }
-    }
-    return pix;
 }
 
 double degreesOf(int32_t dx, int32_t dy) {

@@ -1,0 +1,192 @@
+// Quality bounds of the cleaning stages on truth pages: the harness's scores for a handful of pages
+// per stage must stay within the figures measured when the bounds were set (plus a small margin),
+// so a change that damages more text, leaves more rules or specks, or measures skew worse fails
+// here. Also checks the harness itself: the truth layers account for every ink pixel, and the
+// independent skew check is right on pages of known angle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+
+#include "bench/quality/harness.h"
+#include "bench/quality/skew_check.h"
+#include "bench/quality/truth_page.h"
+
+namespace q = ny::quality;
+
+namespace {
+
+// Pages of the bounds: smaller than A4, so the suite stays fast; the layouts are the same.
+q::HarnessOptions small(std::vector<std::string> stages, std::vector<q::Kind> kinds,
+                        std::vector<double> angles) {
+    q::HarnessOptions o;
+    o.stages = std::move(stages);
+    o.kinds = std::move(kinds);
+    o.resolutions = {q::resolutions[0], q::resolutions[2]}; // 150 and 300 dpi
+    o.angles = std::move(angles);
+    o.widthInches = 6.0, o.heightInches = 7.5;
+    o.jobs = 4;
+    o.nyvorn = NYVORN_EXE;
+    o.work = std::filesystem::temp_directory_path().string();
+    return o;
+}
+
+q::Summary summary(const std::vector<q::PageResult>& results, const std::string& stage,
+                   const std::string& tool, const std::string& kind) {
+    q::Summary s;
+    for (const q::PageResult& r : results)
+        if (r.stage == stage && r.tool == tool && r.kind == kind) s.add(r);
+    return s;
+}
+
+double percent(uint64_t part, uint64_t whole) {
+    return whole ? 100.0 * double(part) / double(whole) : 0.0;
+}
+
+} // namespace
+
+TEST(TruthPage, LayersAccountForEveryInkPixelAndSizesFollowTheResolution) {
+    for (const q::Resolution& r : {q::resolutions[0], q::resolutions[5]})
+        for (int k = 0; k < q::kindCount; ++k) {
+            q::TruthOptions o;
+            o.kind = q::Kind(k), o.xDpi = r.x, o.yDpi = r.y, o.degrees = 2.5;
+            const q::TruthPage t = q::makeTruthPage(o);
+            SCOPED_TRACE(std::string(q::kindName(o.kind)) + " at " + r.name);
+            EXPECT_EQ(t.page.width, int(std::lround(8.27 * r.x)));
+            EXPECT_EQ(t.page.height, int(std::lround(11.69 * r.y)));
+            for (std::size_t i = 0; i < t.page.bits.size(); ++i) {
+                ASSERT_EQ(t.page.textMask[i] | t.page.rules[i] | t.specks[i], t.page.bits[i]) << "byte " << i;
+                ASSERT_EQ(t.page.textMask[i] & t.page.rules[i], 0) << "byte " << i;
+                ASSERT_EQ((t.page.textMask[i] | t.page.rules[i]) & t.specks[i], 0) << "byte " << i;
+            }
+            EXPECT_GT(t.speckParts.count, 200u);
+        }
+}
+
+TEST(TruthPage, KindsHoldTheirContentClasses) {
+    const struct {
+        q::Kind kind;
+        std::vector<int> classes;
+    } cases[] = {
+        {q::Kind::Book, {q::Body, q::Bold, q::DropCap, q::Dot}},
+        {q::Kind::Table, {q::Body, q::Bold, q::Digit}},
+        {q::Kind::Form, {q::Body, q::Underlined}},
+        {q::Kind::Music, {q::Music, q::Bold}},
+        {q::Kind::Magazine, {q::Body, q::Bold, q::Photo, q::Reversed, q::Underlined}},
+    };
+    for (const auto& c : cases) {
+        q::TruthOptions o;
+        o.kind = c.kind;
+        const q::TruthPage t = q::makeTruthPage(o);
+        std::vector<int> count(q::classCount, 0);
+        for (uint8_t k : t.textClass) ++count[k];
+        for (int k : c.classes)
+            EXPECT_GT(count[k], 0) << q::kindName(c.kind) << " has no " << q::className(k);
+        EXPECT_GT(t.page.rules.size(), 0u);
+    }
+}
+
+// The ruler: on truth pages of known angle the check must be right to about 0.01 degree at 300 dpi
+// and more (fax and 150 dpi pages have less to go by). Magazine pages are left out: their two
+// out-of-phase columns pull it (see skew_check.cpp).
+TEST(SkewCheck, MeasuresKnownAngles) {
+    const struct {
+        q::Kind kind;
+        int resolution;
+        double degrees, tolerance;
+    } cases[] = {
+        {q::Kind::Book, 2, 0, 0.001},      {q::Kind::Book, 2, 1.37, 0.01},   {q::Kind::Book, 2, -7.3, 0.01},
+        {q::Kind::Columns, 4, 0.8, 0.01},  {q::Kind::Table, 2, -3.0, 0.01},  {q::Kind::Music, 3, 9.5, 0.01},
+        {q::Kind::Sparse, 2, -0.5, 0.015}, {q::Kind::Form, 0, 2.0, 0.02},    {q::Kind::Book, 5, 3.0, 0.02},
+        {q::Kind::Table, 5, -1.37, 0.04},  {q::Kind::Columns, 1, 5.0, 0.02}, {q::Kind::Book, 5, 0, 0.001},
+    };
+    for (const auto& c : cases) {
+        q::TruthOptions o;
+        o.kind = c.kind, o.degrees = c.degrees;
+        o.xDpi = q::resolutions[c.resolution].x, o.yDpi = q::resolutions[c.resolution].y;
+        const q::TruthPage t = q::makeTruthPage(o);
+        const double m =
+            q::checkSkew(t.page.bits.data(), t.page.width, t.page.height, t.page.stride, o.xDpi, o.yDpi);
+        EXPECT_NEAR(m, c.degrees, c.tolerance)
+            << q::kindName(c.kind) << " at " << q::resolutions[c.resolution].name;
+    }
+}
+
+// Bounds on ours: the figures measured on these pages when the bounds were set, plus a margin
+// (half a per cent of text, a few components, a per cent of rules or specks). Tighten them when a
+// stage gets better; a stage that gets worse fails here. "unbounded" where a figure is not the
+// stage's job: rules left after speck removal, specks left after line removal.
+constexpr double unbounded = std::numeric_limits<double>::quiet_NaN();
+
+struct Bound {
+    const char* stage;
+    const char* kind;
+    double textLost, destroyed, rulesLeft, specksLeft; // per cent, components, per cent, per cent
+};
+
+TEST(QualityBounds, PixelDamageOnLevelPages) {
+    const Bound bounds[] = {
+        // stage, content, text lost %, components destroyed, rules left %, specks left %
+        {"despeckle", "book", 5.4, 380, unbounded, 14.7},       // 4.875 %, 366, -, 13.70 %
+        {"despeckle", "table", 6.0, 290, unbounded, 12.2},      // 5.502 %, 276, -, 11.11 %
+        {"despeckle", "music", 1.2, 14, unbounded, 14.0},       // 0.635 %, 10, -, 12.96 %
+        {"despeckle", "magazine", 8.1, 18700, unbounded, 16.2}, // 7.544 %, 18293, -, 15.19 %
+        {"lines", "book", 9.7, 14, 0.5, unbounded},             // 9.112 %, 10, 0.00 %, -
+        {"lines", "table", 8.0, 24, 0.5, unbounded},            // 7.443 %, 20, 0.00 %, -
+        {"lines", "music", 62.6, 54, 14.2, unbounded},          // 62.034 %, 49, 13.16 %, -
+        {"lines", "magazine", 56.0, 44, 19.1, unbounded},       // 55.436 %, 39, 18.04 %, -
+        {"clean", "book", 14.5, 390, 0.5, 14.7},                // 13.974 %, 376, 0.00 %, 13.70 %
+        {"clean", "table", 11.1, 290, 2.2, 12.2},               // 10.578 %, 276, 1.16 %, 11.11 %
+        {"clean", "music", 62.6, 60, 14.2, 14.0},               // 62.012 %, 54, 13.17 %, 12.96 %
+        {"clean", "magazine", 55.3, 19900, 17.8, 16.2},         // 54.706 %, 19485, 16.71 %, 15.19 %
+    };
+    const auto results =
+        q::runHarness(small({"despeckle", "lines", "clean"},
+                            {q::Kind::Book, q::Kind::Table, q::Kind::Music, q::Kind::Magazine}, {0}));
+    auto within = [](double value, double bound) { return std::isnan(bound) || value <= bound; };
+    for (const Bound& b : bounds) {
+        const q::Summary s = summary(results, b.stage, "nyvorn", b.kind);
+        SCOPED_TRACE(std::string(b.stage) + " on " + b.kind);
+        ASSERT_GT(s.scored, 0);
+        EXPECT_EQ(s.failed, 0);
+        const q::PixelScore& p = s.pixels;
+        const double lost = percent(p.textLost, p.textPixels), rules = percent(p.ruleLeft, p.rulePixels);
+        const double specks = percent(p.specksLeft, p.specks);
+        EXPECT_PRED2(within, lost, b.textLost) << "text lost %";
+        EXPECT_PRED2(within, double(p.destroyed()), b.destroyed) << "components destroyed";
+        EXPECT_PRED2(within, rules, b.rulesLeft) << "rules left %";
+        EXPECT_PRED2(within, specks, b.specksLeft) << "specks left %";
+    }
+}
+
+// The default skew measure (text lines, whose known errors reach 2 degrees on small tables and
+// forms) and the residual skew after ours straightens, on turned pages; a level page must stay
+// level under the measure.
+TEST(QualityBounds, SkewErrorAndResidual) {
+    const struct {
+        const char* kind;
+        double error, level, deskew, clean; // worst |error|, |measured| when level, worst |residual|
+    } bounds[] = {
+        {"book", 0.15, 0.01, 0.14, 0.17},    // 0.102, 0.000, 0.092, 0.122
+        {"columns", 0.13, 0.01, 0.05, 0.98}, // 0.078, 0.000, 0.000, 0.930
+        {"table", 2.06, 0.01, 2.06, 0.05},   // 2.011, 0.000, 2.011, 0.000
+        {"form", 1.79, 0.01, 1.79, 2.85},    // 1.738, 0.000, 1.743, 2.804
+    };
+    const auto results = q::runHarness(small({"skew", "deskew", "clean"},
+                                             {q::Kind::Book, q::Kind::Columns, q::Kind::Table, q::Kind::Form},
+                                             {-4.6, -1.2, 0, 0.8, 3.3}));
+    for (const auto& b : bounds) {
+        SCOPED_TRACE(b.kind);
+        const q::Summary measure = summary(results, "skew", "nyvorn lines", b.kind);
+        const q::Summary deskew = summary(results, "deskew", "nyvorn", b.kind);
+        const q::Summary clean = summary(results, "clean", "nyvorn", b.kind);
+        EXPECT_EQ(measure.missed, 0);
+        EXPECT_LE(measure.worstError, b.error);
+        EXPECT_LE(measure.worstLevel, b.level);
+        EXPECT_LE(deskew.worstResidual, b.deskew);
+        EXPECT_LE(clean.worstResidual, b.clean);
+        EXPECT_EQ(clean.failed, 0);
+    }
+}
