@@ -97,10 +97,11 @@ bool measureSkew(Page& page, const CleanSettings& s, PageReport& report, SkewDec
     }
     char note[160];
     if (p.Method == NY_SKEW_METHOD_PROJECTION) {
-        report.confidence = p.Confidence / 1000.0;
-        if (report.confidence < k.minConfidence) {
+        const double confidence = p.Confidence / 1000.0;
+        report.confidence = confidence;
+        if (confidence < k.minConfidence) {
             std::snprintf(note, sizeof note, "confidence %.2f below --min-confidence %.2f, left unrotated",
-                          report.confidence, k.minConfidence);
+                          confidence, k.minConfidence);
             report.skewNote = note;
             return true;
         }

@@ -3,9 +3,11 @@
 // not to be trusted.
 //
 // Sign convention: an angle is positive when the page's content is turned clockwise as seen on the
-// screen (its right side lower than its left). Straightening turns it back by the same angle. A
-// measured pair (SkewDx, SkewDy) gives the angle -atan(SkewDx / SkewDy), in physical units, so pages
-// with different horizontal and vertical resolutions (fax pages) are measured correctly.
+// screen (its right side lower than its left). Straightening turns it back by the same angle. The
+// module's pair (SkewDx, SkewDy) is the text lines' slope in pixels: they fall -SkewDx rows every
+// SkewDy pixels to the right, which is how the shears apply it. The angle is that slope in physical
+// units, -atan((SkewDx / yDpi) / (SkewDy / xDpi)), so pages with different horizontal and
+// vertical resolutions (fax pages) are measured and turned correctly.
 #pragma once
 
 #include <cmath>
@@ -138,15 +140,15 @@ inline bool recordWithoutResolution(const SkewSettings& s, SkewParams& p) {
 // The angle of a pair in pixels, in degrees (see the sign convention above). Resolutions of 0 count
 // as square pixels.
 inline double skewDegrees(int32_t dx, int32_t dy, uint32_t xDpi, uint32_t yDpi) {
-    const double sx = xDpi && yDpi ? double(yDpi) : 1.0, sy = xDpi && yDpi ? double(xDpi) : 1.0;
-    return -std::atan2(double(dx) * sx, double(dy) * sy) * 180.0 / M_PI;
+    const double rows = xDpi && yDpi ? double(yDpi) : 1.0, pixels = xDpi && yDpi ? double(xDpi) : 1.0;
+    return -std::atan2(double(dx) / rows, double(dy) / pixels) * 180.0 / M_PI;
 }
 
 // A pair in pixels that straightens a page turned by `degrees`.
 inline void skewPair(double degrees, uint32_t xDpi, uint32_t yDpi, int32_t& dx, int32_t& dy) {
     dy = 8192;
-    const double ratio = xDpi && yDpi ? double(xDpi) / double(yDpi) : 1.0;
-    dx = int32_t(std::lround(-std::tan(degrees * M_PI / 180.0) * dy * ratio));
+    const double rowsPerPixel = xDpi && yDpi ? double(yDpi) / double(xDpi) : 1.0;
+    dx = int32_t(std::lround(-std::tan(degrees * M_PI / 180.0) * dy * rowsPerPixel));
 }
 
 } // namespace nyvorn::cli

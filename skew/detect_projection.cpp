@@ -155,14 +155,13 @@ struct Search {
 
 } // namespace
 
-void countInk(const SkewContext& c, InkStrips& cells) {
+void countInk(const SkewContext& c, InkStrips& cells, int32_t stripBytes) {
     cells.width = c.width;
-    cells.stripWidth = kStripPixels;
+    cells.stripWidth = 8 * stripBytes;
     cells.rowsPerCell = 1;
-    cells.strips = (c.width + kStripPixels - 1) / kStripPixels;
+    cells.strips = (c.rowBytes + stripBytes - 1) / stripBytes;
     cells.rows = c.height;
     cells.count.assign(std::size_t(cells.strips) * std::size_t(cells.rows), 0);
-    cells.ink = 0;
     const uint64_t paper = c.paperIsOne ? ~uint64_t(0) : 0;
     const int32_t fullBytes = c.width / 8, wordBytes = fullBytes / 8 * 8;
     const int32_t lastBits = c.width % 8;
@@ -176,38 +175,53 @@ void countInk(const SkewContext& c, InkStrips& cells) {
         const uint8_t* row = c.row(y);
         uint8_t* column = cells.count.data() + y; // strip s of this row is column[s * rows]
         int32_t b = 0;
+        if (stripBytes == 4) {
 #if defined(__SSE2__)
-        for (; b + 16 <= wordBytes; b += 16) {
-            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + b)), paper16);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF) continue;
-            alignas(16) uint32_t counts[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(counts), stripCounts(v));
-            for (int32_t k = 0; k < 4; ++k) {
-                column[std::size_t(b / 4 + k) * rows] = uint8_t(counts[k]);
-                ink += counts[k];
+            for (; b + 16 <= wordBytes; b += 16) {
+                const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + b)), paper16);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF) continue;
+                alignas(16) uint32_t counts[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(counts), stripCounts(v));
+                for (int32_t k = 0; k < 4; ++k) {
+                    column[std::size_t(b / 4 + k) * rows] = uint8_t(counts[k]);
+                    ink += counts[k];
+                }
+            }
+#endif
+            for (; b < wordBytes; b += 8) {
+                uint64_t w;
+                std::memcpy(&w, row + b, 8);
+                w ^= paper;
+                if (!w) continue;
+                // Bytes b..b+3 are strip b / 4 and bytes b+4..b+7 the next: on a little-endian host
+                // the low and the high half of the word.
+                const uint64_t counts = byteCounts(w);
+                uint32_t first = sumOfBytes(uint32_t(counts)), second = sumOfBytes(uint32_t(counts >> 32));
+                if constexpr (std::endian::native == std::endian::big) std::swap(first, second);
+                column[std::size_t(b / 4) * rows] = uint8_t(first);
+                column[std::size_t(b / 4 + 1) * rows] = uint8_t(second);
+                ink += first + second;
+            }
+        } else {
+            for (; b < wordBytes; b += 8) {
+                uint64_t w;
+                std::memcpy(&w, row + b, 8);
+                if (w == paper) continue;
+                for (int32_t k = b; k < b + 8; ++k) {
+                    const uint32_t n = sumOfBytes(uint32_t(byteCounts(uint8_t(row[k] ^ uint8_t(paper)))));
+                    column[std::size_t(k) * rows] = uint8_t(n);
+                    ink += n;
+                }
             }
         }
-#endif
-        for (; b < wordBytes; b += 8) {
-            uint64_t w;
-            std::memcpy(&w, row + b, 8);
-            w ^= paper;
-            if (!w) continue;
-            // Bytes b..b+3 are strip b / 4 and bytes b+4..b+7 the next: on a little-endian host
-            // the low and the high half of the word.
-            const uint64_t counts = byteCounts(w);
-            uint32_t first = sumOfBytes(uint32_t(counts)), second = sumOfBytes(uint32_t(counts >> 32));
-            if constexpr (std::endian::native == std::endian::big) std::swap(first, second);
-            column[std::size_t(b / 4) * rows] = uint8_t(first);
-            column[std::size_t(b / 4 + 1) * rows] = uint8_t(second);
-            ink += first + second;
-        }
-        for (int32_t b = wordBytes; b < fullBytes + (lastBits ? 1 : 0); ++b) {
+        // The bytes after the last whole word, the last one only up to the width.
+        for (; b < fullBytes + (lastBits ? 1 : 0); ++b) {
             uint8_t v = uint8_t(row[b] ^ uint8_t(paper));
             if (b == fullBytes) v &= lastMask;
             if (!v) continue;
             const uint32_t n = sumOfBytes(uint32_t(byteCounts(v)));
-            column[std::size_t(b / 4) * rows] = uint8_t(column[std::size_t(b / 4) * rows] + n);
+            uint8_t& cell = column[std::size_t(b / stripBytes) * rows];
+            cell = uint8_t(cell + n);
             ink += n;
         }
     }
@@ -347,16 +361,18 @@ double projectionScore(const InkCells& cells, double slope, int32_t edge, Profil
 
 ProjectionResult measureProjection(const SkewContext& c) {
     ProjectionResult result;
-    InkStrips fine;
-    countInk(c, fine);
-    if (fine.ink < kMinInk) return result;
+    InkStrips strips;
+    countInk(c, strips, kStripPixels / 8);
+    if (strips.ink < kMinInk) return result;
     const PageGeometry g = geometryOf(c);
     ProfileSpace profile;
-
-    // The sweep, on cells of about 1/5 inch across and 1/50 inch down.
     auto slopeOf = [&](double degrees) { return std::tan(degrees * kPi / 180.0) * g.aspect; };
+
+    // The sweep, on the strips merged down to about 1/50 inch. The strips are not merged across: a
+    // page of evenly spaced lines (staves, table rows) would also look sharp where neighbouring
+    // cells move by one spacing, and narrow cells put that angle far outside the range.
     InkCells coarse;
-    mergeCells(fine, factor(g.xDpi / 150, 16), factor(g.yDpi / 50, 32), 0, coarse);
+    mergeCells(strips, 1, factor(g.yDpi / 50, 32), 0, coarse);
     Search sweep{coarse, g.aspect, profile};
     sweep.reaching(kRangeDegrees);
     const int n = int(std::lround(kRangeDegrees / kSweepStep));
@@ -379,10 +395,19 @@ ProjectionResult measureProjection(const SkewContext& c) {
 
     // Two searches on finer cells, each made wide by shearing its strips at the last estimate.
     InkCells middle;
-    mergeCells(fine, kMiddleStrips, factor(g.yDpi / 150, 16), slopeOf(degrees), middle);
+    mergeCells(strips, kMiddleStrips, factor(g.yDpi / 150, 16), slopeOf(degrees), middle);
     degrees = Search{middle, g.aspect, profile}.reaching(std::abs(degrees) + 7 * kSearchStep).refine(degrees, kSearchStep, 6);
+    // A line crossing a strip at this angle falls by more than a row inside it, which flattens the
+    // top of the score: the page is counted again in strips of eight pixels, for the last search.
+    const InkStrips* base = &strips;
+    InkStrips narrow;
+    if (std::abs(slopeOf(degrees)) * kStripPixels > 1) {
+        countInk(c, narrow, 1);
+        base = &narrow;
+    }
     InkCells last;
-    mergeCells(fine, factor(kFineStrips * g.xDpi / 300, kFineStrips), factor(g.yDpi / 300, 4), slopeOf(degrees), last);
+    const int32_t across = factor(kFineStrips * g.xDpi / 300, kFineStrips) * kStripPixels / base->stripWidth;
+    mergeCells(*base, across, factor(g.yDpi / 300, 4), slopeOf(degrees), last);
     degrees = Search{last, g.aspect, profile, true}.reaching(std::abs(degrees) + 11 * kFineStep).centre(degrees, kFineStep, 5);
     result.slope = slopeOf(degrees);
     return result;

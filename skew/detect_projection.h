@@ -31,13 +31,13 @@ struct Cells {
         return (left + std::min<double>(left + stripWidth, width)) / 2;
     }
 };
-using InkStrips = Cells<uint8_t>; // the page's own rows in strips of kStripPixels: counts up to 32
+using InkStrips = Cells<uint8_t>; // the page's own rows in strips of 8 or 32 pixels
 using InkCells = Cells<uint16_t>; // merged cells
 
-// The strips of the page. Padding bits past the width do not count; paper costs one comparison per
-// eight bytes.
+// The strips of the page, `stripBytes` (4 or 1) bytes wide. Padding bits past the width do not
+// count; paper costs one comparison per eight bytes.
 inline constexpr int32_t kStripPixels = 32;
-void countInk(const SkewContext& c, InkStrips& strips);
+void countInk(const SkewContext& c, InkStrips& strips, int32_t stripBytes);
 
 // Cells of `strips` adjacent strips and `rows` adjacent rows. Before they are merged, the strips of
 // a cell are moved against each other by `slope` rows per pixel, so that lines of about that slope

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <tiffio.h>
@@ -413,6 +414,22 @@ TEST(Clean, DeskewDecisionsOnTheAccurateAngle) {
     EXPECT_NEAR(skewOf(detect.out), 2.3, 0.05) << detect.out;
     EXPECT_EQ(skewOf(detect.out), skewOf(real.out)) << real.out;
     EXPECT_NE(real.out.find("\"skew_confidence\":0."), std::string::npos) << real.out;
+
+    // A fax page, its rows twice as tall as its pixels are wide: every second row of a page turned
+    // by 2 degrees is the same page at 204 x 102 dpi, still turned by 2 degrees.
+    ny::bench::PageOptions faxOptions;
+    faxOptions.width = 1600, faxOptions.height = 1200, faxOptions.specks = 400, faxOptions.skewDegrees = 2.0;
+    faxOptions.seed = 7;
+    const Page square = toPage(ny::bench::makePage(faxOptions), 204, 204);
+    Page fax;
+    fax.allocate(square.width, square.height / 2, 1);
+    fax.xDpi = 204, fax.yDpi = 102;
+    for (int y = 0; y < fax.height; ++y)
+        std::memcpy(fax.row(y), square.row(2 * y), std::size_t(fax.stride));
+    save(fax, dir.path("fax.tif"));
+    const Outcome f = nyvorn(dir, "clean --json --detect-only " + dir.path("fax.tif").string() + " x.tif");
+    ASSERT_EQ(f.code, 0) << f.err;
+    EXPECT_NEAR(skewOf(f.out), 2.0, 0.02) << f.out;
 
     for (uint32_t seed : {1u, 2u, 3u}) {
         save(toPage(smallForm(0, seed), 150, 150), dir.path("level.tif"));
