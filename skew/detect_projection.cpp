@@ -2,24 +2,31 @@
 //
 // When the rows of a page are summed after the page has been sheared so that its text lines are
 // level, the sums rise and fall sharply at every line's top and bottom; at any other angle the
-// lines smear across each other and the profile flattens. The method therefore looks for the
-// shear that makes the row profile sharpest, measured as the sum of squared differences between
-// neighbouring rows.
+// lines smear across each other and the profile flattens. The method looks for the shear that
+// makes the row profile most uneven.
 //
 // The page is read once: the ink of every 32-pixel strip of every row is counted (rows and words of
 // paper are passed over a word at a time). Shearing then moves whole strips up or down, which costs
 // one addition per strip and row instead of moving pixels; a strip is narrow enough that a line
-// turned by 15 degrees crosses it within a few rows. The search runs from coarse to fine on merged
-// cells: a sweep over +-15 degrees in half-degree steps on cells of about 1/50 inch, a tenth-degree
-// search on cells of about 1/150 inch, and a fiftieth-degree search on rows at up to 300 rows per
-// inch, each ending in a parabola through the best score and its neighbours. Resolutions steer
-// the cell sizes only; without them the page is taken to be 11 inches tall. Angles are searched in
-// the page's own geometry, so pages with unequal resolutions (fax) are measured over the same range.
+// turned by 15 degrees crosses it within a few rows. The search runs from coarse to fine:
+// - a sweep over +-15 degrees in whole degrees on cells of about 1/50 inch, scored by the spread of
+//   the profile about its mean, which stays high for a degree or so around the angle of any kind
+//   of content, thin staff lines and rules included;
+// - a search over +-0.6 degrees on cells sheared at the sweep's angle (which keeps lines sharp in
+//   wide cells) of about 1/150 inch, in steps that move the page's ends by one cell, scored by the
+//   sharpness of the profile, the sum of squared differences between neighbouring rows;
+// - a last search over +-0.1 degree in fiftieths on sheared cells of up to 300 rows per inch, with
+//   strips moved by their exact fraction of a row, ending at the middle of the peak. Pages turned
+//   by more than two degrees are counted again in 8-pixel strips for it, so that the strips' own
+//   width does not flatten the peak.
+// Resolutions steer the cell sizes only; without them the page is taken to be 11 inches tall.
+// Angles are searched in the page's own geometry, so pages with unequal resolutions (fax) are
+// measured over the same range.
 //
 // The confidence compares the best score of the sweep with the typical one (a flat sweep means
-// nothing on the page has a direction) and with the best score more than a degree and a half away
-// (two directions of nearly equal weight make the answer a guess). A page with almost no ink, or
-// whose best angle lies at the end of the range, gets confidence 0 and is reported level.
+// nothing on the page has a direction) and with the highest other peak more than a degree and a
+// half away (two directions of nearly equal weight make the answer a guess). A page with almost no
+// ink, or whose best angle lies at the end of the range, gets confidence 0 and is reported level.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -37,7 +44,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRangeDegrees = 15.0;
 constexpr double kSweepStep = 1.0;   // degrees, first stage, over the whole range
-constexpr double kSearchStep = 0.1;  // degrees, second stage, six steps either side
+constexpr double kSearchReach = 0.6; // degrees either side of the sweep's angle, second stage
 constexpr double kFineStep = 0.02;   // degrees, last stage, five steps either side
 constexpr int32_t kMiddleStrips = 4; // strips per cell of the second stage
 constexpr int32_t kFineStrips = 16;  // strips per cell of the last stage
@@ -89,25 +96,39 @@ int32_t factor(double value, int32_t most) {
     return std::clamp(int32_t(std::lround(value)), 1, most);
 }
 
-// Scores at evenly spaced angles around a centre and the parabola through the best one.
+// The step, in degrees, that moves the two ends of the page by one cell against each other.
+double stepFor(const InkCells& cells, const PageGeometry& g) {
+    return std::atan(double(cells.rowsPerCell) / cells.width / g.aspect) * 180 / kPi;
+}
+
+// Scores at evenly spaced angles around a centre.
 struct Search {
     const InkCells& cells;
     double aspect;
     ProfileSpace& profile;
-    bool fractional = false;
-    int32_t edge = 0; // rows of cells left out at both ends
+    ScoreOptions options{};
 
+    // Bands of about `inches` across instead of the whole width (0).
+    Search& inBands(double inches, double xDpi) {
+        options.band = inches > 0 ? std::max(1, int32_t(std::lround(inches * xDpi / cells.stripWidth))) : 0;
+        return *this;
+    }
+    Search& fractional() {
+        options.fractional = true;
+        return *this;
+    }
     // Leaves out, at both ends of the page, the rows that a strip can leave at up to `degrees`
     // either way: there the profile would rise as strips start at different rows, and a page whose
     // ink reaches its top and bottom (noise, a dark border) would score highest where they all
     // start together, at 0 degrees.
     Search& reaching(double degrees) {
-        const double rows = std::tan(std::abs(degrees) * kPi / 180.0) * aspect * cells.width / 2;
-        edge = cells.border + int32_t(std::ceil(rows / cells.rowsPerCell)) + 1;
+        const double across = options.band ? double(options.band) * cells.stripWidth : double(cells.width);
+        const double rows = std::tan(std::abs(degrees) * kPi / 180.0) * aspect * across / 2;
+        options.edge = cells.border + int32_t(std::ceil(rows / cells.rowsPerCell)) + 1;
         return *this;
     }
     double score(double degrees) const {
-        return projectionScore(cells, std::tan(degrees * kPi / 180.0) * aspect, edge, profile, fractional);
+        return projectionScore(cells, std::tan(degrees * kPi / 180.0) * aspect, options, profile);
     }
     // The best of centre + i * step for |i| <= n, moved to the top of the parabola through it and
     // its neighbours.
@@ -288,8 +309,17 @@ namespace {
 
 // The sharpness of profile rows [from, to).
 template <typename Sum>
-double sharpness(const std::vector<Sum>& profile, std::size_t from, std::size_t to) {
+double sharpness(const std::vector<Sum>& profile, std::size_t from, std::size_t to, bool energy) {
     int64_t sum = 0;
+    if (energy) {
+        // The profile's spread about its mean: how unevenly the rows hold the ink.
+        int64_t total = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            sum += int64_t(profile[i]) * int64_t(profile[i]);
+            total += profile[i];
+        }
+        return to > from ? double(sum) - double(total) * double(total) / double(to - from) : 0;
+    }
     for (std::size_t i = from + 1; i < to; ++i) {
         const int64_t d = int64_t(profile[i]) - int64_t(profile[i - 1]);
         sum += d * d;
@@ -297,14 +327,16 @@ double sharpness(const std::vector<Sum>& profile, std::size_t from, std::size_t 
     return double(sum);
 }
 
-// The profile with every strip moved by a whole number of rows, summed in `Sum`.
+// The profile of strips [first, end) with every strip moved by a whole number of rows, summed in
+// `Sum`; its row 0 is at the returned offset.
 template <typename Sum>
-int32_t wholeRowProfile(const InkCells& cells, const std::vector<double>& moves, std::vector<Sum>& profile) {
+int32_t wholeRowProfile(const InkCells& cells, int32_t first, int32_t end, const std::vector<double>& moves,
+                        std::vector<Sum>& profile) {
     int32_t pad = 0;
-    for (const double m : moves) pad = std::max(pad, int32_t(std::abs(std::lround(m))));
+    for (int32_t s = first; s < end; ++s) pad = std::max(pad, int32_t(std::abs(std::lround(moves[std::size_t(s)]))));
     profile.assign(std::size_t(cells.rows) + 2 * std::size_t(pad) + 1, 0);
-    const int32_t strips = cells.strips, rows = cells.rows; // locals: the stores below could alias them
-    for (int32_t s = 0; s < strips; ++s) {
+    const int32_t rows = cells.rows; // a local: the stores below could alias it
+    for (int32_t s = first; s < end; ++s) {
         Sum* p = profile.data() + pad - std::lround(moves[std::size_t(s)]);
         const uint16_t* q = cells.strip(s);
         for (int32_t y = 0; y < rows; ++y) p[y] = Sum(p[y] + q[y]);
@@ -312,19 +344,20 @@ int32_t wholeRowProfile(const InkCells& cells, const std::vector<double>& moves,
     return pad;
 }
 
-// The profile with every strip moved by its exact fraction of a row. A strip's counts are spread
-// over the three rows around where it lands, with the weights of a quadratic B-spline (in 64ths):
-// the score then changes smoothly with the slope instead of in steps, and the spread is the same
+// The same with every strip moved by its exact fraction of a row. A strip's counts are spread over
+// the three rows around where it lands, with the weights of a quadratic B-spline (in 64ths): the
+// score then changes smoothly with the slope instead of in steps, and the spread is the same
 // whatever the fraction. (Sharing between two rows spreads a strip more the nearer its fraction is
 // to a half, and a score of sharpness then peaks wherever the wide cells happen to land on whole
 // rows.)
 constexpr int32_t kSpreadUnits = 64;
-int32_t fractionalRowProfile(const InkCells& cells, const std::vector<double>& moves, std::vector<int32_t>& profile) {
+int32_t fractionalRowProfile(const InkCells& cells, int32_t first, int32_t end, const std::vector<double>& moves,
+                             std::vector<int32_t>& profile) {
     int32_t pad = 0;
-    for (const double m : moves) pad = std::max(pad, int32_t(std::ceil(std::abs(m))) + 2);
+    for (int32_t s = first; s < end; ++s) pad = std::max(pad, int32_t(std::ceil(std::abs(moves[std::size_t(s)]))) + 2);
     profile.assign(std::size_t(cells.rows) + 2 * std::size_t(pad) + 1, 0);
-    const int32_t strips = cells.strips, rows = cells.rows;
-    for (int32_t s = 0; s < strips; ++s) {
+    const int32_t rows = cells.rows;
+    for (int32_t s = first; s < end; ++s) {
         // Row y moves to y - m = y - nearest - f, |f| <= 1/2: rows y - nearest - 1, y - nearest and
         // y - nearest + 1 take (1/2 + f)^2 / 2, 3/4 - f^2 and (1/2 - f)^2 / 2.
         const double m = moves[std::size_t(s)], nearest = std::round(m), f = m - nearest;
@@ -342,21 +375,30 @@ int32_t fractionalRowProfile(const InkCells& cells, const std::vector<double>& m
 
 } // namespace
 
-double projectionScore(const InkCells& cells, double slope, int32_t edge, ProfileSpace& space, bool fractional) {
-    // Strip s moves up by the rows its middle lies below the page's middle line at this slope.
-    const double middle = cells.width / 2.0, perCell = slope / cells.rowsPerCell;
+double projectionScore(const InkCells& cells, double slope, const ScoreOptions& options, ProfileSpace& space) {
+    const int32_t band = options.band > 0 ? std::min(options.band, cells.strips) : cells.strips;
+    const int32_t edge = std::min(options.edge, cells.rows / 2);
+    const double perCell = slope / cells.rowsPerCell;
     space.moves.resize(std::size_t(cells.strips));
-    for (int32_t s = 0; s < cells.strips; ++s) space.moves[std::size_t(s)] = (cells.middleOf(s) - middle) * perCell;
-    edge = std::min(edge, cells.rows / 2);
-    auto score = [&](const auto& profile, int32_t pad) {
-        return sharpness(profile, std::size_t(pad + edge), std::size_t(pad + cells.rows - edge));
-    };
-    if (fractional) return score(space.wide, fractionalRowProfile(cells, space.moves, space.wide));
-    // A row of the profile holds at most rowsPerCell rows of the page's width, in the cells' scale:
-    // 16 bits do when that fits, and take half the time of 32.
-    if (int64_t(cells.width) * cells.rowsPerCell * cells.scale <= UINT16_MAX)
-        return score(space.narrow, wholeRowProfile(cells, space.moves, space.narrow));
-    return score(space.wide, wholeRowProfile(cells, space.moves, space.wide));
+    double total = 0;
+    for (int32_t first = 0; first < cells.strips; first += band) {
+        // Strip s moves up by the rows its middle lies below its band's middle at this slope.
+        const int32_t end = std::min(first + band, cells.strips);
+        const double middle = (cells.middleOf(first) + cells.middleOf(end - 1)) / 2;
+        for (int32_t s = first; s < end; ++s) space.moves[std::size_t(s)] = (cells.middleOf(s) - middle) * perCell;
+        auto score = [&](const auto& profile, int32_t pad) {
+            return sharpness(profile, std::size_t(pad + edge), std::size_t(pad + cells.rows - edge), options.energy);
+        };
+        // A row of the profile holds at most rowsPerCell rows of the page's width, in the cells'
+        // scale: 16 bits do when that fits, and take half the time of 32.
+        if (options.fractional)
+            total += score(space.wide, fractionalRowProfile(cells, first, end, space.moves, space.wide));
+        else if (int64_t(cells.width) * cells.rowsPerCell * cells.scale <= UINT16_MAX)
+            total += score(space.narrow, wholeRowProfile(cells, first, end, space.moves, space.narrow));
+        else
+            total += score(space.wide, wholeRowProfile(cells, first, end, space.moves, space.wide));
+    }
+    return total;
 }
 
 ProjectionResult measureProjection(const SkewContext& c) {
@@ -368,12 +410,15 @@ ProjectionResult measureProjection(const SkewContext& c) {
     ProfileSpace profile;
     auto slopeOf = [&](double degrees) { return std::tan(degrees * kPi / 180.0) * g.aspect; };
 
-    // The sweep, on the strips merged down to about 1/50 inch. The strips are not merged across: a
-    // page of evenly spaced lines (staves, table rows) would also look sharp where neighbouring
-    // cells move by one spacing, and narrow cells put that angle far outside the range.
+    // The sweep: whole degrees, on the strips merged down to about 1/50 inch, scored in bands of an
+    // inch. Within a band a line stays sharp for a degree or so either side of its angle, even a
+    // thin one (a staff line, a rule), so whole degrees cannot step over it. The strips are not
+    // merged across: a page of evenly spaced lines (staves, table rows) would also look sharp where
+    // neighbouring cells move by one spacing, and narrow cells put that angle far outside the range.
     InkCells coarse;
     mergeCells(strips, 1, factor(g.yDpi / 50, 32), 0, coarse);
     Search sweep{coarse, g.aspect, profile};
+    sweep.options.energy = true;
     sweep.reaching(kRangeDegrees);
     const int n = int(std::lround(kRangeDegrees / kSweepStep));
     std::vector<double> scores(std::size_t(2 * n + 1));
@@ -386,9 +431,12 @@ ProjectionResult measureProjection(const SkewContext& c) {
     std::vector<double> sorted = scores;
     std::nth_element(sorted.begin(), sorted.begin() + n, sorted.end());
     const double median = sorted[std::size_t(n)], top = scores[std::size_t(best)];
-    double rival = median;
-    for (int i = 0; i <= 2 * n; ++i)
-        if (std::abs(i - best) * kSweepStep > 1.5) rival = std::max(rival, scores[std::size_t(i)]);
+    double rival = median; // the highest other peak, away from this one's slopes
+    for (int i = 1; i < 2 * n; ++i) {
+        const double v = scores[std::size_t(i)];
+        if (std::abs(i - best) * kSweepStep > 1.5 && v > scores[std::size_t(i - 1)] && v >= scores[std::size_t(i + 1)])
+            rival = std::max(rival, v);
+    }
     const double contrast = top > 0 ? (top - median) / top : 0;
     const double margin = top > median ? (top - rival) / (top - median) : 0;
     result.confidence = uint16_t(std::lround(1000 * std::clamp(contrast * std::min(1.0, 2 * margin), 0.0, 1.0)));
@@ -396,7 +444,11 @@ ProjectionResult measureProjection(const SkewContext& c) {
     // Two searches on finer cells, each made wide by shearing its strips at the last estimate.
     InkCells middle;
     mergeCells(strips, kMiddleStrips, factor(g.yDpi / 150, 16), slopeOf(degrees), middle);
-    degrees = Search{middle, g.aspect, profile}.reaching(std::abs(degrees) + 7 * kSearchStep).refine(degrees, kSearchStep, 6);
+    // Over the whole width a thin line is sharp only where the page's ends move by less than a cell
+    // against each other: the steps are that small.
+    const double middleStep = stepFor(middle, g);
+    const int m = int(std::ceil(kSearchReach / middleStep));
+    degrees = Search{middle, g.aspect, profile}.reaching(std::abs(degrees) + (m + 1) * middleStep).refine(degrees, middleStep, m);
     // A line crossing a strip at this angle falls by more than a row inside it, which flattens the
     // top of the score: the page is counted again in strips of eight pixels, for the last search.
     const InkStrips* base = &strips;
@@ -408,7 +460,7 @@ ProjectionResult measureProjection(const SkewContext& c) {
     InkCells last;
     const int32_t across = factor(kFineStrips * g.xDpi / 300, kFineStrips) * kStripPixels / base->stripWidth;
     mergeCells(*base, across, factor(g.yDpi / 300, 4), slopeOf(degrees), last);
-    degrees = Search{last, g.aspect, profile, true}.reaching(std::abs(degrees) + 11 * kFineStep).centre(degrees, kFineStep, 5);
+    degrees = Search{last, g.aspect, profile}.fractional().reaching(std::abs(degrees) + 11 * kFineStep).centre(degrees, kFineStep, 5);
     result.slope = slopeOf(degrees);
     return result;
 }
