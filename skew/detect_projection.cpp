@@ -37,6 +37,7 @@
 #endif
 
 #include "skew/detect_projection.h"
+#include "skew/scan.h"
 
 namespace ny::skew {
 namespace {
@@ -108,11 +109,6 @@ struct Search {
     ProfileSpace& profile;
     ScoreOptions options{};
 
-    // Bands of about `inches` across instead of the whole width (0).
-    Search& inBands(double inches, double xDpi) {
-        options.band = inches > 0 ? std::max(1, int32_t(std::lround(inches * xDpi / cells.stripWidth))) : 0;
-        return *this;
-    }
     Search& fractional() {
         options.fractional = true;
         return *this;
@@ -122,8 +118,7 @@ struct Search {
     // ink reaches its top and bottom (noise, a dark border) would score highest where they all
     // start together, at 0 degrees.
     Search& reaching(double degrees) {
-        const double across = options.band ? double(options.band) * cells.stripWidth : double(cells.width);
-        const double rows = std::tan(std::abs(degrees) * kPi / 180.0) * aspect * across / 2;
+        const double rows = std::tan(std::abs(degrees) * kPi / 180.0) * aspect * cells.width / 2;
         options.edge = cells.border + int32_t(std::ceil(rows / cells.rowsPerCell)) + 1;
         return *this;
     }
@@ -196,18 +191,30 @@ void countInk(const SkewContext& c, InkStrips& cells, int32_t stripBytes) {
         const uint8_t* row = c.row(y);
         uint8_t* column = cells.count.data() + y; // strip s of this row is column[s * rows]
         int32_t b = 0;
+        // Rows of paper (between text lines) are passed over a word at a time.
+        if (paperRunForward(row, std::size_t(fullBytes), uint8_t(paper)) == std::size_t(fullBytes) &&
+            (lastBits == 0 || (uint8_t(row[fullBytes] ^ uint8_t(paper)) & lastMask) == 0))
+            continue;
         if (stripBytes == 4) {
 #if defined(__SSE2__)
+            __m128i inkSum = _mm_setzero_si128();
             for (; b + 16 <= wordBytes; b += 16) {
+                // No test for paper here: on a page of text, whether 16 bytes hold ink is as good as
+                // random, and the mispredicted jumps cost more than the counting they save.
                 const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + b)), paper16);
-                if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF) continue;
-                alignas(16) uint32_t counts[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(counts), stripCounts(v));
-                for (int32_t k = 0; k < 4; ++k) {
-                    column[std::size_t(b / 4 + k) * rows] = uint8_t(counts[k]);
-                    ink += counts[k];
-                }
+                const __m128i counts = stripCounts(v);
+                inkSum = _mm_add_epi32(inkSum, counts);
+                // The four counts (each below 256) as the four bytes of one word, lowest strip first.
+                const uint32_t four = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(counts, counts), counts)));
+                uint8_t* cell = column + std::size_t(b / 4) * rows;
+                cell[0] = uint8_t(four);
+                cell[rows] = uint8_t(four >> 8);
+                cell[2 * rows] = uint8_t(four >> 16);
+                cell[3 * rows] = uint8_t(four >> 24);
             }
+            alignas(16) uint32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), inkSum);
+            ink += uint64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
 #endif
             for (; b < wordBytes; b += 8) {
                 uint64_t w;
@@ -296,12 +303,18 @@ void mergeCells(const InkStrips& from, int32_t strips, int32_t rows, double slop
             std::memcpy(out, column.data(), column.size() * sizeof column[0]);
             continue;
         }
-        for (int32_t k = 0; k < to.rows; ++k) {
-            const int32_t first = k * rows, end = std::min(first + rows, padded);
-            uint32_t sum = 0;
-            for (int32_t y = first; y < end; ++y) sum += column[std::size_t(y)];
-            out[k] = uint16_t(sum);
+        const int32_t whole = padded / rows;
+        const uint16_t* in = column.data();
+        if (rows == 2) {
+            for (int32_t k = 0; k < whole; ++k) out[k] = uint16_t(in[2 * k] + in[2 * k + 1]);
+        } else {
+            for (int32_t k = 0; k < whole; ++k) {
+                uint32_t sum = 0;
+                for (int32_t j = 0; j < rows; ++j) sum += in[k * rows + j];
+                out[k] = uint16_t(sum);
+            }
         }
+        for (int32_t y = whole * rows; y < padded; ++y) out[whole] = uint16_t(out[whole] + in[y]);
     }
 }
 
@@ -309,9 +322,9 @@ namespace {
 
 // The sharpness of profile rows [from, to).
 template <typename Sum>
-double sharpness(const std::vector<Sum>& profile, std::size_t from, std::size_t to, bool energy) {
+double sharpness(const std::vector<Sum>& profile, std::size_t from, std::size_t to, bool spread) {
     int64_t sum = 0;
-    if (energy) {
+    if (spread) {
         // The profile's spread about its mean: how unevenly the rows hold the ink.
         int64_t total = 0;
         for (std::size_t i = from; i < to; ++i) {
@@ -327,17 +340,21 @@ double sharpness(const std::vector<Sum>& profile, std::size_t from, std::size_t 
     return double(sum);
 }
 
-// The profile of strips [first, end) with every strip moved by a whole number of rows, summed in
-// `Sum`; its row 0 is at the returned offset.
+// Whole rows nearest to a move (halves away from zero).
+inline int32_t nearestRow(double m) {
+    return int32_t(m < 0 ? m - 0.5 : m + 0.5);
+}
+
+// The profile with every strip moved by a whole number of rows, summed in `Sum`; its row 0 is at
+// the returned offset.
 template <typename Sum>
-int32_t wholeRowProfile(const InkCells& cells, int32_t first, int32_t end, const std::vector<double>& moves,
-                        std::vector<Sum>& profile) {
+int32_t wholeRowProfile(const InkCells& cells, const std::vector<double>& moves, std::vector<Sum>& profile) {
     int32_t pad = 0;
-    for (int32_t s = first; s < end; ++s) pad = std::max(pad, int32_t(std::abs(std::lround(moves[std::size_t(s)]))));
+    for (const double m : moves) pad = std::max(pad, std::abs(nearestRow(m)));
     profile.assign(std::size_t(cells.rows) + 2 * std::size_t(pad) + 1, 0);
-    const int32_t rows = cells.rows; // a local: the stores below could alias it
-    for (int32_t s = first; s < end; ++s) {
-        Sum* p = profile.data() + pad - std::lround(moves[std::size_t(s)]);
+    const int32_t strips = cells.strips, rows = cells.rows; // locals: the stores below could alias them
+    for (int32_t s = 0; s < strips; ++s) {
+        Sum* p = profile.data() + pad - nearestRow(moves[std::size_t(s)]);
         const uint16_t* q = cells.strip(s);
         for (int32_t y = 0; y < rows; ++y) p[y] = Sum(p[y] + q[y]);
     }
@@ -351,13 +368,12 @@ int32_t wholeRowProfile(const InkCells& cells, int32_t first, int32_t end, const
 // to a half, and a score of sharpness then peaks wherever the wide cells happen to land on whole
 // rows.)
 constexpr int32_t kSpreadUnits = 64;
-int32_t fractionalRowProfile(const InkCells& cells, int32_t first, int32_t end, const std::vector<double>& moves,
-                             std::vector<int32_t>& profile) {
+int32_t fractionalRowProfile(const InkCells& cells, const std::vector<double>& moves, std::vector<int32_t>& profile) {
     int32_t pad = 0;
-    for (int32_t s = first; s < end; ++s) pad = std::max(pad, int32_t(std::ceil(std::abs(moves[std::size_t(s)]))) + 2);
+    for (const double m : moves) pad = std::max(pad, int32_t(std::ceil(std::abs(m))) + 2);
     profile.assign(std::size_t(cells.rows) + 2 * std::size_t(pad) + 1, 0);
-    const int32_t rows = cells.rows;
-    for (int32_t s = first; s < end; ++s) {
+    const int32_t strips = cells.strips, rows = cells.rows;
+    for (int32_t s = 0; s < strips; ++s) {
         // Row y moves to y - m = y - nearest - f, |f| <= 1/2: rows y - nearest - 1, y - nearest and
         // y - nearest + 1 take (1/2 + f)^2 / 2, 3/4 - f^2 and (1/2 - f)^2 / 2.
         const double m = moves[std::size_t(s)], nearest = std::round(m), f = m - nearest;
@@ -365,10 +381,13 @@ int32_t fractionalRowProfile(const InkCells& cells, int32_t first, int32_t end, 
         const int32_t below = int32_t(std::lround((0.5 - f) * (0.5 - f) / 2 * kSpreadUnits));
         const int32_t centre = kSpreadUnits - above - below;
         int32_t* p = profile.data() + pad - int32_t(nearest);
-        const uint16_t* q = cells.strip(s);
-        for (int32_t y = 0; y < rows; ++y) p[y] += centre * q[y];
-        for (int32_t y = 0; y < rows; ++y) p[y - 1] += above * q[y];
-        for (int32_t y = 0; y < rows; ++y) p[y + 1] += below * q[y];
+        // The counts as 16-bit signed values (the caller keeps them below 2^15): 16-bit products
+        // into 32-bit sums are what SSE2 multiplies fast, 32-bit ones it has not.
+        const int16_t* q = reinterpret_cast<const int16_t*>(cells.strip(s));
+        const int16_t a = int16_t(above), b = int16_t(centre), c = int16_t(below);
+        for (int32_t y = 0; y < rows; ++y) p[y] += int32_t(b) * int32_t(q[y]);
+        for (int32_t y = 0; y < rows; ++y) p[y - 1] += int32_t(a) * int32_t(q[y]);
+        for (int32_t y = 0; y < rows; ++y) p[y + 1] += int32_t(c) * int32_t(q[y]);
     }
     return pad;
 }
@@ -376,29 +395,21 @@ int32_t fractionalRowProfile(const InkCells& cells, int32_t first, int32_t end, 
 } // namespace
 
 double projectionScore(const InkCells& cells, double slope, const ScoreOptions& options, ProfileSpace& space) {
-    const int32_t band = options.band > 0 ? std::min(options.band, cells.strips) : cells.strips;
-    const int32_t edge = std::min(options.edge, cells.rows / 2);
-    const double perCell = slope / cells.rowsPerCell;
+    // Strip s moves up by the rows its middle lies below the page's middle line at this slope.
+    const double middle = cells.width / 2.0, perCell = slope / cells.rowsPerCell;
     space.moves.resize(std::size_t(cells.strips));
-    double total = 0;
-    for (int32_t first = 0; first < cells.strips; first += band) {
-        // Strip s moves up by the rows its middle lies below its band's middle at this slope.
-        const int32_t end = std::min(first + band, cells.strips);
-        const double middle = (cells.middleOf(first) + cells.middleOf(end - 1)) / 2;
-        for (int32_t s = first; s < end; ++s) space.moves[std::size_t(s)] = (cells.middleOf(s) - middle) * perCell;
-        auto score = [&](const auto& profile, int32_t pad) {
-            return sharpness(profile, std::size_t(pad + edge), std::size_t(pad + cells.rows - edge), options.energy);
-        };
-        // A row of the profile holds at most rowsPerCell rows of the page's width, in the cells'
-        // scale: 16 bits do when that fits, and take half the time of 32.
-        if (options.fractional)
-            total += score(space.wide, fractionalRowProfile(cells, first, end, space.moves, space.wide));
-        else if (int64_t(cells.width) * cells.rowsPerCell * cells.scale <= UINT16_MAX)
-            total += score(space.narrow, wholeRowProfile(cells, first, end, space.moves, space.narrow));
-        else
-            total += score(space.wide, wholeRowProfile(cells, first, end, space.moves, space.wide));
-    }
-    return total;
+    for (int32_t s = 0; s < cells.strips; ++s) space.moves[std::size_t(s)] = (cells.middleOf(s) - middle) * perCell;
+    const int32_t edge = std::min(options.edge, cells.rows / 2);
+    auto score = [&](const auto& profile, int32_t pad) {
+        return sharpness(profile, std::size_t(pad + edge), std::size_t(pad + cells.rows - edge), options.spread);
+    };
+    if (options.fractional && int64_t(cells.stripWidth) * cells.rowsPerCell * cells.scale <= INT16_MAX)
+        return score(space.wide, fractionalRowProfile(cells, space.moves, space.wide));
+    // A row of the profile holds at most rowsPerCell rows of the page's width, in the cells' scale:
+    // 16 bits do when that fits, and take half the time of 32.
+    if (int64_t(cells.width) * cells.rowsPerCell * cells.scale <= UINT16_MAX)
+        return score(space.narrow, wholeRowProfile(cells, space.moves, space.narrow));
+    return score(space.wide, wholeRowProfile(cells, space.moves, space.wide));
 }
 
 ProjectionResult measureProjection(const SkewContext& c) {
@@ -410,15 +421,16 @@ ProjectionResult measureProjection(const SkewContext& c) {
     ProfileSpace profile;
     auto slopeOf = [&](double degrees) { return std::tan(degrees * kPi / 180.0) * g.aspect; };
 
-    // The sweep: whole degrees, on the strips merged down to about 1/50 inch, scored in bands of an
-    // inch. Within a band a line stays sharp for a degree or so either side of its angle, even a
-    // thin one (a staff line, a rule), so whole degrees cannot step over it. The strips are not
+    // The sweep: whole degrees, on the strips merged down to about 1/50 inch, scored by the spread
+    // of the profile, which stays high for a degree or so either side of any content's angle, thin
+    // staff lines and rules included (their sharpness would be high only within a cell's worth
+    // of it, and whole degrees could step over that). The strips are not
     // merged across: a page of evenly spaced lines (staves, table rows) would also look sharp where
     // neighbouring cells move by one spacing, and narrow cells put that angle far outside the range.
     InkCells coarse;
-    mergeCells(strips, 1, factor(g.yDpi / 50, 32), 0, coarse);
+    mergeCells(strips, factor(g.xDpi / 150, 16), factor(g.yDpi / 50, 32), 0, coarse);
     Search sweep{coarse, g.aspect, profile};
-    sweep.options.energy = true;
+    sweep.options.spread = true;
     sweep.reaching(kRangeDegrees);
     const int n = int(std::lround(kRangeDegrees / kSweepStep));
     std::vector<double> scores(std::size_t(2 * n + 1));
@@ -459,7 +471,7 @@ ProjectionResult measureProjection(const SkewContext& c) {
     }
     InkCells last;
     const int32_t across = factor(kFineStrips * g.xDpi / 300, kFineStrips) * kStripPixels / base->stripWidth;
-    mergeCells(*base, across, factor(g.yDpi / 300, 4), slopeOf(degrees), last);
+    mergeCells(*base, across, factor(g.yDpi / 300, 3), slopeOf(degrees), last);
     degrees = Search{last, g.aspect, profile}.fractional().reaching(std::abs(degrees) + 11 * kFineStep).centre(degrees, kFineStep, 5);
     result.slope = slopeOf(degrees);
     return result;

@@ -53,22 +53,21 @@ struct ProfileSpace {
     std::vector<int32_t> wide;
 };
 
-// How projectionScore measures: in bands of `band` strips (0: the whole width as one), leaving out
-// `edge` rows of cells at both ends, moving strips by whole rows or, when `fractional`, by their
-// exact fraction of a row (three times the work, but the score then changes smoothly with the
-// slope).
+// How projectionScore measures: leaving out `edge` rows of cells at both ends; moving strips by
+// whole rows or, when `fractional`, by their exact fraction of a row (three times the work, but the
+// score then changes smoothly with the slope); scoring the profile's sharpness, the sum of squared
+// differences between neighbouring rows, or, with `spread`, its spread about its mean (the sum of
+// squared differences from the mean row), which stays high over a wider range of slopes around
+// the best one.
 struct ScoreOptions {
-    int32_t band = 0;
     int32_t edge = 0;
     bool fractional = false;
-    bool energy = false;
+    bool spread = false;
 };
 
-// The sharpness of the page's row profile once each strip is moved up by `slope` rows per pixel of
-// its distance from the middle of its band: the sum of squared differences between neighbouring
-// rows of each band's profile. It is largest when the moves make the text lines level, that is when
-// `slope` is the rows the lines fall per pixel to the right. Narrow bands keep the score high over
-// a wider range of slopes around that one, for a coarse sweep that must not step over thin lines.
+// The score of the page's row profile once each strip is moved up by `slope` rows per pixel of its
+// distance from the page's middle. It is largest when the moves make the text lines level, that is
+// when `slope` is the rows the lines fall per pixel to the right.
 double projectionScore(const InkCells& cells, double slope, const ScoreOptions& options, ProfileSpace& space);
 
 // What the method found: the slope of the text lines in rows per pixel (positive when they fall to
