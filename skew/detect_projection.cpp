@@ -472,7 +472,10 @@ ProjectionResult measureProjection(const SkewContext& c) {
     InkCells last;
     const int32_t across = factor(kFineStrips * g.xDpi / 300, kFineStrips) * kStripPixels / base->stripWidth;
     mergeCells(*base, across, factor(g.yDpi / 300, 3), slopeOf(degrees), last);
-    degrees = Search{last, g.aspect, profile}.fractional().reaching(std::abs(degrees) + 11 * kFineStep).centre(degrees, kFineStep, 5);
+    // The steps are fiftieths of a degree of the page's pixels: on pages whose rows are taller than
+    // their pixels are wide (fax) the peak is as many times wider in real degrees.
+    const double fineStep = kFineStep / std::min(1.0, g.aspect);
+    degrees = Search{last, g.aspect, profile}.fractional().reaching(std::abs(degrees) + 11 * fineStep).centre(degrees, fineStep, 5);
     result.slope = slopeOf(degrees);
     return result;
 }
