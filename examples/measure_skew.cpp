@@ -2,10 +2,11 @@
 //
 //     measure_skew scan.bmp
 //
-// NySkewDIB32 with only NY_SKEW_DETECT measures and writes the skew into the record: going down
-// SkewDy rows, the page's vertical lines move SkewDx pixels to the right, so a page turned
-// clockwise has a negative SkewDx. The DIB form reads the rows in the file's order (support.h), so
-// the sign is right for bottom-up files too.
+// NySkewDIB32 with only NY_SKEW_DETECT measures and writes the skew into the record; the projection
+// method measures to hundredths of a degree and says how far to trust it (Confidence, 0 to 1000).
+// The pair is the slope of the text lines in pixels: they fall -SkewDx rows every SkewDy pixels to
+// the right, so a page turned clockwise has a negative SkewDx. The DIB form reads the rows in the
+// file's order (support.h), so the sign is right for bottom-up files too.
 //
 // The report boxes are silenced with one call: a message handler that shows nothing. (Setting
 // NY_QUIET in the descriptor's XResolution silences one call instead.)
@@ -36,19 +37,22 @@ int main(int argc, char** argv) {
     SkewParams skew;
     NySkewInit32(&skew, sizeof skew);
     skew.Operations = NY_SKEW_DETECT;
+    skew.Method = NY_SKEW_METHOD_PROJECTION;
     const int status = failed(argv[1], "NySkew32", NySkewDIB32(&page.image, &skew, &page.header.Header));
     freePage(&page);
     if (status) return 1;
 
-    // Pixels may be taller than wide: scale by the resolutions (0 means square pixels).
+    // Pixels may be taller than wide (fax): the slope in inches is rows / yRes over pixels / xRes
+    // (0 means square pixels).
     const double x = page.image.XResolution & NY_RESOLUTION_MASK;
     const double y = page.image.YResolution ? page.image.YResolution : x;
-    const double ratio = x && y ? y / x : 1.0;
-    const double degrees = -std::atan2(skew.SkewDx * ratio, double(skew.SkewDy)) * 45.0 / std::atan(1.0);
-    std::printf("%s: skew %d in %d rows: %.2f degrees %s\n", argv[1], int(skew.SkewDx), int(skew.SkewDy),
-                std::fabs(degrees),
+    const double xOverY = x && y ? x / y : 1.0;
+    const double degrees = -std::atan2(skew.SkewDx * xOverY, double(skew.SkewDy)) * 45.0 / std::atan(1.0);
+    std::printf("%s: skew %d in %d pixels: %.2f degrees %s, confidence %.2f\n", argv[1], int(skew.SkewDx),
+                int(skew.SkewDy), std::fabs(degrees),
                 degrees > 0   ? "clockwise"
                 : degrees < 0 ? "counter-clockwise"
-                              : "(level)");
+                              : "(level)",
+                skew.Confidence / 1000.0);
     return 0;
 }

@@ -25,7 +25,8 @@
  *
  * Largest image: whatever the descriptor or header can describe (width, height and bytes per row
  * below 2^31; a DIB whose row length comes to 2^31 bytes or more gives 32). The call works in
- * place; its working memory is a few arrays of one entry per row, column or strip, taken before any
+ * place; its working memory is a few arrays of one entry per row, column or strip (with the
+ * projection method, counts of the page's ink of up to twice the page's own bytes), taken before any
  * pixel changes, so running out of it gives 92 with the image as it was. The bitmap form copies
  * the bitmap's bits, which must stay below 2^31 bytes (32 otherwise), before it allocates the
  * copy.

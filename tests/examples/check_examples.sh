@@ -13,7 +13,7 @@ size_of() { "$nyvorn" info "$1" | sed -n 's/^ *image *//p'; }
 
 # Skew only: the sample page is turned about 1.5 degrees clockwise.
 "$bin/measure_skew" "$page" >"$out/skew.txt"
-grep -Eq ': skew -[0-9]+ in [0-9]+ rows: 1\.[0-9]+ degrees clockwise$' "$out/skew.txt" ||
+grep -Eq ': skew -[0-9]+ in [0-9]+ pixels: 1\.[0-9]+ degrees clockwise, confidence 0\.[3-9][0-9]$' "$out/skew.txt" ||
   fail "measure_skew: $(cat "$out/skew.txt")"
 
 # The clean page keeps the size of the scan, is upright, and is what `nyvorn clean` makes of it.
