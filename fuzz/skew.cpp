@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (how & 4) record->SearchWidth %= 400;
     if (how & 8) record->Units %= 3, record->SearchUnits %= 3;
     if (how & 16) record->TargetX %= 400, record->TargetY %= 400;
+    if (how & 32) record->Method %= 3; // mostly a method that exists, each as often
     Picture picture(in, 320);
     Guard guard(in);
     runForms(picture, guard, record.get(), NySkew32, NySkewBitmap32, NySkewDIB32);
