@@ -200,7 +200,9 @@ TEST(QualityBounds, SkewErrorAndResidual) {
         const q::Summary clean = summary(results, "clean", "nyvorn", b.kind);
         std::printf("  deskew residual %.4f clean residual %.4f\n", deskew.worstResidual, clean.worstResidual);
         EXPECT_LE(deskew.worstResidual, b.deskew);
-        if (!std::isnan(b.clean)) EXPECT_LE(clean.worstResidual, b.clean);
+        if (!std::isnan(b.clean)) {
+            EXPECT_LE(clean.worstResidual, b.clean);
+        }
         EXPECT_EQ(clean.failed, 0);
     }
 }
