@@ -23,10 +23,11 @@
 // Angles are searched in the page's own geometry, so pages with unequal resolutions (fax) are
 // measured over the same range.
 //
-// The confidence compares the best score of the sweep with the typical one (a flat sweep means
-// nothing on the page has a direction) and with the highest other peak more than a degree and a
-// half away (two directions of nearly equal weight make the answer a guess). A page with almost no
-// ink, or whose best angle lies at the end of the range, gets confidence 0 and is reported level.
+// The confidence is how sharp the peak is (its sharpness against that half a degree away: a page
+// without a direction scores alike at every angle) times how distinct it is (against the highest
+// other peak of the sweep more than a degree and a half away: two directions of nearly equal
+// weight make the answer a guess). A page with almost no ink, or whose best angle lies at the end
+// of the range, gets confidence 0 and is reported level.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -127,8 +128,8 @@ struct Search {
     }
     // The best of centre + i * step for |i| <= n, moved to the top of the parabola through it and
     // its neighbours.
-    double refine(double centre, double step, int n) const {
-        std::vector<double> s(std::size_t(2 * n + 1));
+    double refine(double centre, double step, int n, std::vector<double>& s) const {
+        s.resize(std::size_t(2 * n + 1));
         for (int i = -n; i <= n; ++i) s[std::size_t(i + n)] = score(centre + i * step);
         const int best = int(std::max_element(s.begin(), s.end()) - s.begin());
         return centre + (best - n + vertexOffset(s, best)) * step;
@@ -439,7 +440,8 @@ ProjectionResult measureProjection(const SkewContext& c) {
     if (best == 0 || best == 2 * n) return result; // the lines lie beyond the range, if anywhere
     double degrees = (best - n + Search::vertexOffset(scores, best)) * kSweepStep;
 
-    // Confidence: the best score against the median and against the best one well away from it.
+    // How distinct the peak is: against the highest other peak of the sweep, more than a degree
+    // and a half away (two directions of nearly equal weight make the answer a guess).
     std::vector<double> sorted = scores;
     std::nth_element(sorted.begin(), sorted.begin() + n, sorted.end());
     const double median = sorted[std::size_t(n)], top = scores[std::size_t(best)];
@@ -449,9 +451,7 @@ ProjectionResult measureProjection(const SkewContext& c) {
         if (std::abs(i - best) * kSweepStep > 1.5 && v > scores[std::size_t(i - 1)] && v >= scores[std::size_t(i + 1)])
             rival = std::max(rival, v);
     }
-    const double contrast = top > 0 ? (top - median) / top : 0;
-    const double margin = top > median ? (top - rival) / (top - median) : 0;
-    result.confidence = uint16_t(std::lround(1000 * std::clamp(contrast * std::min(1.0, 2 * margin), 0.0, 1.0)));
+    const double distinct = top > median ? std::min(1.0, 2 * (top - rival) / (top - median)) : 0;
 
     // Two searches on finer cells, each made wide by shearing its strips at the last estimate.
     InkCells middle;
@@ -460,7 +460,17 @@ ProjectionResult measureProjection(const SkewContext& c) {
     // against each other: the steps are that small.
     const double middleStep = stepFor(middle, g);
     const int m = int(std::ceil(kSearchReach / middleStep));
-    degrees = Search{middle, g.aspect, profile}.reaching(std::abs(degrees) + (m + 1) * middleStep).refine(degrees, middleStep, m);
+    std::vector<double> near;
+    degrees = Search{middle, g.aspect, profile}
+                  .reaching(std::abs(degrees) + (m + 1) * middleStep)
+                  .refine(degrees, middleStep, m, near);
+    // How sharp the peak is: its sharpness against that half a degree away, where lines of any
+    // length have smeared. Large dark areas (photos, reversed boxes) add to the spread at every
+    // angle, but their edges are as sharp as lines only at the right one.
+    const double peak = *std::max_element(near.begin(), near.end());
+    const double away = (near.front() + near.back()) / 2;
+    const double sharp = peak > 0 ? std::max(0.0, (peak - away) / peak) : 0;
+    result.confidence = uint16_t(std::lround(1000 * std::clamp(sharp * distinct, 0.0, 1.0)));
     // A line crossing a strip at this angle falls by more than a row inside it, which flattens the
     // top of the score: the page is counted again in strips of eight pixels, for the last search.
     const InkStrips* base = &strips;

@@ -51,7 +51,7 @@ TEST(Projection, TextPagesAcrossAnglesAndResolutions) {
             const double measured = measuredDegrees(page, dpi, dpi, &confidence);
             std::printf("  %3d  %5.2f  %8.4f  %+7.4f  %4u\n", dpi, degrees, measured, measured - degrees, confidence);
             EXPECT_NEAR(measured, degrees, degrees == 0 ? 0.01 : 0.02) << dpi << " dpi";
-            EXPECT_GT(confidence, 700) << dpi << " dpi, " << degrees << " degrees";
+            EXPECT_GT(confidence, 400) << dpi << " dpi, " << degrees << " degrees";
             worst = std::max(worst, std::fabs(measured - degrees));
         }
     }
