@@ -95,17 +95,6 @@ bool measureSkew(Page& page, const CleanSettings& s, PageReport& report, SkewDec
         error = statusError("NySkew32", status);
         return false;
     }
-    char note[160];
-    if (p.Method == NY_SKEW_METHOD_PROJECTION) {
-        const double confidence = p.Confidence / 1000.0;
-        report.confidence = confidence;
-        if (confidence < k.minConfidence) {
-            std::snprintf(note, sizeof note, "confidence %.2f below --min-confidence %.2f, left unrotated",
-                          confidence, k.minConfidence);
-            report.skewNote = note;
-            return true;
-        }
-    }
     if (p.SkewDy <= 0 || std::abs(p.SkewDx) > p.SkewDy) {
         report.skewNote = "no usable skew found, left unrotated";
         return true;
@@ -113,8 +102,13 @@ bool measureSkew(Page& page, const CleanSettings& s, PageReport& report, SkewDec
     report.measured = true;
     report.skewDx = p.SkewDx, report.skewDy = p.SkewDy;
     report.skewDegrees = skewDegrees(p.SkewDx, p.SkewDy, xDpi, yDpi);
+    if (p.Method == NY_SKEW_METHOD_PROJECTION) report.confidence = p.Confidence / 1000.0;
     const double size = std::fabs(report.skewDegrees);
-    if (size > k.maxAngle) {
+    char note[160];
+    if (report.confidence && *report.confidence < k.minConfidence) {
+        std::snprintf(note, sizeof note, "below --min-confidence %.2f, left unrotated", k.minConfidence);
+        report.skewNote = note;
+    } else if (size > k.maxAngle) {
         std::snprintf(note, sizeof note, "beyond --max-angle %.2f, left unrotated", k.maxAngle);
         report.skewNote = note;
     } else if (size < k.minAngle) {
