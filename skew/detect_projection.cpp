@@ -141,9 +141,17 @@ struct Search {
     // sides, so the plateau's middle stays where the angle is. The window moves once when the peak
     // runs into one of its ends.
     double centre(double centre, double step, int n) const {
+        // Scores by step from the first centre; the moved window shares the ones it overlaps.
+        std::vector<double> known(std::size_t(6 * n + 1), -1);
+        auto at = [&](int i) {
+            double& v = known[std::size_t(i + 3 * n)];
+            if (v < 0) v = score(centre + i * step);
+            return v;
+        };
         std::vector<double> s(std::size_t(2 * n + 1));
+        int shift = 0;
         for (int pass = 0; pass < 2; ++pass) {
-            for (int i = -n; i <= n; ++i) s[std::size_t(i + n)] = score(centre + i * step);
+            for (int i = -n; i <= n; ++i) s[std::size_t(i + n)] = at(shift + i);
             const auto [low, high] = std::minmax_element(s.begin(), s.end());
             const double cut = (*low + *high) / 2;
             int first = int(high - s.begin()), last = first;
@@ -155,10 +163,10 @@ struct Search {
                 moment += (s[std::size_t(i)] - cut) * (i - n);
             }
             const double offset = weight > 0 ? moment / weight : double(first - n);
-            if ((first > 0 && last < 2 * n) || pass == 1) return centre + offset * step;
-            centre += offset * step;
+            if ((first > 0 && last < 2 * n) || pass == 1) return centre + (shift + offset) * step;
+            shift += int(std::lround(offset));
         }
-        return centre;
+        return centre + shift * step;
     }
     // Where the parabola through s[i - 1], s[i], s[i + 1] peaks, in steps from i (0 at the ends).
     static double vertexOffset(const std::vector<double>& s, int i) {
@@ -334,11 +342,19 @@ double sharpness(const std::vector<Sum>& profile, std::size_t from, std::size_t 
         }
         return to > from ? double(sum) - double(total) * double(total) / double(to - from) : 0;
     }
-    for (std::size_t i = from + 1; i < to; ++i) {
+    // Four sums side by side, so that the additions need not wait for each other.
+    int64_t part[4] = {0, 0, 0, 0};
+    std::size_t i = from + 1;
+    for (; i + 4 <= to; i += 4)
+        for (std::size_t k = 0; k < 4; ++k) {
+            const int64_t d = int64_t(profile[i + k]) - int64_t(profile[i + k - 1]);
+            part[k] += d * d;
+        }
+    for (; i < to; ++i) {
         const int64_t d = int64_t(profile[i]) - int64_t(profile[i - 1]);
         sum += d * d;
     }
-    return double(sum);
+    return double(sum + part[0] + part[1] + part[2] + part[3]);
 }
 
 // Whole rows nearest to a move (halves away from zero).
@@ -480,7 +496,7 @@ ProjectionResult measureProjection(const SkewContext& c) {
         base = &narrow;
     }
     InkCells last;
-    const int32_t across = factor(kFineStrips * g.xDpi / 300, kFineStrips) * kStripPixels / base->stripWidth;
+    const int32_t across = factor(kFineStrips * std::min(g.xDpi, g.yDpi) / 600, kFineStrips) * kStripPixels / base->stripWidth;
     mergeCells(*base, across, factor(g.yDpi / 300, 3), slopeOf(degrees), last);
     // The steps are fiftieths of a degree of the page's pixels: on pages whose rows are taller than
     // their pixels are wide (fax) the peak is as many times wider in real degrees.
