@@ -207,7 +207,8 @@ void countInk(const SkewContext& c, InkStrips& cells, int32_t stripBytes) {
         if (stripBytes == 4) {
 #if defined(__SSE2__)
             __m128i inkSum = _mm_setzero_si128();
-            for (; b + 16 <= wordBytes; b += 16) {
+            uint8_t* cell = column; // strip b / 4 of this row
+            for (; b + 16 <= wordBytes; b += 16, cell += 4 * rows) {
                 // No test for paper here: on a page of text, whether 16 bytes hold ink is as good as
                 // random, and the mispredicted jumps cost more than the counting they save.
                 const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + b)), paper16);
@@ -215,7 +216,6 @@ void countInk(const SkewContext& c, InkStrips& cells, int32_t stripBytes) {
                 inkSum = _mm_add_epi32(inkSum, counts);
                 // The four counts (each below 256) as the four bytes of one word, lowest strip first.
                 const uint32_t four = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(counts, counts), counts)));
-                uint8_t* cell = column + std::size_t(b / 4) * rows;
                 cell[0] = uint8_t(four);
                 cell[rows] = uint8_t(four >> 8);
                 cell[2 * rows] = uint8_t(four >> 16);
