@@ -25,12 +25,25 @@ namespace {
 // significant bit first, at bit 63 - i otherwise.
 template <bool LsbFirst>
 inline uint64_t loadPixels(const uint8_t* p, uint32_t bytes) {
-    uint8_t b[8] = {};
-    std::memcpy(b, p, bytes);
-    uint64_t w;
-    std::memcpy(&w, b, 8);
+    uint64_t w = 0;
+    if (bytes == 8)
+        std::memcpy(&w, p, 8);
+    else
+        for (uint32_t i = 0; i < bytes; ++i) std::memcpy(reinterpret_cast<uint8_t*>(&w) + i, p + i, 1);
     constexpr bool swap = LsbFirst != (std::endian::native == std::endian::little);
     return swap ? __builtin_bswap64(w) : w;
+}
+
+// The set bits of a word, without a call where the target has no population count instruction.
+inline uint32_t bitCount(uint64_t w) {
+#if defined(__POPCNT__)
+    return uint32_t(std::popcount(w));
+#else
+    w -= (w >> 1) & 0x5555555555555555ull;
+    w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return uint32_t((w * 0x0101010101010101ull) >> 56);
+#endif
 }
 
 // The first `pixels` (1 to 64) pixels of a word.
@@ -91,7 +104,7 @@ uint64_t countInkRuns(const uint8_t* row, uint32_t width, uint32_t rowBytes, boo
     uint64_t n = 0, carry = 0; // carry: the last pixel of the previous word, as a single bit
     eachWord<LsbFirst>(row, width, rowBytes, true, paperIsOne, [&](uint32_t, uint64_t w) {
         const uint64_t left = LsbFirst ? w << 1 | carry : w >> 1 | carry << 63;
-        n += uint64_t(std::popcount(w & ~left));
+        n += bitCount(w & ~left);
         carry = LsbFirst ? w >> 63 : w & 1;
     });
     return n;

@@ -64,6 +64,11 @@ void runPage(const Job& job, const HarnessOptions& o, std::size_t index, std::ve
         }
     if (has(o, "despeckle") && level) {
         add("despeckle", "nyvorn", oursStage(t, "despeckle"), false);
+        for (double mm : o.speckSizes) {
+            char name[48];
+            std::snprintf(name, sizeof name, "nyvorn components %.2fmm", mm);
+            add("despeckle", name, oursComponents(t, mm), false);
+        }
         add("despeckle", "Leptonica", leptonicaDespeckle(t), false);
     }
     if (has(o, "deskew")) {
