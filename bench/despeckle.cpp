@@ -3,9 +3,9 @@
 // alone), and beside it the nearest equivalent of the Leptonica library: removing the
 // 8-connected components smaller than 3 x 3 with pixSelectBySize. The component filter runs with
 // the same size (at most 2 x 2 pixels: BM_DespeckleComponents/2) and with 3 and 6 pixels, with
-// Leptonica's selection at the same sizes beside it; /1 of each component row also fills holes. Each
-// despeckle iteration starts from a fresh copy of the page (the filter works in place); the copy is timed
-// too, and on its own as BM_PageCopy.
+// Leptonica's selection at the same sizes beside it; /x/1 also fills holes, /x/2 removes only specks that
+// stand alone. Each despeckle iteration starts from a fresh copy of the page (the filter works in place); the
+// copy is timed too, and on its own as BM_PageCopy.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -52,13 +52,15 @@ void runDespeckle(benchmark::State& state, const ny::bench::Page& page) {
     runRecord(state, page, record);
 }
 
-// range(0): the size in pixels; range(1): 1 to fill holes too.
+// range(0): the size in pixels; range(1): 1 to fill holes too, 2 to remove only specks that stand
+// alone (nyvorn's components mode).
 void BM_DespeckleComponents(benchmark::State& state) {
     DespeckleParams record;
     NyDspkInit32(&record, sizeof record);
     record.Despeckle = 1;
     record.Units = NY_DSPK_PIXELS;
-    record.Components = uint8_t(NY_DSPK_REMOVE_COMPONENTS | (state.range(1) ? NY_DSPK_FILL_HOLES : 0));
+    record.Components = uint8_t(NY_DSPK_REMOVE_COMPONENTS | (state.range(1) == 1 ? NY_DSPK_FILL_HOLES : 0) |
+                                (state.range(1) == 2 ? NY_DSPK_ALONE : 0));
     record.SpeckSize = uint16_t(state.range(0));
     runRecord(state, standardPage(), record);
 }
@@ -126,6 +128,8 @@ BENCHMARK(BM_LeptonicaSelectBySize)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_DespeckleComponents)
     ->Args({2, 0})
     ->Args({2, 1})
+    ->Args({2, 2})
+    ->Args({3, 2})
     ->Args({3, 0})
     ->Args({6, 0})
     ->Unit(benchmark::kMillisecond);

@@ -12,7 +12,10 @@
 namespace nyvorn::cli {
 
 struct DespeckleSettings {
-    std::string mode = "1"; // NY_DSPK_* as a digit, "components", "components-fill" or "off"
+    // NY_DSPK_* as a digit, "components" (marks up to the speck size that stand alone),
+    // "components-all" (every mark up to the size), "components-fill" (as components, and holes
+    // up to the size filled) or "off"
+    std::string mode = "1";
     // The component filter's size: marks at most this wide and this tall go. 0.25 mm is 3 pixels
     // at 300 dpi, 1.5 at 150 and 6 at 600; a period of 8-point type is about 0.3 mm across.
     double speckSizeMm = 0.25;
@@ -20,7 +23,7 @@ struct DespeckleSettings {
     uint32_t top = 0, left = 0, right = 0, bottom = 0;
     std::string units = "px";
 
-    bool components() const { return mode == "components" || mode == "components-fill"; }
+    bool components() const { return mode.rfind("components", 0) == 0; }
 };
 
 // Adds the options to `app`, each name after "--" starting with `prefix` ("" in the subcommand).
@@ -28,10 +31,13 @@ inline void addDespeckleOptions(CLI::App& app, DespeckleSettings& s, const std::
     const std::string p = "--" + prefix;
     app.add_option(p + "mode", s.mode,
                    "Speck filter: 0 (5x5), 1 (5x5 and pinholes), 2 (3x3), 3 (3x3 and pinholes), "
-                   "4 and 5 (as 1 and 3, rows below ink in full), components (every mark no larger "
-                   "than the speck size goes, strokes are never touched), components-fill (also fills "
-                   "holes no larger than the speck size), or off")
-        ->check(CLI::IsMember({"0", "1", "2", "3", "4", "5", "components", "components-fill", "off"}))
+                   "4 and 5 (as 1 and 3, rows below ink in full), components (marks no larger than the "
+                   "speck size with nothing else within that distance go; strokes, periods and dots "
+                   "beside letters are never touched), components-all (every mark no larger than the "
+                   "speck size goes), components-fill (as components, and holes no larger than the "
+                   "speck size are filled), or off")
+        ->check(CLI::IsMember(
+            {"0", "1", "2", "3", "4", "5", "components", "components-all", "components-fill", "off"}))
         ->capture_default_str();
     app.add_option(p + "speck-size", s.speckSizeMm,
                    "With the components modes: marks at most this many millimetres wide and tall are "
@@ -74,7 +80,8 @@ inline DespeckleParams despeckleRecord(const DespeckleSettings& s, bool filter =
                                         : NY_DSPK_PIXELS;
     if (filter && s.components()) {
         record.Components =
-            NY_DSPK_REMOVE_COMPONENTS | (s.mode == "components-fill" ? NY_DSPK_FILL_HOLES : 0);
+            uint8_t(NY_DSPK_REMOVE_COMPONENTS | (s.mode == "components-all" ? 0 : NY_DSPK_ALONE) |
+                    (s.mode == "components-fill" ? NY_DSPK_FILL_HOLES : 0));
         record.SpeckSize = speckSizePixels(s, xDpi);
         record.Units = NY_DSPK_PIXELS;
     }

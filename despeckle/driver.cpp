@@ -67,7 +67,7 @@ Settings normaliseRecord(const void* record) {
     s.speckMode = r.SpeckMode <= 5 ? r.SpeckMode : 0;
     s.crop = r.Crop == 1;
     s.units = r.Units <= 2 ? r.Units : 0;
-    s.components = r.Components & (NY_DSPK_REMOVE_COMPONENTS | NY_DSPK_FILL_HOLES);
+    s.components = r.Components & (NY_DSPK_REMOVE_COMPONENTS | NY_DSPK_FILL_HOLES | NY_DSPK_ALONE);
     s.speckSize = r.SpeckSize;
     return s;
 }
@@ -76,7 +76,8 @@ frame::Status runDriver(frame::Call& call) {
     Work work = workingValues(call.image);
     work.settings = normaliseRecord(call.params);
     const Settings& s = work.settings;
-    const bool components = s.despeckle && s.components != 0;
+    const bool components =
+        s.despeckle && (s.components & (NY_DSPK_REMOVE_COMPONENTS | NY_DSPK_FILL_HOLES)) != 0;
     if (components && frame::needsResolution(s.units) && work.xResolution == 0)
         return frame::StatusNoResolution;
     SpeckFilter filter(work);

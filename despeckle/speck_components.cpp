@@ -13,6 +13,7 @@
 // Width are neither read as pixels nor changed.
 #include "despeckle/speck_components.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -144,7 +145,7 @@ bool ComponentFilter::prepare() {
     const uint64_t capacity = runs + w.workRows; // a row has at most one paper run more than ink runs
     // Per run: the run, its parent and a box; then the row starts. At most 2^62 runs, so the sum
     // cannot wrap 64 bits; a total beyond the address space fails like any allocation.
-    const uint64_t bytes = capacity * (sizeof(Run) + 4 + 16) + (uint64_t(w.workRows) + 1) * 4;
+    const uint64_t bytes = capacity * (sizeof(Run) + 4 + 16 + 1) + (uint64_t(w.workRows) + 1) * 4;
     if (bytes > SIZE_MAX || capacity >= UINT32_MAX) return false;
     block_ = platform::heapAlloc(std::size_t(bytes));
     if (!block_) return false;
@@ -154,12 +155,38 @@ bool ComponentFilter::prepare() {
     box_ = reinterpret_cast<uint32_t*>(p + capacity_ * sizeof(Run));
     parent_ = box_ + 4 * capacity_;
     rowStart_ = parent_ + capacity_;
+    small_ = reinterpret_cast<uint8_t*>(rowStart_ + w.workRows + 1);
     return true;
 }
 
 void ComponentFilter::run(uint8_t what) {
+    isolated_ = (what & 4) != 0;
     if (what & 1) work_.lsbFirst ? pass<true>(true) : pass<false>(true);
     if (what & 2) work_.lsbFirst ? pass<true>(false) : pass<false>(false);
+}
+
+// Whether the ink component of root r, with box b, has no ink of another component within
+// 2 * maxWidth columns and 2 * maxHeight rows of its box. The rows' runs are sorted, so each row of the
+// grown box costs a binary search and the runs it meets.
+bool ComponentFilter::standsAlone(uint32_t r, const uint32_t* b) const {
+    const uint32_t rows = work_.workRows;
+    const uint64_t dx = 2 * maxWidth_, dy = 2 * maxHeight_;
+    const uint64_t x0 = b[0] > dx ? b[0] - dx : 0, x1 = uint64_t(b[1]) + dx;
+    const uint64_t y0 = b[2] > dy ? b[2] - dy : 0;
+    const uint64_t y1 = std::min<uint64_t>(uint64_t(b[3]) + dy, rows - 1);
+    for (uint64_t y = y0; y <= y1; ++y) {
+        uint32_t lo = rowStart_[y], hi = rowStart_[y + 1];
+        while (lo < hi) { // the first run that ends at x0 or later
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (runs_[mid].x1 < x0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (uint32_t i = lo; i < rowStart_[y + 1] && runs_[i].x0 <= x1; ++i)
+            if (parent_[i] != r) return false;
+    }
+    return true;
 }
 
 template <bool LsbFirst>
@@ -221,14 +248,18 @@ void ComponentFilter::pass(bool ink) {
             b[3] = y; // rows come in order
         }
 
-    auto small = [&](const uint32_t* b) {
-        if (uint64_t(b[1] - b[0]) + 1 > maxWidth_ || uint64_t(b[3] - b[2]) + 1 > maxHeight_) return false;
-        return ink || (b[0] > 0 && b[1] + 1 < w.width && b[2] > 0 && b[3] + 1 < rows);
-    };
+    // Each root's decision, taken on the image as it is before this pass changes it.
+    for (uint32_t i = 0; i < n; ++i) {
+        if (parent[i] != i) continue;
+        const uint32_t* b = box_ + 4 * std::size_t(i);
+        bool go = uint64_t(b[1] - b[0]) + 1 <= maxWidth_ && uint64_t(b[3] - b[2]) + 1 <= maxHeight_;
+        if (go && !ink) go = b[0] > 0 && b[1] + 1 < w.width && b[2] > 0 && b[3] + 1 < rows;
+        if (go && ink && isolated_) go = standsAlone(i, b);
+        small_[i] = go;
+    }
     for (uint32_t y = 0; y < rows; ++y)
         for (uint32_t i = rowStart_[y]; i < rowStart_[y + 1]; ++i)
-            if (small(box_ + 4 * std::size_t(parent[i])))
-                paintRun<LsbFirst>(w.row(y), runs_[i], !ink, w.paperIsOne);
+            if (small_[parent[i]]) paintRun<LsbFirst>(w.row(y), runs_[i], !ink, w.paperIsOne);
 }
 
 } // namespace ny::despeckle

@@ -27,13 +27,14 @@ class ComponentFilter {
     // has at most one more) from the heap; false when it cannot be had. Done before any pixel
     // changes. Crop, which runs between, only ever lowers the counts.
     bool prepare();
-    // Removes the small ink components (bit 0 of `what`), then fills the small holes of the image
-    // that is left (bit 1).
+    // Removes the small ink components (bit 0 of `what`; with bit 2 only those that stand alone),
+    // then fills the small holes of the image that is left (bit 1).
     void run(uint8_t what);
 
   private:
     template <bool LsbFirst>
     void pass(bool ink);
+    bool standsAlone(uint32_t root, const uint32_t* box) const;
 
     const Work& work_;
     uint64_t maxWidth_, maxHeight_;
@@ -43,6 +44,8 @@ class ComponentFilter {
     uint32_t* parent_ = nullptr;   // union-find forest over the runs; a parent never follows its child
     uint32_t* box_ = nullptr;      // four words per root: x0, x1, y0, y1
     uint32_t* rowStart_ = nullptr; // the first run of each row, and one past the last row's runs
+    uint8_t* small_ = nullptr;     // per root: 1 when its component changes colour
+    bool isolated_ = false;        // ink components must also stand alone
 };
 
 } // namespace ny::despeckle

@@ -120,9 +120,9 @@ StageRun oursStage(const TruthPage& t, const std::string& stage) {
     return oursWith(t, stage, nyvorn::cli::CleanSettings{});
 }
 
-StageRun oursComponents(const TruthPage& t, double speckMm) {
+StageRun oursComponents(const TruthPage& t, const std::string& mode, double speckMm) {
     nyvorn::cli::CleanSettings settings;
-    settings.speck.mode = "components";
+    settings.speck.mode = mode;
     settings.speck.speckSizeMm = speckMm;
     return oursWith(t, "despeckle", settings);
 }

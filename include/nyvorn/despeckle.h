@@ -18,14 +18,17 @@
  *              (SpeckMode is then not used): a component is small when its bounding box is at most
  *              SpeckSize wide and at most SpeckSize tall (both; a box exactly SpeckSize wide is
  *              small, one pixel more is not). Bit 0: every small ink component (8-connected: pixels
- *              that touch at a corner belong together) becomes paper. Bit 1: then, on the image
- *              that is left, every small hole becomes ink; a hole is a 4-connected paper component
- *              that touches no edge of the rows worked on. A pixel changes only as part of a whole
- *              small component, so strokes are never thinned or filled, and a speck inside a hole
- *              goes before the hole is filled. Only the Width pixels of a row count; the bits
- *              beyond Width in its last byte are neither read nor changed. SpeckSize is in Units,
- *              converted by truncation as the margins are: widths with XResolution, heights with
- *              YResolution (or XResolution when it is 0); SpeckSize 0 changes nothing.
+ *              that touch at a corner belong together) becomes paper; with bit 2 only one that
+ *              stands alone, with no ink of another component within twice SpeckSize (columns
+ *              and rows) of its box, so that periods, dots and diacritics beside their letters
+ *              stay. Bit 1: then, on the image that is left, every small hole becomes ink; a hole
+ *              is a 4-connected paper component that touches no edge of the rows worked on. Each
+ *              pass decides on the image as it was before the pass; a pixel changes only as part
+ *              of a whole small component, so strokes are never thinned or filled, and a speck
+ *              inside a hole goes before the hole is filled. Only the Width pixels of a row count;
+ *              the bits beyond Width in its last byte are neither read nor changed. SpeckSize is in
+ *              Units, converted by truncation as the margins are: widths with XResolution, heights
+ *              with YResolution (or XResolution when it is 0); SpeckSize 0 changes nothing.
  * Rows are counted from the first row in memory (in a bottom-up picture that is the bottom row);
  * the module works on Height rows when 0 < Height <= Rows, otherwise on Rows rows.
  *
@@ -75,9 +78,10 @@ enum {
 #define NY_DSPK_HUNDREDTHS_INCH 1u
 #define NY_DSPK_MILLIMETRES 2u
 
-/* Components bits. Bits 2 to 7 are not used (set them to 0). */
+/* Components bits. Bits 3 to 7 are not used (set them to 0). */
 #define NY_DSPK_REMOVE_COMPONENTS 1u /* small ink components become paper */
 #define NY_DSPK_FILL_HOLES 2u        /* small holes become ink */
+#define NY_DSPK_ALONE 4u             /* with bit 0: only small ink components with no ink near them */
 
 /* The parameter record: 28 bytes on every target. Fields that Length does not cover are read as
  * their defaults (Components is read when Length is at least 26, SpeckSize when it is 28). Byte

@@ -76,7 +76,8 @@ TEST(ComponentFilter, MatchesTheFloodFillModelOnRandomImages) {
     for (uint32_t seed = 0; seed < 3000; ++seed) {
         std::mt19937 rng(seed);
         const bool paperIsOne = seed % 2, lsbFirst = seed / 2 % 2;
-        const int what = 1 + int(seed / 4 % 3);
+        const int whats[] = {1, 2, 3, 5, 6, 7}; // every mix of the three bits that runs the filter
+        const int what = whats[seed / 4 % 6];
         const int width = widths[rng() % std::size(widths)];
         const int rows = 1 + int(rng() % 40);
         SpeckImage image = randomPage(rng, width, rows, paperIsOne, lsbFirst);
@@ -97,8 +98,9 @@ TEST(ComponentFilter, WideRowsMatchTheModel) {
     for (int variant = 0; variant < 4; ++variant) {
         std::mt19937 rng(77 + variant);
         SpeckImage image = randomPage(rng, 4099, 12, variant & 1, variant & 2);
-        const auto expected = componentModel(image, 3, 4, 4);
-        ASSERT_EQ(run(image, componentRecord(3, 4)), 0);
+        const int what = variant < 2 ? 3 : 7;
+        const auto expected = componentModel(image, what, 4, 4);
+        ASSERT_EQ(run(image, componentRecord(what, 4)), 0);
         EXPECT_TRUE(image.bytes == expected) << "variant " << variant;
     }
 }
@@ -147,6 +149,20 @@ const HandCase handCases[] = {
      3,
      {"......", ".####.", ".#..#.", ".#.##.", ".####.", "......"},
      {"......", ".####.", ".####.", ".####.", ".####.", "......"}},
+    {"standing alone: a dot within twice the size of a letter stays, one farther off goes",
+     5,
+     2,
+     {"..............", "...#.##.......", "......#.......", "......#.......", "......#.......",
+      "............#.", ".............."},
+     {"..............", "...#.##.......", "......#.......", "......#.......", "......#.......",
+      "..............", ".............."}},
+    {"standing alone: two specks within twice the size of each other both stay",
+     5,
+     2,
+     {"............", "..#.........", "....#.......", "............", "............", "............",
+      ".........#..", "............"},
+     {"............", "..#.........", "....#.......", "............", "............", "............",
+      "............", "............"}},
     {"size 0 changes nothing", 3, 0, {".....", ".#...", "....."}, {".....", ".#...", "....."}},
 };
 
@@ -191,8 +207,10 @@ TEST(ComponentFilter, RecordBytesChooseTheFilter) {
     EXPECT_EQ(result(r), components);
     r.SpeckMode = 9; // not used by the component filter
     EXPECT_EQ(result(r), components);
-    r = componentRecord(1 | 0xFC, 3); // bits 2 to 7 are not used
+    r = componentRecord(1 | 0xF8, 3); // bits 3 to 7 are not used
     EXPECT_EQ(result(r), components);
+    r = componentRecord(NY_DSPK_ALONE, 3); // bit 2 without bit 0 or 1: the window filter
+    EXPECT_EQ(result(r), window);
     r = componentRecord(1, 3), r.Despeckle = 0;
     EXPECT_EQ(result(r), original.bytes);
     r = componentRecord(1, 3), r.Length = 25; // neither byte covered: the window of mode 0
