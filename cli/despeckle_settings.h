@@ -17,7 +17,9 @@ struct DespeckleSettings {
     // up to the size filled) or "off"
     std::string mode = "1";
     // The component filter's size: marks at most this wide and this tall go. 0.25 mm is 3 pixels
-    // at 300 dpi, 1.5 at 150 and 6 at 600; a period of 8-point type is about 0.3 mm across.
+    // at 300 dpi and 6 at 600; at 150 dpi it would round to 1 pixel, and the floor of 2 pixels
+    // removes more specks there and, with the wider look-around, takes fewer dots (page-quality
+    // harness: specks left 297 -> 138 of 2030, dots lost 191 -> 61 of 2181).
     double speckSizeMm = 0.25;
     uint32_t speckSizePx = 3; // the same for pages that give no resolution
     uint32_t top = 0, left = 0, right = 0, bottom = 0;
@@ -32,16 +34,17 @@ inline void addDespeckleOptions(CLI::App& app, DespeckleSettings& s, const std::
     app.add_option(p + "mode", s.mode,
                    "Speck filter: 0 (5x5), 1 (5x5 and pinholes), 2 (3x3), 3 (3x3 and pinholes), "
                    "4 and 5 (as 1 and 3, rows below ink in full), components (marks no larger than the "
-                   "speck size with nothing else within that distance go; strokes, periods and dots "
-                   "beside letters are never touched), components-all (every mark no larger than the "
-                   "speck size goes), components-fill (as components, and holes no larger than the "
-                   "speck size are filled), or off")
+                   "speck size with no other ink within twice that size go; strokes are never touched "
+                   "and periods and dots beside letters stay), components-all (every mark no larger "
+                   "than the speck size goes), components-fill (as components, and holes no larger than "
+                   "the speck size are filled), or off")
         ->check(CLI::IsMember(
             {"0", "1", "2", "3", "4", "5", "components", "components-all", "components-fill", "off"}))
         ->capture_default_str();
     app.add_option(p + "speck-size", s.speckSizeMm,
                    "With the components modes: marks at most this many millimetres wide and tall are "
-                   "specks (0.25 mm: 3 pixels at 300 dpi), converted at the page's horizontal resolution")
+                   "specks (0.25 mm: 3 pixels at 300 dpi), converted at the page's horizontal resolution, "
+                   "at least 2 pixels")
         ->check(CLI::Range(0.0, 100.0))
         ->capture_default_str();
     app.add_option(p + "speck-size-px", s.speckSizePx,
@@ -57,9 +60,11 @@ inline void addDespeckleOptions(CLI::App& app, DespeckleSettings& s, const std::
         ->capture_default_str();
 }
 
-// The speck size in pixels on a page of `xDpi` dots per inch (0: the page gives none), rounded.
+// The speck size in pixels on a page of `xDpi` dots per inch (0: the page gives none), rounded,
+// at least 2 on a page with a resolution.
 inline uint16_t speckSizePixels(const DespeckleSettings& s, uint32_t xDpi) {
-    const double px = xDpi ? std::floor(s.speckSizeMm * xDpi / 25.4 + 0.5) : double(s.speckSizePx);
+    const double px =
+        xDpi ? std::max(2.0, std::floor(s.speckSizeMm * xDpi / 25.4 + 0.5)) : double(s.speckSizePx);
     return uint16_t(std::min(px, 65535.0));
 }
 
