@@ -37,16 +37,15 @@
  * 23 BytesPerRow 0 or negative, 24 no pixel address (Pixels null and MemoryHandle null or not
  * lockable), 25 not 1 bit per pixel, 26 not one plane, 27 margins in hundredths of an inch or
  * millimetres while XResolution is 0 (when Crop is on, or for SpeckSize when the component filter
- * runs; no pixel changes), 32 the bitmap form's bitmap cannot be
- * read, 92 no memory (for the bitmap form's bits, the speck filter's row lists or the component filter's
- * runs; nothing changed).
+ * runs; no pixel changes), 32 the bitmap form's bitmap cannot be read, 92 no memory (for the bitmap
+ * form's bits, the speck filter's row lists or the component filter's runs; nothing changed).
  *
  * Largest image: whatever the descriptor or header can describe (width, rows and bytes per row
  * below 2^31; a DIB whose row length comes to 2^31 bytes or more gives 32). The call works in
- * place; the speck filter takes row lists of a few bytes per byte of one row, the component filter
- * 28 bytes per ink run of the image plus 32 bytes per row, each checked for size before it is taken, and the
- * bitmap form copies the bitmap's bits, which must stay below 2^31 bytes (32 otherwise), before it allocates
- * the copy.
+ * place; the speck filter takes row lists of a few bytes per byte of one row, the component
+ * filter 29 bytes per ink run of the image plus 33 bytes per row, each checked for size before it
+ * is taken, and the bitmap form copies the bitmap's bits, which must stay below 2^31 bytes (32
+ * otherwise), before it allocates the copy.
  *
  * Example: examples/clean_page.c removes the specks of a page read from a BMP file through
  * NyDspkDIB32. */
@@ -100,7 +99,7 @@ typedef struct DespeckleParams {
     uint8_t SpeckMode;  /* NY_DSPK_5X5 ... NY_DSPK_3X3_FILL_FULL; default 1 */
     uint8_t Crop;       /* 1: clear the margins; default 0 */
     uint8_t Units;      /* NY_DSPK_PIXELS, NY_DSPK_HUNDREDTHS_INCH, NY_DSPK_MILLIMETRES; default 1 */
-    uint8_t Components; /* 0, or NY_DSPK_REMOVE_COMPONENTS and/or NY_DSPK_FILL_HOLES; default 0 */
+    uint8_t Components; /* 0, or NY_DSPK_REMOVE_COMPONENTS | NY_DSPK_FILL_HOLES | NY_DSPK_ALONE; default 0 */
     uint16_t SpeckSize; /* the component filter's size, in Units; default 0 */
 } DespeckleParams;
 
@@ -121,8 +120,8 @@ NY_STATIC_ASSERT(offsetof(DespeckleParams, SpeckSize) == 26, "despeckle record l
 
 /* 0x0002001E: version 2.30. */
 NY_API uint32_t NY_CALL NyDspkGetVersion32(void);
-/* Copies min(length, 28) bytes of the default record {28, 0, 0, 0, 0, 2, 0, 1, 0, 1, 0, 0} and stores
- * that count in Length; 10 when record is null. */
+/* Copies min(length, 28) bytes of the default record {28, 0, 0, 0, 0, 2, 0, 1, 0, 1, 0, 0} and
+ * stores that count in Length; 10 when record is null. */
 NY_API uint16_t NY_CALL NyDspkInit32(DespeckleParams* record, uint32_t length);
 /* The image that the descriptor describes. A null record gives 10 without a report box. */
 NY_API uint16_t NY_CALL NyDspk32(const ImageDescriptor* descriptor, const DespeckleParams* record);
