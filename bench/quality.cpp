@@ -99,10 +99,17 @@ int main(int argc, char** argv) {
     app.add_option("--scans", scans, "Run the real scans of this folder instead (fixtures/scans)")
         ->expected(0, 1)
         ->default_str("../shared/fixtures/scans");
+    std::string speckSizes;
+    app.add_option("--speck-sizes", speckSizes,
+                   "Speck sizes in mm for the despeckle stage's component rows (default 0.25)");
     app.add_flag("--check", check, "Measure the independent skew check on truth pages instead");
     CLI11_PARSE(app, argc, argv);
 
     if (!stages.empty()) o.stages = split(stages);
+    if (!speckSizes.empty()) {
+        o.speckSizes.clear();
+        for (const std::string& s : split(speckSizes)) o.speckSizes.push_back(std::atof(s.c_str()));
+    }
     for (const std::string& k : split(kinds)) {
         bool found = false;
         for (int i = 0; i < q::kindCount; ++i)

@@ -21,19 +21,23 @@ struct DespeckleOptions {
 };
 
 bool despecklePage(const Job& job, const DespeckleOptions& o, std::string& summary, std::string& error) {
-    const DespeckleParams record = despeckleRecord(o.speck);
     uint64_t changed = 0;
     const int pages = transformPages(
         job,
         [&](Page& page, std::string& err) {
             page = threshold(page, o.threshold);
             const Page before = page;
-            ImageDescriptor image = page.descriptor();
-            const uint16_t status = NyDspk32(&image, &record);
-            if (status != 0) {
-                err = "NyDspk32 status " + std::to_string(status) + " (" + statusMeaning("NyDspk32", status) +
-                      ")";
-                return false;
+            DespeckleParams records[2];
+            int count;
+            despeckleRecordsFor(o.speck, page.xDpi, records, count);
+            for (int i = 0; i < count; ++i) {
+                ImageDescriptor image = page.descriptor();
+                const uint16_t status = NyDspk32(&image, &records[i]);
+                if (status != 0) {
+                    err = "NyDspk32 status " + std::to_string(status) + " (" +
+                          statusMeaning("NyDspk32", status) + ")";
+                    return false;
+                }
             }
             changed += comparePages(before, page).changed();
             return true;

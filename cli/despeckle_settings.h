@@ -1,7 +1,8 @@
 // The despeckle stage's options, shared by `nyvorn despeckle` and `nyvorn clean`: the speck filter's
-// mode and the four border margins, as NyDspk32's record.
+// mode and size and the four border margins, as NyDspk32's records.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -11,9 +12,20 @@
 namespace nyvorn::cli {
 
 struct DespeckleSettings {
-    std::string mode = "1"; // NY_DSPK_* as a digit, or "off"
+    // NY_DSPK_* as a digit, "components" (marks up to the speck size that stand alone),
+    // "components-all" (every mark up to the size), "components-fill" (as components, and holes
+    // up to the size filled) or "off"
+    std::string mode = "1";
+    // The component filter's size: marks at most this wide and this tall go. 0.25 mm is 3 pixels
+    // at 300 dpi and 6 at 600; at 150 dpi it would round to 1 pixel, and the floor of 2 pixels
+    // removes more specks there and, with the wider look-around, takes fewer dots (page-quality
+    // harness: specks left 297 -> 138 of 2030, dots lost 191 -> 61 of 2181).
+    double speckSizeMm = 0.25;
+    uint32_t speckSizePx = 3; // the same for pages that give no resolution
     uint32_t top = 0, left = 0, right = 0, bottom = 0;
     std::string units = "px";
+
+    bool components() const { return mode.rfind("components", 0) == 0; }
 };
 
 // Adds the options to `app`, each name after "--" starting with `prefix` ("" in the subcommand).
@@ -21,8 +33,23 @@ inline void addDespeckleOptions(CLI::App& app, DespeckleSettings& s, const std::
     const std::string p = "--" + prefix;
     app.add_option(p + "mode", s.mode,
                    "Speck filter: 0 (5x5), 1 (5x5 and pinholes), 2 (3x3), 3 (3x3 and pinholes), "
-                   "4 and 5 (as 1 and 3, rows below ink in full), or off")
-        ->check(CLI::IsMember({"0", "1", "2", "3", "4", "5", "off"}))
+                   "4 and 5 (as 1 and 3, rows below ink in full), components (marks no larger than the "
+                   "speck size with no other ink within twice that size go; strokes are never touched "
+                   "and periods and dots beside letters stay), components-all (every mark no larger "
+                   "than the speck size goes), components-fill (as components, and holes no larger than "
+                   "the speck size are filled), or off")
+        ->check(CLI::IsMember(
+            {"0", "1", "2", "3", "4", "5", "components", "components-all", "components-fill", "off"}))
+        ->capture_default_str();
+    app.add_option(p + "speck-size", s.speckSizeMm,
+                   "With the components modes: marks at most this many millimetres wide and tall are "
+                   "specks (0.25 mm: 3 pixels at 300 dpi), converted at the page's horizontal resolution, "
+                   "at least 2 pixels")
+        ->check(CLI::Range(0.0, 100.0))
+        ->capture_default_str();
+    app.add_option(p + "speck-size-px", s.speckSizePx,
+                   "The speck size in pixels for pages that give no resolution")
+        ->check(CLI::Range(0, 65535))
         ->capture_default_str();
     app.add_option(p + "top", s.top, "Margin to clear at the top");
     app.add_option(p + "left", s.left, "Margin to clear at the left");
@@ -33,18 +60,50 @@ inline void addDespeckleOptions(CLI::App& app, DespeckleSettings& s, const std::
         ->capture_default_str();
 }
 
+// The speck size in pixels on a page of `xDpi` dots per inch (0: the page gives none), rounded,
+// at least 2 on a page with a resolution.
+inline uint16_t speckSizePixels(const DespeckleSettings& s, uint32_t xDpi) {
+    const double px =
+        xDpi ? std::max(2.0, std::floor(s.speckSizeMm * xDpi / 25.4 + 0.5)) : double(s.speckSizePx);
+    return uint16_t(std::min(px, 65535.0));
+}
+
 // The record for one call: the speck filter when `filter`, the margins when `crop` (and any is set).
-inline DespeckleParams despeckleRecord(const DespeckleSettings& s, bool filter = true, bool crop = true) {
+// The components modes give their size in pixels, so their record's Units is pixels: a record that
+// also crops with margins in another unit would read them in pixels too, and
+// despeckleRecordsFor() splits such a call in two.
+inline DespeckleParams despeckleRecord(const DespeckleSettings& s, bool filter = true, bool crop = true,
+                                       uint32_t xDpi = 0) {
     DespeckleParams record;
     NyDspkInit32(&record, sizeof record);
     record.Despeckle = filter && s.mode != "off" ? 1 : 0;
-    record.SpeckMode = s.mode == "off" ? 1 : uint8_t(s.mode[0] - '0');
+    record.SpeckMode = s.mode == "off" || s.components() ? 1 : uint8_t(s.mode[0] - '0');
     record.Top = s.top, record.Left = s.left, record.Right = s.right, record.Bottom = s.bottom;
     record.Crop = crop && (s.top | s.left | s.right | s.bottom) != 0;
     record.Units = s.units == "mm"      ? NY_DSPK_MILLIMETRES
                    : s.units == "in100" ? NY_DSPK_HUNDREDTHS_INCH
                                         : NY_DSPK_PIXELS;
+    if (filter && s.components()) {
+        record.Components =
+            uint8_t(NY_DSPK_REMOVE_COMPONENTS | (s.mode == "components-all" ? 0 : NY_DSPK_ALONE) |
+                    (s.mode == "components-fill" ? NY_DSPK_FILL_HOLES : 0));
+        record.SpeckSize = speckSizePixels(s, xDpi);
+        record.Units = NY_DSPK_PIXELS;
+    }
     return record;
+}
+
+// The calls that clean one page of `xDpi` dots per inch: one record, or the margins and then the
+// component filter when their units differ. `count` gets 1 or 2.
+inline void despeckleRecordsFor(const DespeckleSettings& s, uint32_t xDpi, DespeckleParams (&records)[2],
+                                int& count) {
+    records[0] = despeckleRecord(s, true, true, xDpi);
+    count = 1;
+    if (records[0].Crop && s.components() && s.units != "px") {
+        records[0] = despeckleRecord(s, false, true, xDpi);
+        records[1] = despeckleRecord(s, true, false, xDpi);
+        count = 2;
+    }
 }
 
 } // namespace nyvorn::cli

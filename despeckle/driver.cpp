@@ -3,14 +3,18 @@
 // height, row count or stride is refused instead of turning into a huge length. Crop runs before the
 // speck filter; its only failure (a unit that needs a resolution the image lacks) stops the call
 // before any pixel changes, and the filter's memory is taken before crop touches the image, so a
-// failed allocation also leaves the image as it was.
+// failed allocation also leaves the image as it was. The component filter, when Components asks for
+// it, replaces the window filter; its size needs a resolution in the same way as the margins, and
+// that is checked before anything else runs.
 #include "despeckle/driver.h"
 
 #include <cstring>
 
 #include "despeckle/crop.h"
 #include "despeckle/module.h"
+#include "despeckle/speck_components.h"
 #include "despeckle/speck_filter.h"
+#include "frame/units.h"
 
 namespace ny::despeckle {
 
@@ -56,26 +60,38 @@ Settings normaliseRecord(const void* record) {
         if (offset + sizeof field <= length) std::memcpy(&field, bytes + offset, sizeof field);
     };
     take(r.Top), take(r.Left), take(r.Right), take(r.Bottom);
-    take(r.Despeckle), take(r.SpeckMode), take(r.Crop), take(r.Units);
+    take(r.Despeckle), take(r.SpeckMode), take(r.Crop), take(r.Units), take(r.Components), take(r.SpeckSize);
     Settings s;
     s.top = r.Top, s.left = r.Left, s.right = r.Right, s.bottom = r.Bottom;
     s.despeckle = r.Despeckle == 1;
     s.speckMode = r.SpeckMode <= 5 ? r.SpeckMode : 0;
     s.crop = r.Crop == 1;
     s.units = r.Units <= 2 ? r.Units : 0;
+    s.components = r.Components & (NY_DSPK_REMOVE_COMPONENTS | NY_DSPK_FILL_HOLES | NY_DSPK_ALONE);
+    s.speckSize = r.SpeckSize;
     return s;
 }
 
 frame::Status runDriver(frame::Call& call) {
     Work work = workingValues(call.image);
     work.settings = normaliseRecord(call.params);
+    const Settings& s = work.settings;
+    const bool components =
+        s.despeckle && (s.components & (NY_DSPK_REMOVE_COMPONENTS | NY_DSPK_FILL_HOLES)) != 0;
+    if (components && frame::needsResolution(s.units) && work.xResolution == 0)
+        return frame::StatusNoResolution;
     SpeckFilter filter(work);
-    if (work.settings.despeckle && !filter.prepare()) return StatusNoMemory;
-    if (work.settings.crop) {
+    ComponentFilter componentFilter(work, marginToPixels(s.speckSize, s.units, work.xResolution),
+                                    marginToPixels(s.speckSize, s.units, work.yResolution));
+    if (components ? !componentFilter.prepare() : s.despeckle && !filter.prepare()) return StatusNoMemory;
+    if (s.crop) {
         const frame::Status status = cropMargins(work);
         if (status != StatusOk) return status;
     }
-    if (work.settings.despeckle) filter.run();
+    if (components)
+        componentFilter.run(s.components);
+    else if (s.despeckle)
+        filter.run();
     return StatusOk;
 }
 

@@ -19,6 +19,7 @@ inline constexpr DespeckleParams defaultParams{sizeof(DespeckleParams),
                                                /*SpeckMode*/ 1,
                                                /*Crop*/ 0,
                                                /*Units*/ 1,
-                                               {0, 0, 0}};
+                                               /*Components*/ 0,
+                                               /*SpeckSize*/ 0};
 
 } // namespace ny::despeckle

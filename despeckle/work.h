@@ -14,6 +14,8 @@ struct Settings {
     uint8_t speckMode = 1;
     bool crop = false;
     uint8_t units = 1;
+    uint8_t components = 0; // NY_DSPK_REMOVE_COMPONENTS | NY_DSPK_FILL_HOLES | NY_DSPK_ALONE; others cleared
+    uint16_t speckSize = 0;
 };
 
 struct Work {

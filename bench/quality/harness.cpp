@@ -64,6 +64,12 @@ void runPage(const Job& job, const HarnessOptions& o, std::size_t index, std::ve
         }
     if (has(o, "despeckle") && level) {
         add("despeckle", "nyvorn", oursStage(t, "despeckle"), false);
+        for (const char* mode : {"components", "components-all"})
+            for (double mm : o.speckSizes) {
+                char name[64];
+                std::snprintf(name, sizeof name, "nyvorn %s %.2fmm", mode, mm);
+                add("despeckle", name, oursComponents(t, mode, mm), false);
+            }
         add("despeckle", "Leptonica", leptonicaDespeckle(t), false);
     }
     if (has(o, "deskew")) {

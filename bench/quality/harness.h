@@ -29,6 +29,7 @@ struct HarnessOptions {
     std::string nyvorn;        // the program, for the whole clean; empty: the clean rows are left out
     std::string work = "/tmp"; // where the clean's temporary files go
     bool progress = false;
+    std::vector<double> speckSizes = {0.25}; // the despeckle stage's component mode, one row per size (mm)
 };
 
 constexpr double none = std::numeric_limits<double>::quiet_NaN();

@@ -98,9 +98,11 @@ double measureLeptonica(const TruthPage& t, int sweep, double& ms) {
 
 } // namespace
 
-StageRun oursStage(const TruthPage& t, const std::string& stage) {
+namespace {
+
+StageRun oursWith(const TruthPage& t, const std::string& stage, const nyvorn::cli::CleanSettings& defaults) {
     StageRun run;
-    nyvorn::cli::CleanSettings settings;
+    nyvorn::cli::CleanSettings settings = defaults;
     nyvorn::cli::selectStages(stage, settings, run.error);
     nyvorn::cli::Page page = cliPage(t);
     nyvorn::cli::PageReport report;
@@ -110,6 +112,19 @@ StageRun oursStage(const TruthPage& t, const std::string& stage) {
     if (report.measured) run.degrees = report.skewDegrees;
     run.bits = std::move(page.pixels);
     return run;
+}
+
+} // namespace
+
+StageRun oursStage(const TruthPage& t, const std::string& stage) {
+    return oursWith(t, stage, nyvorn::cli::CleanSettings{});
+}
+
+StageRun oursComponents(const TruthPage& t, const std::string& mode, double speckMm) {
+    nyvorn::cli::CleanSettings settings;
+    settings.speck.mode = mode;
+    settings.speck.speckSizeMm = speckMm;
+    return oursWith(t, "despeckle", settings);
 }
 
 StageRun oursClean(const TruthPage& t, const std::string& nyvorn, const std::string& work) {

@@ -21,6 +21,9 @@ struct StageRun {
 
 // Ours. `stage` is a stage name of `nyvorn clean --stages` (despeckle, deskew, lines).
 StageRun oursStage(const TruthPage& page, const std::string& stage);
+// Ours: the despeckle stage in a component mode ("components", "components-all"), marks at most
+// `speckMm` wide and tall removed.
+StageRun oursComponents(const TruthPage& page, const std::string& mode, double speckMm);
 // `nyvorn clean` with its defaults, run as a program on `work`/<name>.tif.
 StageRun oursClean(const TruthPage& page, const std::string& nyvorn, const std::string& work);
 
