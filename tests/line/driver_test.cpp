@@ -61,7 +61,7 @@ TEST(LineRecord, ShortRecords) {
     full.MinVerticalLength = 0x20065;   // 101
     full.LongLineDirections = 1;
     full.KeepStrokes = 0;
-    full.Reserved[0] = full.Reserved[1] = 0;
+    full.MaxThickness = full.Reserved = 0;
     full.LongLineRatio = 7.5f;
     full.FragmentRatio = 2.5f;
     full.Passes = 0xFD;          // other bits ignored: fragment pass only
