@@ -133,10 +133,10 @@ TEST(QualityBounds, PixelDamageOnLevelPages) {
         {"despeckle", "table", 6.0, 290, unbounded, 12.2},      // 5.502 %, 276, -, 11.11 %
         {"despeckle", "music", 1.2, 14, unbounded, 14.0},       // 0.635 %, 10, -, 12.96 %
         {"despeckle", "magazine", 8.1, 18700, unbounded, 16.2}, // 7.544 %, 18293, -, 15.19 %
-        {"lines", "book", 9.7, 14, 0.5, unbounded},             // 9.112 %, 10, 0.00 %, -
+        {"lines", "book", 0.5, 2, 0.5, unbounded},              // 0.000 %, 0, 0.00 %, -
         {"lines", "table", 8.0, 24, 0.5, unbounded},            // 7.443 %, 20, 0.00 %, -
-        {"lines", "music", 62.6, 54, 14.2, unbounded},          // 62.034 %, 49, 13.16 %, -
-        {"lines", "magazine", 56.0, 44, 19.1, unbounded},       // 55.436 %, 39, 18.04 %, -
+        {"lines", "music", 2.9, 4, 0.6, unbounded},             // 2.333 %, 1, 0.06 %, -
+        {"lines", "magazine", 9.7, 24, 19.1, unbounded},        // 9.150 %, 19, 18.04 %, -
         {"clean", "book", 14.5, 390, 0.5, 14.7},                // 13.974 %, 376, 0.00 %, 13.70 %
         {"clean", "table", 11.1, 290, 2.2, 12.2},               // 10.578 %, 276, 1.16 %, 11.11 %
         {"clean", "music", 62.6, 60, 14.2, 14.0},               // 62.012 %, 54, 13.17 %, 12.96 %
@@ -154,6 +154,8 @@ TEST(QualityBounds, PixelDamageOnLevelPages) {
         const q::PixelScore& p = s.pixels;
         const double lost = percent(p.textLost, p.textPixels), rules = percent(p.ruleLeft, p.rulePixels);
         const double specks = percent(p.specksLeft, p.specks);
+        std::printf("%s %s: text lost %.3f %%, destroyed %llu, rules left %.2f %%, specks left %.2f %%\n", b.stage,
+                    b.kind, lost, (unsigned long long)p.destroyed(), rules, specks);
         EXPECT_PRED2(within, lost, b.textLost) << "text lost %";
         EXPECT_PRED2(within, double(p.destroyed()), b.destroyed) << "components destroyed";
         EXPECT_PRED2(within, rules, b.rulesLeft) << "rules left %";
@@ -205,3 +207,66 @@ TEST(QualityBounds, SkewErrorAndResidual) {
     }
 }
 
+
+// Line removal with nyvorn's defaults on every kind of page at 150, 300 and 600 dpi: the sizes that
+// decide what a rule is are physical, so the damage must not grow with the resolution. Bounds per
+// content class (components destroyed, of all pages of that resolution) and rules left per kind,
+// each the figure measured when the bounds were set plus a small margin.
+TEST(QualityBounds, LineRemovalAtEachResolution) {
+    struct ClassBound {
+        int resolution; // index into q::resolutions
+        int cls;
+        int destroyed;
+    };
+    struct RuleBound {
+        int resolution;
+        const char* kind;
+        double rulesLeft; // per cent
+    };
+    // Classes without a row must lose no component at any of the three resolutions. At 150 dpi a
+    // rule is two pixels thick and its edge rows take the feet of digits and underlined words.
+    const ClassBound classBounds[] = {
+        {0, q::Dot, 19},   {0, q::Digit, 23},   {0, q::Underlined, 23}, {0, q::Photo, 2},
+        {2, q::Music, 2},  {2, q::Photo, 2},    {4, q::Digit, 13},      {4, q::Music, 2},
+        {4, q::Photo, 2},
+    };
+    // Kinds without a row must keep no rule pixel at all. What forms and magazines keep are their
+    // dashed rules and the short sides of their boxes: pieces shorter than an inch, not rules.
+    const RuleBound ruleBounds[] = {
+        {0, "form", 28.8}, {0, "music", 0.5}, {0, "magazine", 23.2},
+        {2, "form", 23.4}, {2, "music", 0.5}, {2, "magazine", 18.0},
+        {4, "form", 23.3}, {4, "music", 0.5}, {4, "magazine", 15.2},
+    };
+    q::HarnessOptions o = small({"lines"}, {}, {0});
+    o.resolutions = {q::resolutions[0], q::resolutions[2], q::resolutions[4]};
+    for (int k = 0; k < q::kindCount; ++k) o.kinds.push_back(q::Kind(k));
+    const auto results = q::runHarness(o);
+    auto figures = [&](int resolution, const char* kind) {
+        q::Summary s;
+        for (const q::PageResult& r : results)
+            if (r.stage == "lines" && r.tool == "nyvorn" && r.resolution == q::resolutions[resolution].name &&
+                (!kind || r.kind == kind))
+                s.add(r);
+        return s;
+    };
+    for (int res : {0, 2, 4}) {
+        const q::Summary all = figures(res, nullptr);
+        ASSERT_GT(all.scored, 0);
+        EXPECT_EQ(all.failed, 0);
+        for (int c = 0; c < q::classCount; ++c) {
+            int bound = 0;
+            for (const ClassBound& b : classBounds)
+                if (b.resolution == res && b.cls == c) bound = b.destroyed;
+            EXPECT_LE(all.pixels.perClass[c].destroyed, uint64_t(bound))
+                << q::className(c) << " destroyed at " << q::resolutions[res].name;
+        }
+        for (int k = 0; k < q::kindCount; ++k) {
+            const char* kind = q::kindName(q::Kind(k));
+            double bound = 0;
+            for (const RuleBound& b : ruleBounds)
+                if (b.resolution == res && std::string(b.kind) == kind) bound = b.rulesLeft;
+            const q::PixelScore& p = figures(res, kind).pixels;
+            EXPECT_LE(percent(p.ruleLeft, p.rulePixels), bound) << kind << " rules left at " << q::resolutions[res].name;
+        }
+    }
+}
