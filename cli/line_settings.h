@@ -36,9 +36,7 @@ struct LineSettings {
         params.Passes = NY_LINE_LONG_LINE_PASS;
     }
 
-    static uint32_t pixels(double mm, uint32_t dpi) {
-        return uint32_t(std::lround(mm * double(dpi) / 25.4));
-    }
+    static uint32_t pixels(double mm, uint32_t dpi) { return uint32_t(std::lround(mm * double(dpi) / 25.4)); }
 
     // The record for a page of this resolution (0: it does not say, the pixel fields apply).
     LineParams record(uint32_t xDpi = 0, uint32_t yDpi = 0) const {
@@ -54,7 +52,8 @@ struct LineSettings {
             p.MinVerticalLength = std::min<uint32_t>(pixels(minLengthMm, yDpi), 0xFFFF);
         }
         if (maxThicknessMm > 0)
-            p.MaxThickness = uint8_t(std::clamp<uint32_t>(pixels(maxThicknessMm, std::max(xDpi, yDpi)), 1, 255));
+            p.MaxThickness =
+                uint8_t(std::clamp<uint32_t>(pixels(maxThicknessMm, std::max(xDpi, yDpi)), 1, 255));
         if (minRunMm > 0) p.MinRunLength = std::min<uint32_t>(pixels(minRunMm, std::min(xDpi, yDpi)), 0xFFFF);
         return p;
     }
@@ -66,13 +65,15 @@ inline void addLineOptions(CLI::App& app, LineSettings& s, const std::string& pr
     app.add_option(p + "min-length", s.minLengthMm,
                    "A line must be longer than this many millimetres to be removed (default one inch, "
                    "25.4 mm), counted with the page's resolution; 0, or a page without a resolution, "
-                   "takes --" + prefix + "min-horizontal and --" + prefix + "min-vertical in pixels")
+                   "takes --" +
+                       prefix + "min-horizontal and --" + prefix + "min-vertical in pixels")
         ->check(CLI::Range(0.0, 10000.0))
         ->capture_default_str();
     app.add_option(p + "max-thickness", s.maxThicknessMm,
                    "A line thicker than this many millimetres on average is not a rule and is kept "
                    "(default 1 mm), so bold type, beams, photos and reversed boxes stay; 0, or a page "
-                   "without a resolution, takes --" + prefix + "max-thickness-px")
+                   "without a resolution, takes --" +
+                       prefix + "max-thickness-px")
         ->check(CLI::Range(0.0, 100.0))
         ->capture_default_str();
     app.add_option(p + "max-thickness-px", s.maxThickness,

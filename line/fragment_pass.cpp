@@ -13,13 +13,11 @@ namespace ny::line {
 
 void fragmentPass(Context& cx, ImageLists& lists, const Settings& s, PassReport& report) {
     report.fragmentRan = true;
-    LineObject* horizontal =
-        keepThickParts(cx, groupRuns(cx, lists.rows, s.minRunLength, kFragmentMaxRun), lists.rows.length,
-                       s.maxThickness);
+    LineObject* horizontal = keepThickParts(cx, groupRuns(cx, lists.rows, s.minRunLength, kFragmentMaxRun),
+                                            lists.rows.length, s.maxThickness);
     ListArray columns = takeColumns(cx, lists);
-    LineObject* vertical =
-        keepThickParts(cx, groupRuns(cx, columns, s.minRunLength, kFragmentMaxRun), columns.length,
-                       s.maxThickness);
+    LineObject* vertical = keepThickParts(cx, groupRuns(cx, columns, s.minRunLength, kFragmentMaxRun),
+                                          columns.length, s.maxThickness);
     markCrossings(cx, horizontal, vertical, s.minHorizontalLength, s.fragmentRatio);
 
     addEdgeRows(cx, vertical);

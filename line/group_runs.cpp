@@ -182,8 +182,8 @@ LineObject* keepThickParts(Context& cx, LineObject* objects, std::uint32_t posit
                 const std::uint32_t a = p;
                 while (p <= s->end && cover[p] <= maxThickness) ++p;
                 Segment* piece = cx.take(cx.segments);
-                *piece = Segment{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(p - 1), s->row, last,
-                                 nullptr};
+                *piece = Segment{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(p - 1), s->row,
+                                 last, nullptr};
                 if (last)
                     last->next = piece;
                 else

@@ -19,9 +19,8 @@ void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport&
                                     lists.rows.length, s.maxThickness);
     if (s.directions & NY_LINE_VERTICAL) {
         ListArray columns = takeColumns(cx, lists);
-        LineObject* vertical =
-            keepThickParts(cx, groupRuns(cx, columns, kLongLineMinRun, columns.length), columns.length,
-                           s.maxThickness);
+        LineObject* vertical = keepThickParts(cx, groupRuns(cx, columns, kLongLineMinRun, columns.length),
+                                              columns.length, s.maxThickness);
         buildRectangles(cx, vertical, RectanglesFor::Erased, s.minVerticalLength, s.longLineRatio);
         // Bumps are deleted only beside objects that are then erased, so a column array that
         // lost no object is unchanged.

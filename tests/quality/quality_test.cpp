@@ -154,8 +154,8 @@ TEST(QualityBounds, PixelDamageOnLevelPages) {
         const q::PixelScore& p = s.pixels;
         const double lost = percent(p.textLost, p.textPixels), rules = percent(p.ruleLeft, p.rulePixels);
         const double specks = percent(p.specksLeft, p.specks);
-        std::printf("%s %s: text lost %.3f %%, destroyed %llu, rules left %.2f %%, specks left %.2f %%\n", b.stage,
-                    b.kind, lost, (unsigned long long)p.destroyed(), rules, specks);
+        std::printf("%s %s: text lost %.3f %%, destroyed %llu, rules left %.2f %%, specks left %.2f %%\n",
+                    b.stage, b.kind, lost, (unsigned long long)p.destroyed(), rules, specks);
         EXPECT_PRED2(within, lost, b.textLost) << "text lost %";
         EXPECT_PRED2(within, double(p.destroyed()), b.destroyed) << "components destroyed";
         EXPECT_PRED2(within, rules, b.rulesLeft) << "rules left %";
@@ -181,32 +181,33 @@ TEST(QualityBounds, SkewErrorAndResidual) {
         {"nyvorn projection", "form", 0.03, 0.01, 0.02, NAN},      // 0.020, 0.004, 0.000, -
         {"nyvorn projection", "music", 0.03, 0.01, 0.02, NAN},     // 0.021, 0.002, 0.000, -
         {"nyvorn projection", "magazine", 0.04, 0.01, 0.02, 0.02}, // 0.028, 0.004, 0.000, 0.000
-        {"nyvorn lines", "book", 0.15, 0.01, NAN, NAN},    // 0.102, 0.000
-        {"nyvorn lines", "columns", 0.13, 0.01, NAN, NAN}, // 0.078, 0.000
-        {"nyvorn lines", "table", 2.06, 0.01, NAN, NAN},   // 2.011, 0.000
-        {"nyvorn lines", "form", 1.79, 0.01, NAN, NAN},    // 1.738, 0.000
+        {"nyvorn lines", "book", 0.15, 0.01, NAN, NAN},            // 0.102, 0.000
+        {"nyvorn lines", "columns", 0.13, 0.01, NAN, NAN},         // 0.078, 0.000
+        {"nyvorn lines", "table", 2.06, 0.01, NAN, NAN},           // 2.011, 0.000
+        {"nyvorn lines", "form", 1.79, 0.01, NAN, NAN},            // 1.738, 0.000
     };
-    const auto results = q::runHarness(
-        small({"skew", "deskew", "clean"},
-              {q::Kind::Book, q::Kind::Columns, q::Kind::Table, q::Kind::Form, q::Kind::Music, q::Kind::Magazine},
-              {-4.6, -1.2, 0, 0.8, 3.3}));
+    const auto results = q::runHarness(small(
+        {"skew", "deskew", "clean"},
+        {q::Kind::Book, q::Kind::Columns, q::Kind::Table, q::Kind::Form, q::Kind::Music, q::Kind::Magazine},
+        {-4.6, -1.2, 0, 0.8, 3.3}));
     for (const auto& b : bounds) {
         SCOPED_TRACE(std::string(b.measure) + " on " + b.kind);
         const q::Summary measure = summary(results, "skew", b.measure, b.kind);
-        std::printf("%s %s: error %.4f level %.4f\n", b.measure, b.kind, measure.worstError, measure.worstLevel);
+        std::printf("%s %s: error %.4f level %.4f\n", b.measure, b.kind, measure.worstError,
+                    measure.worstLevel);
         EXPECT_EQ(measure.missed, 0);
         EXPECT_LE(measure.worstError, b.error);
         EXPECT_LE(measure.worstLevel, b.level);
         if (std::isnan(b.deskew)) continue;
         const q::Summary deskew = summary(results, "deskew", "nyvorn", b.kind);
         const q::Summary clean = summary(results, "clean", "nyvorn", b.kind);
-        std::printf("  deskew residual %.4f clean residual %.4f\n", deskew.worstResidual, clean.worstResidual);
+        std::printf("  deskew residual %.4f clean residual %.4f\n", deskew.worstResidual,
+                    clean.worstResidual);
         EXPECT_LE(deskew.worstResidual, b.deskew);
         if (!std::isnan(b.clean)) EXPECT_LE(clean.worstResidual, b.clean);
         EXPECT_EQ(clean.failed, 0);
     }
 }
-
 
 // Line removal with nyvorn's defaults on every kind of page at 150, 300 and 600 dpi: the sizes that
 // decide what a rule is are physical, so the damage must not grow with the resolution. Bounds per
@@ -226,9 +227,8 @@ TEST(QualityBounds, LineRemovalAtEachResolution) {
     // Classes without a row must lose no component at any of the three resolutions. At 150 dpi a
     // rule is two pixels thick and its edge rows take the feet of digits and underlined words.
     const ClassBound classBounds[] = {
-        {0, q::Dot, 19},   {0, q::Digit, 23},   {0, q::Underlined, 23}, {0, q::Photo, 2},
-        {2, q::Music, 2},  {2, q::Photo, 2},    {4, q::Digit, 13},      {4, q::Music, 2},
-        {4, q::Photo, 2},
+        {0, q::Dot, 19},  {0, q::Digit, 23}, {0, q::Underlined, 23}, {0, q::Photo, 2}, {2, q::Music, 2},
+        {2, q::Photo, 2}, {4, q::Digit, 13}, {4, q::Music, 2},       {4, q::Photo, 2},
     };
     // Kinds without a row must keep no rule pixel at all. What forms and magazines keep are their
     // dashed rules and the short sides of their boxes: pieces shorter than an inch, not rules.
@@ -266,7 +266,8 @@ TEST(QualityBounds, LineRemovalAtEachResolution) {
             for (const RuleBound& b : ruleBounds)
                 if (b.resolution == res && std::string(b.kind) == kind) bound = b.rulesLeft;
             const q::PixelScore& p = figures(res, kind).pixels;
-            EXPECT_LE(percent(p.ruleLeft, p.rulePixels), bound) << kind << " rules left at " << q::resolutions[res].name;
+            EXPECT_LE(percent(p.ruleLeft, p.rulePixels), bound)
+                << kind << " rules left at " << q::resolutions[res].name;
         }
     }
 }
