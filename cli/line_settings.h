@@ -25,7 +25,6 @@ struct LineSettings {
     // Physical sizes; 0 leaves the pixel fields of the record as they are.
     double minLengthMm = 25.4;   // a rule is longer than an inch
     double maxThicknessMm = 1.0; // and no thicker than a millimetre on average
-    double minRunMm = 0;         // fragment pass: least run
 
     LineSettings() {
         NyLineInit32(&params, sizeof params);
@@ -54,7 +53,6 @@ struct LineSettings {
         if (maxThicknessMm > 0)
             p.MaxThickness =
                 uint8_t(std::clamp<uint32_t>(pixels(maxThicknessMm, std::max(xDpi, yDpi)), 1, 255));
-        if (minRunMm > 0) p.MinRunLength = std::min<uint32_t>(pixels(minRunMm, std::min(xDpi, yDpi)), 0xFFFF);
         return p;
     }
 };
@@ -102,7 +100,9 @@ inline void addLineOptions(CLI::App& app, LineSettings& s, const std::string& pr
     app.add_option(p + "fragment-ratio", r.FragmentRatio,
                    "Fragment pass: least length / thickness (FragmentRatio)")
         ->capture_default_str();
-    app.add_option(p + "passes", r.Passes, "1 fragment pass, 2 long-line pass, 3 both, 0 none (Passes)")
+    app.add_option(p + "passes", r.Passes,
+                   "1 fragment pass, 2 long-line pass, 3 both, 0 none (Passes); by default the "
+                   "long-line pass alone, which keeps the strokes crossing a rule")
         ->capture_default_str();
     app.add_option(p + "min-run", r.MinRunLength,
                    "Fragment pass: a run must be longer than this many pixels (MinRunLength)")
