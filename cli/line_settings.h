@@ -24,7 +24,7 @@ struct LineSettings {
     unsigned directions = 0, keepStrokes = 1, maxThickness = 0;
     // Physical sizes; 0 leaves the pixel fields of the record as they are.
     double minLengthMm = 25.4;   // a rule is longer than an inch
-    double maxThicknessMm = 1.0; // and no thicker than a millimetre on average
+    double maxThicknessMm = 1.0; // and no thicker than a millimetre
 
     LineSettings() {
         NyLineInit32(&params, sizeof params);
@@ -68,9 +68,9 @@ inline void addLineOptions(CLI::App& app, LineSettings& s, const std::string& pr
         ->check(CLI::Range(0.0, 10000.0))
         ->capture_default_str();
     app.add_option(p + "max-thickness", s.maxThicknessMm,
-                   "A line thicker than this many millimetres on average is not a rule and is kept "
-                   "(default 1 mm), so bold type, beams, photos and reversed boxes stay; 0, or a page "
-                   "without a resolution, takes --" +
+                   "Wherever a line is thicker than this many millimetres it is kept (default 1 mm): "
+                   "bold type, beams, photos and reversed boxes on a rule stay; 0, or a page without "
+                   "a resolution, takes --" +
                        prefix + "max-thickness-px")
         ->check(CLI::Range(0.0, 100.0))
         ->capture_default_str();
