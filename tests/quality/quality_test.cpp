@@ -227,15 +227,16 @@ TEST(QualityBounds, LineRemovalAtEachResolution) {
     // Classes without a row must lose no component at any of the three resolutions. At 150 dpi a
     // rule is two pixels thick and its edge rows take the feet of digits and underlined words.
     const ClassBound classBounds[] = {
-        {0, q::Dot, 19},  {0, q::Digit, 23}, {0, q::Underlined, 23}, {0, q::Photo, 2}, {2, q::Music, 2},
-        {2, q::Photo, 2}, {4, q::Digit, 13}, {4, q::Music, 2},       {4, q::Photo, 2},
+        {0, q::Dot, 19},  {0, q::Digit, 23}, {0, q::Underlined, 23},
+        {0, q::Photo, 2}, {2, q::Photo, 2},  {4, q::Photo, 2},
     };
     // Kinds without a row must keep no rule pixel at all. What forms and magazines keep are their
-    // dashed rules and the short sides of their boxes: pieces shorter than an inch, not rules.
+    // dashed rules and the short sides of their boxes: pieces shorter than an inch, not rules; at
+    // 600 dpi a table keeps the pieces of its rules under the feet of the digits standing on them.
     const RuleBound ruleBounds[] = {
-        {0, "form", 28.8}, {0, "music", 0.5}, {0, "magazine", 23.2},
-        {2, "form", 23.4}, {2, "music", 0.5}, {2, "magazine", 18.0},
-        {4, "form", 23.3}, {4, "music", 0.5}, {4, "magazine", 15.2},
+        {0, "form", 28.8}, {0, "music", 0.5},     {0, "magazine", 23.2}, {2, "form", 23.4},
+        {2, "music", 0.5}, {2, "magazine", 18.0}, {4, "table", 1.7},     {4, "form", 23.3},
+        {4, "music", 0.5}, {4, "magazine", 15.2},
     };
     q::HarnessOptions o = small({"lines"}, {}, {0});
     o.resolutions = {q::resolutions[0], q::resolutions[2], q::resolutions[4]};
@@ -257,6 +258,8 @@ TEST(QualityBounds, LineRemovalAtEachResolution) {
             int bound = 0;
             for (const ClassBound& b : classBounds)
                 if (b.resolution == res && b.cls == c) bound = b.destroyed;
+            std::printf("%s %s destroyed %llu\n", q::resolutions[res].name, q::className(c),
+                        (unsigned long long)all.pixels.perClass[c].destroyed);
             EXPECT_LE(all.pixels.perClass[c].destroyed, uint64_t(bound))
                 << q::className(c) << " destroyed at " << q::resolutions[res].name;
         }
@@ -266,6 +269,8 @@ TEST(QualityBounds, LineRemovalAtEachResolution) {
             for (const RuleBound& b : ruleBounds)
                 if (b.resolution == res && std::string(b.kind) == kind) bound = b.rulesLeft;
             const q::PixelScore& p = figures(res, kind).pixels;
+            std::printf("%s %s rules left %.2f %%\n", q::resolutions[res].name, kind,
+                        percent(p.ruleLeft, p.rulePixels));
             EXPECT_LE(percent(p.ruleLeft, p.rulePixels), bound)
                 << kind << " rules left at " << q::resolutions[res].name;
         }
