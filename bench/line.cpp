@@ -101,6 +101,25 @@ void BM_NyLine32(benchmark::State& state) {
     setQuality(state, p, bits);
 }
 
+// The record `nyvorn clean` makes for a 300-dpi page: the long-line pass alone, lines longer than
+// an inch (300 pixels), at most a millimetre (12 pixels) thick.
+void BM_NyLine32Nyvorn(benchmark::State& state) {
+    const Pages& p = pages(int(state.range(0)));
+    std::vector<uint8_t> bits = p.page.bits;
+    LineParams params;
+    NyLineInit32(&params, sizeof params);
+    params.Passes = NY_LINE_LONG_LINE_PASS;
+    params.MinHorizontalLength = params.MinVerticalLength = 300;
+    params.MaxThickness = 12;
+    const ImageDescriptor d = describe(bits, p.page);
+    for (auto _ : state) {
+        std::memcpy(bits.data(), p.page.bits.data(), bits.size());
+        if (NyLine32(&d, &params) != 0) state.SkipWithError("NyLine32 failed");
+    }
+    rates(state, p.page);
+    setQuality(state, p, bits);
+}
+
 // A Leptonica image of the page: 32-bit words with the first pixel in the most significant bit.
 PIX* toPix(const Page& p) {
     PIX* pix = pixCreate(p.width, p.height, 1);
@@ -162,6 +181,7 @@ void BM_LeptonicaOpening(benchmark::State& state) {
 
 BENCHMARK(BM_NyLine32NoPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NyLine32)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NyLine32Nyvorn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeptonicaOpening)
     ->ArgNames({"page", "repair"})
     ->Args({0, 0})

@@ -29,7 +29,6 @@ struct LinesOptions {
     int threshold = 128;
     BatchOptions batch;
     LineSettings line; // every field of the record: the options `nyvorn clean` shares
-    LineParams params{};
 };
 
 // The passes a call with this record runs (a record too short to hold Passes runs the long-line pass).
@@ -132,7 +131,7 @@ bool linesJob(const LinesOptions& o, const Job& job, std::string& summary, std::
         [&](Page& page, std::string& err) {
             page = threshold(page, o.threshold);
             PageReport report;
-            if (!cleanPage(page, o.params, report, err)) return false;
+            if (!cleanPage(page, o.line.record(page.xDpi, page.yDpi), report, err)) return false;
             total.fragment.pieces += report.fragment.pieces, total.fragment.pixels += report.fragment.pixels;
             total.longLine.pieces += report.longLine.pieces, total.longLine.pixels += report.longLine.pixels;
             total.changed += report.changed;
@@ -174,7 +173,6 @@ const bool registered =
             ->check(CLI::Range(0, 256));
         addLineOptions(app, o->line);
         return [o] {
-            o->params = o->line.record();
             o->output = o->inputs.back();
             o->inputs.pop_back();
             std::vector<Job> jobs;

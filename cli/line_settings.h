@@ -1,7 +1,15 @@
 // The line stage's options, shared by `nyvorn lines` and `nyvorn clean`: every field of NyLine32's
-// record.
+// record, and the sizes in millimetres that decide what a rule is on each page.
+//
+// A rule is long and thin for the page's resolution: at least an inch long and at most a
+// millimetre thick, whatever the dpi. So the least length and the greatest thickness are given in
+// millimetres and turned into pixels with each page's own resolution (horizontal lengths and
+// vertical thicknesses by the vertical resolution's axis, as they lie); a page that does not say
+// its resolution gets the pixel values of the record options instead.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -13,17 +21,38 @@ namespace nyvorn::cli {
 struct LineSettings {
     LineParams params{};
     // Typed copies of the record's narrow fields, which CLI11 reads as numbers.
-    unsigned directions = 0, keepStrokes = 1;
+    unsigned directions = 0, keepStrokes = 1, maxThickness = 0;
+    // Physical sizes; 0 leaves the pixel fields of the record as they are.
+    double minLengthMm = 25.4;   // a rule is longer than an inch
+    double maxThicknessMm = 1.0; // and no thicker than a millimetre
 
     LineSettings() {
         NyLineInit32(&params, sizeof params);
         directions = params.LongLineDirections, keepStrokes = params.KeepStrokes;
+        maxThickness = params.MaxThickness;
+        // The long-line pass alone: the fragment pass takes every run between its two lengths and
+        // keeps no crossing stroke, which on the harness's pages cost most of the text it lost.
+        params.Passes = NY_LINE_LONG_LINE_PASS;
     }
-    // The record with the narrow fields filled in.
-    LineParams record() const {
+
+    static uint32_t pixels(double mm, uint32_t dpi) { return uint32_t(std::lround(mm * double(dpi) / 25.4)); }
+
+    // The record for a page of this resolution (0: it does not say, the pixel fields apply).
+    LineParams record(uint32_t xDpi = 0, uint32_t yDpi = 0) const {
         LineParams p = params;
         p.LongLineDirections = uint8_t(directions);
         p.KeepStrokes = uint8_t(keepStrokes);
+        p.MaxThickness = uint8_t(maxThickness);
+        if (yDpi == 0) yDpi = xDpi;
+        if (xDpi == 0 || yDpi == 0) return p;
+        // The record's lengths are 16-bit and its thickness 8-bit.
+        if (minLengthMm > 0) {
+            p.MinHorizontalLength = std::min<uint32_t>(pixels(minLengthMm, xDpi), 0xFFFF);
+            p.MinVerticalLength = std::min<uint32_t>(pixels(minLengthMm, yDpi), 0xFFFF);
+        }
+        if (maxThicknessMm > 0)
+            p.MaxThickness =
+                uint8_t(std::clamp<uint32_t>(pixels(maxThicknessMm, std::max(xDpi, yDpi)), 1, 255));
         return p;
     }
 };
@@ -31,6 +60,25 @@ struct LineSettings {
 inline void addLineOptions(CLI::App& app, LineSettings& s, const std::string& prefix = "") {
     const std::string p = "--" + prefix;
     auto& r = s.params;
+    app.add_option(p + "min-length", s.minLengthMm,
+                   "A line must be longer than this many millimetres to be removed (default one inch, "
+                   "25.4 mm), counted with the page's resolution; 0, or a page without a resolution, "
+                   "takes --" +
+                       prefix + "min-horizontal and --" + prefix + "min-vertical in pixels")
+        ->check(CLI::Range(0.0, 10000.0))
+        ->capture_default_str();
+    app.add_option(p + "max-thickness", s.maxThicknessMm,
+                   "Wherever a line is thicker than this many millimetres it is kept (default 1 mm): "
+                   "bold type, beams, photos and reversed boxes on a rule stay; 0, or a page without "
+                   "a resolution, takes --" +
+                       prefix + "max-thickness-px")
+        ->check(CLI::Range(0.0, 100.0))
+        ->capture_default_str();
+    app.add_option(p + "max-thickness-px", s.maxThickness,
+                   "The same in pixels, for pages without a resolution; 0 removes lines of any "
+                   "thickness (MaxThickness)")
+        ->check(CLI::Range(0, 255))
+        ->capture_default_str();
     app.add_option(p + "min-horizontal", r.MinHorizontalLength,
                    "A horizontal line must be longer than this many pixels (MinHorizontalLength)")
         ->capture_default_str();
@@ -52,7 +100,9 @@ inline void addLineOptions(CLI::App& app, LineSettings& s, const std::string& pr
     app.add_option(p + "fragment-ratio", r.FragmentRatio,
                    "Fragment pass: least length / thickness (FragmentRatio)")
         ->capture_default_str();
-    app.add_option(p + "passes", r.Passes, "1 fragment pass, 2 long-line pass, 3 both, 0 none (Passes)")
+    app.add_option(p + "passes", r.Passes,
+                   "1 fragment pass, 2 long-line pass, 3 both, 0 none (Passes); by default the "
+                   "long-line pass alone, which keeps the strokes crossing a rule")
         ->capture_default_str();
     app.add_option(p + "min-run", r.MinRunLength,
                    "Fragment pass: a run must be longer than this many pixels (MinRunLength)")

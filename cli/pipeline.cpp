@@ -277,7 +277,7 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
 #endif
 #if NYVORN_HAS_NYLINE32
     if (s.lines && changes) {
-        const LineParams record = s.line.record();
+        const LineParams record = s.line.record(page.xDpi, page.yDpi);
         if (!runStage("lines", page, keepPictures, report, error, [&](ImageDescriptor& d, std::string& e) {
                 const uint16_t status = NyLine32(&d, &record);
                 if (status != 0) e = statusError("NyLine32", status);

@@ -30,6 +30,16 @@ inline bool ratioAbove(const LineObject& o, float ratio) {
 // strictly between minRun and maxRun; the object list, newest object first.
 LineObject* groupRuns(Context& cx, const ListArray& lists, std::uint32_t minRun, std::uint32_t maxRun);
 
+// MaxThickness: at each position along an object (a column of a horizontal one) where its candidate
+// pixels are more than maxThickness, or more than the object's median thickness t (over its
+// positions within the bound) plus max(2, t / 2), the object's pixels are not erased: they belong
+// to what touches or overlaps the line (a beam across a staff line, a reversed box, bold type or
+// the foot of a digit on a rule), not to the line. Objects left with no pixel are taken out of the
+// list and given back; such an object is neither erased nor marked. 0 changes nothing.
+// `positions` is the length of the lists the objects were grouped in.
+LineObject* keepThickParts(Context& cx, LineObject* objects, std::uint32_t positions,
+                           std::uint8_t maxThickness);
+
 // Fragment pass: marks objects that are long (kLong) or that cross an elongated object of the
 // other direction (kCrossing, both of them). `horizontal` were found in the rows, `vertical` in
 // the columns.

@@ -9,7 +9,7 @@ namespace {
 
 struct LineModule {
     static constexpr frame::ModuleInfo info{"NyLine32.DLL", 1, 30};
-    static constexpr LineParams defaults{32, 80, 80, 0, 1, {0, 0}, 10.0f, 1.0f, 3, 32};
+    static constexpr LineParams defaults{32, 80, 80, 0, 1, 0, 0, 10.0f, 1.0f, 3, 32};
     static frame::Status run(frame::Call& call) { return line::removeLines(call.image, call.params); }
 };
 

@@ -3,7 +3,8 @@
 //
 // Horizontal objects are grouped on the rows as they come in, vertical ones on the columns. An
 // object is erased when it is long and at least slightly elongated, or when it crosses an
-// elongated object of the other direction (then both go). Vertical objects are cut from the
+// elongated object of the other direction (then both go). With MaxThickness, the places where an
+// object is thicker than that are kept first. Vertical objects are cut from the
 // columns first; the horizontal ones are cut from the rows made back from those columns.
 #include "line/detect.h"
 #include "line/passes.h"
@@ -12,9 +13,11 @@ namespace ny::line {
 
 void fragmentPass(Context& cx, ImageLists& lists, const Settings& s, PassReport& report) {
     report.fragmentRan = true;
-    LineObject* horizontal = groupRuns(cx, lists.rows, s.minRunLength, kFragmentMaxRun);
+    LineObject* horizontal = keepThickParts(cx, groupRuns(cx, lists.rows, s.minRunLength, kFragmentMaxRun),
+                                            lists.rows.length, s.maxThickness);
     ListArray columns = takeColumns(cx, lists);
-    LineObject* vertical = groupRuns(cx, columns, s.minRunLength, kFragmentMaxRun);
+    LineObject* vertical = keepThickParts(cx, groupRuns(cx, columns, s.minRunLength, kFragmentMaxRun),
+                                          columns.length, s.maxThickness);
     markCrossings(cx, horizontal, vertical, s.minHorizontalLength, s.fragmentRatio);
 
     addEdgeRows(cx, vertical);

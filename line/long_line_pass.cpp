@@ -2,7 +2,8 @@
 // than the whole line (a run across the full width is a border, not a rule).
 //
 // No object is marked here: an object is erased when it is longer than the minimum length of its
-// direction and its length / thickness exceeds LongLineRatio. Before that, its edge rows join it,
+// direction and its length / thickness exceeds LongLineRatio. With MaxThickness, the places where
+// it is thicker than that are kept first. Before that, its edge rows join it,
 // the bumps beside it are deleted, and with KeepStrokes the strokes that cross it are kept.
 #include "line/detect.h"
 #include "line/passes.h"
@@ -14,10 +15,12 @@ void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport&
     report.longLineRan = true;
     LineObject* horizontal = nullptr;
     if (s.directions & NY_LINE_HORIZONTAL)
-        horizontal = groupRuns(cx, lists.rows, kLongLineMinRun, lists.rows.length);
+        horizontal = keepThickParts(cx, groupRuns(cx, lists.rows, kLongLineMinRun, lists.rows.length),
+                                    lists.rows.length, s.maxThickness);
     if (s.directions & NY_LINE_VERTICAL) {
         ListArray columns = takeColumns(cx, lists);
-        LineObject* vertical = groupRuns(cx, columns, kLongLineMinRun, columns.length);
+        LineObject* vertical = keepThickParts(cx, groupRuns(cx, columns, kLongLineMinRun, columns.length),
+                                              columns.length, s.maxThickness);
         buildRectangles(cx, vertical, RectanglesFor::Erased, s.minVerticalLength, s.longLineRatio);
         // Bumps are deleted only beside objects that are then erased, so a column array that
         // lost no object is unchanged.

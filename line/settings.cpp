@@ -43,6 +43,7 @@ Settings readSettings(const void* record) {
     std::uint8_t byte;
     if (r.read(offsetof(LineParams, LongLineDirections), byte)) s.directions = byte ? byte : 3;
     if (r.read(offsetof(LineParams, KeepStrokes), byte)) s.keepStrokes = byte != 0;
+    r.read(offsetof(LineParams, MaxThickness), s.maxThickness);
     r.read(offsetof(LineParams, LongLineRatio), s.longLineRatio);
     if (!r.read(offsetof(LineParams, FragmentRatio), s.fragmentRatio)) s.fragmentRatio = s.longLineRatio;
     s.passes = r.read(offsetof(LineParams, Passes), word) ? word & 3 : 2;

@@ -14,6 +14,7 @@ struct Settings {
     float fragmentRatio = 1.0f;
     std::uint32_t passes = 3; // bit 0 fragment pass, bit 1 long-line pass
     std::uint16_t minRunLength = 32;
+    std::uint8_t maxThickness = 0; // 0: no bound
 };
 
 // Reads a record of any Length: a field counts only when Length covers all its bytes. Uncovered

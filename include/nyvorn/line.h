@@ -48,7 +48,14 @@ typedef struct LineParams {
     uint32_t MinVerticalLength;   /* 80: the same for vertical lines (low 16 bits) */
     uint8_t LongLineDirections;   /* 0: long-line pass, bit 0 horizontal, bit 1 vertical, 0 both */
     uint8_t KeepStrokes;          /* 1: keep the strokes that cross a line the long-line pass removes */
-    uint8_t Reserved[2];          /* 0 */
+    uint8_t MaxThickness;         /* 0: when not 0, a line object's thickness is taken at each position
+                                     along it (its pixels across the line there); where it is more
+                                     than MaxThickness, or more than its median thickness t plus
+                                     max(2, t / 2) pixels, its pixels there are kept, and an object
+                                     thick everywhere is kept whole: bold type, beams, photos,
+                                     reversed boxes and the feet of digits, alone or on a rule, are
+                                     thicker than the rule; 0: any thickness */
+    uint8_t Reserved;             /* 0 */
     float LongLineRatio;          /* 10.0: long-line pass, least length / thickness (exclusive) */
     float FragmentRatio;          /* 1.0: fragment pass, least length / thickness (exclusive) */
     uint32_t Passes;              /* 3: bit 0 fragment pass, bit 1 long-line pass */
@@ -61,6 +68,7 @@ NY_STATIC_ASSERT(offsetof(LineParams, MinHorizontalLength) == 4, "LineParams lay
 NY_STATIC_ASSERT(offsetof(LineParams, MinVerticalLength) == 8, "LineParams layout");
 NY_STATIC_ASSERT(offsetof(LineParams, LongLineDirections) == 12, "LineParams layout");
 NY_STATIC_ASSERT(offsetof(LineParams, KeepStrokes) == 13, "LineParams layout");
+NY_STATIC_ASSERT(offsetof(LineParams, MaxThickness) == 14, "LineParams layout");
 NY_STATIC_ASSERT(offsetof(LineParams, LongLineRatio) == 16, "LineParams layout");
 NY_STATIC_ASSERT(offsetof(LineParams, FragmentRatio) == 20, "LineParams layout");
 NY_STATIC_ASSERT(offsetof(LineParams, Passes) == 24, "LineParams layout");

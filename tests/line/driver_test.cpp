@@ -61,7 +61,8 @@ TEST(LineRecord, ShortRecords) {
     full.MinVerticalLength = 0x20065;   // 101
     full.LongLineDirections = 1;
     full.KeepStrokes = 0;
-    full.Reserved[0] = full.Reserved[1] = 0;
+    full.MaxThickness = 9;
+    full.Reserved = 0;
     full.LongLineRatio = 7.5f;
     full.FragmentRatio = 2.5f;
     full.Passes = 0xFD;          // other bits ignored: fragment pass only
@@ -70,14 +71,14 @@ TEST(LineRecord, ShortRecords) {
         std::uint32_t length;
         Settings expected;
     } cases[] = {
-        {0, {80, 80, 3, true, 10.0f, 10.0f, 2, 5}},      {4, {80, 80, 3, true, 10.0f, 10.0f, 2, 5}},
-        {7, {80, 80, 3, true, 10.0f, 10.0f, 2, 5}},      {8, {100, 80, 3, true, 10.0f, 10.0f, 2, 5}},
-        {12, {100, 101, 3, true, 10.0f, 10.0f, 2, 5}},   {13, {100, 101, 1, true, 10.0f, 10.0f, 2, 5}},
-        {14, {100, 101, 1, false, 10.0f, 10.0f, 2, 5}},  {19, {100, 101, 1, false, 10.0f, 10.0f, 2, 5}},
-        {20, {100, 101, 1, false, 7.5f, 7.5f, 2, 5}},    {23, {100, 101, 1, false, 7.5f, 7.5f, 2, 5}},
-        {24, {100, 101, 1, false, 7.5f, 2.5f, 2, 5}},    {28, {100, 101, 1, false, 7.5f, 2.5f, 1, 5}},
-        {31, {100, 101, 1, false, 7.5f, 2.5f, 1, 5}},    {32, {100, 101, 1, false, 7.5f, 2.5f, 1, 33}},
-        {1000, {100, 101, 1, false, 7.5f, 2.5f, 1, 33}},
+        {0, {80, 80, 3, true, 10.0f, 10.0f, 2, 5}},        {4, {80, 80, 3, true, 10.0f, 10.0f, 2, 5}},
+        {7, {80, 80, 3, true, 10.0f, 10.0f, 2, 5}},        {8, {100, 80, 3, true, 10.0f, 10.0f, 2, 5}},
+        {12, {100, 101, 3, true, 10.0f, 10.0f, 2, 5}},     {13, {100, 101, 1, true, 10.0f, 10.0f, 2, 5}},
+        {14, {100, 101, 1, false, 10.0f, 10.0f, 2, 5}},    {15, {100, 101, 1, false, 10.0f, 10.0f, 2, 5, 9}},
+        {19, {100, 101, 1, false, 10.0f, 10.0f, 2, 5, 9}}, {20, {100, 101, 1, false, 7.5f, 7.5f, 2, 5, 9}},
+        {23, {100, 101, 1, false, 7.5f, 7.5f, 2, 5, 9}},   {24, {100, 101, 1, false, 7.5f, 2.5f, 2, 5, 9}},
+        {28, {100, 101, 1, false, 7.5f, 2.5f, 1, 5, 9}},   {31, {100, 101, 1, false, 7.5f, 2.5f, 1, 5, 9}},
+        {32, {100, 101, 1, false, 7.5f, 2.5f, 1, 33, 9}},  {1000, {100, 101, 1, false, 7.5f, 2.5f, 1, 33, 9}},
     };
     for (const Case& c : cases) {
         LineParams p = full;
@@ -92,6 +93,7 @@ TEST(LineRecord, ShortRecords) {
         EXPECT_EQ(s.fragmentRatio, e.fragmentRatio) << "Length " << c.length;
         EXPECT_EQ(s.passes, e.passes) << "Length " << c.length;
         EXPECT_EQ(s.minRunLength, e.minRunLength) << "Length " << c.length;
+        EXPECT_EQ(s.maxThickness, e.maxThickness) << "Length " << c.length;
     }
     // A record that ends at its Length: nothing beyond it is read (the sanitizer build checks this).
     for (std::uint32_t length : {4u, 8u, 13u, 20u, 24u}) {

@@ -2,6 +2,7 @@
 // the passes mend, and a synthetic form with masks of rule and text pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -152,6 +153,88 @@ TEST(LineRemoval, DocumentedBehaviours) {
          {{50, 3, 649, 5}, {300, 0, 303, 20}},
          nullptr,
          {{{50, 2, 649, 6}, 0}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
+// MaxThickness: what is thicker than a rule stays, alone or touching one; a rule as thick as the
+// bound still goes, one pixel thicker it stays. Each fault shows first with the bound at 0 (the
+// documented default), then mended by a bound.
+TEST(LineRemoval, MaxThicknessKeepsWhatIsThickerThanARule) {
+    const auto bound = [](int thickness) {
+        return [thickness](LineParams& p) { p.MaxThickness = std::uint8_t(thickness); };
+    };
+    // The fragment pass sees a beam cut in two by the staff line's long runs, and each half is thin:
+    // the beam is kept by the long-line pass alone, which sees it whole.
+    const auto longLinePass = [](int thickness) {
+        return [thickness](LineParams& p) {
+            p.MaxThickness = std::uint8_t(thickness), p.Passes = NY_LINE_LONG_LINE_PASS;
+        };
+    };
+    // A bold capital E 150 pixels tall: a stem 30 wide and three bars 120 long, 25 thick.
+    const std::vector<Box> boldE = {
+        {100, 50, 129, 199}, {100, 50, 219, 74}, {100, 112, 199, 136}, {100, 175, 219, 199}};
+    // A staff line 2 rows thick with a beam 10 rows thick lying across it.
+    const std::vector<Box> beamOnStaff = {{50, 100, 849, 101}, {300, 95, 499, 104}};
+    // A reversed box (white text on black) standing on a rule.
+    const std::vector<Box> boxOnRule = {{50, 150, 749, 151}, {300, 90, 499, 149}};
+    // The foot of a digit at 600 dpi (a bar 50 x 5) standing on a 5-row rule: the foot is thinner
+    // than the bound, but thicker than the rule by more than the rule's own half.
+    const std::vector<Box> footOnRule = {{50, 100, 849, 104}, {300, 95, 349, 99}};
+    // A 2-pixel rule 1026 long turned by 1 degree: a step down every 57 pixels.
+    std::vector<Box> tilted;
+    for (int k = 0; k < 18; ++k) tilted.push_back({50 + k * 57, 40 + k, 50 + k * 57 + 56, 41 + k});
+    const Case cases[] = {
+        {"the default record erases the bars of a bold E",
+         400,
+         260,
+         boldE,
+         nullptr,
+         {{{100, 49, 219, 200}, 0}}},
+        {"MaxThickness 12 keeps the whole E", 400, 260, boldE, bound(12), {}},
+        {"the default record erases a beam across a staff line",
+         900,
+         200,
+         beamOnStaff,
+         nullptr,
+         {{{50, 94, 849, 105}, 0}}},
+        {"MaxThickness 6 keeps the beam and erases the staff line beside it",
+         900,
+         200,
+         beamOnStaff,
+         longLinePass(6),
+         {{{300, 95, 499, 104}, -1}, {{50, 99, 299, 102}, 0}, {{500, 99, 849, 102}, 0}}},
+        {"MaxThickness 6 keeps a reversed box standing on a rule and erases the rule",
+         800,
+         200,
+         boxOnRule,
+         bound(6),
+         {{{300, 90, 499, 151}, 200 * 62}, {{50, 149, 299, 152}, 0}, {{500, 149, 749, 152}, 0}}},
+        {"the long-line pass erases the foot of a digit with the rule it stands on",
+         900,
+         200,
+         footOnRule,
+         longLinePass(0),
+         {{{50, 94, 849, 105}, 0}}},
+        {"MaxThickness 24 keeps the foot and the rule under it, and erases the rest",
+         900,
+         200,
+         footOnRule,
+         longLinePass(24),
+         {{{300, 95, 349, 104}, 50 * 10}, {{50, 99, 299, 105}, 0}, {{350, 99, 849, 105}, 0}}},
+        {"a 3-row rule goes with MaxThickness 3",
+         700,
+         200,
+         {{50, 100, 649, 102}},
+         bound(3),
+         {{{50, 99, 649, 103}, 0}}},
+        {"and stays with MaxThickness 2", 700, 200, {{50, 100, 649, 102}}, bound(2), {}},
+        {"a 2-pixel rule turned by 1 degree goes with MaxThickness 3",
+         1100,
+         100,
+         tilted,
+         bound(3),
+         {{{50, 39, 1075, 59}, 0}}},
     };
     for (const Case& c : cases) run(c);
 }

@@ -133,10 +133,10 @@ TEST(QualityBounds, PixelDamageOnLevelPages) {
         {"despeckle", "table", 6.0, 290, unbounded, 12.2},      // 5.502 %, 276, -, 11.11 %
         {"despeckle", "music", 1.2, 14, unbounded, 14.0},       // 0.635 %, 10, -, 12.96 %
         {"despeckle", "magazine", 8.1, 18700, unbounded, 16.2}, // 7.544 %, 18293, -, 15.19 %
-        {"lines", "book", 9.7, 14, 0.5, unbounded},             // 9.112 %, 10, 0.00 %, -
+        {"lines", "book", 0.5, 2, 0.5, unbounded},              // 0.000 %, 0, 0.00 %, -
         {"lines", "table", 8.0, 24, 0.5, unbounded},            // 7.443 %, 20, 0.00 %, -
-        {"lines", "music", 62.6, 54, 14.2, unbounded},          // 62.034 %, 49, 13.16 %, -
-        {"lines", "magazine", 56.0, 44, 19.1, unbounded},       // 55.436 %, 39, 18.04 %, -
+        {"lines", "music", 2.9, 4, 0.6, unbounded},             // 2.333 %, 1, 0.06 %, -
+        {"lines", "magazine", 9.7, 24, 19.1, unbounded},        // 9.150 %, 19, 18.04 %, -
         {"clean", "book", 14.5, 390, 0.5, 14.7},                // 13.974 %, 376, 0.00 %, 13.70 %
         {"clean", "table", 11.1, 290, 2.2, 12.2},               // 10.578 %, 276, 1.16 %, 11.11 %
         {"clean", "music", 62.6, 60, 14.2, 14.0},               // 62.012 %, 54, 13.17 %, 12.96 %
@@ -154,6 +154,8 @@ TEST(QualityBounds, PixelDamageOnLevelPages) {
         const q::PixelScore& p = s.pixels;
         const double lost = percent(p.textLost, p.textPixels), rules = percent(p.ruleLeft, p.rulePixels);
         const double specks = percent(p.specksLeft, p.specks);
+        std::printf("%s %s: text lost %.3f %%, destroyed %llu, rules left %.2f %%, specks left %.2f %%\n",
+                    b.stage, b.kind, lost, (unsigned long long)p.destroyed(), rules, specks);
         EXPECT_PRED2(within, lost, b.textLost) << "text lost %";
         EXPECT_PRED2(within, double(p.destroyed()), b.destroyed) << "components destroyed";
         EXPECT_PRED2(within, rules, b.rulesLeft) << "rules left %";
@@ -179,26 +181,28 @@ TEST(QualityBounds, SkewErrorAndResidual) {
         {"nyvorn projection", "form", 0.03, 0.01, 0.02, NAN},      // 0.020, 0.004, 0.000, -
         {"nyvorn projection", "music", 0.03, 0.01, 0.02, NAN},     // 0.021, 0.002, 0.000, -
         {"nyvorn projection", "magazine", 0.04, 0.01, 0.02, 0.02}, // 0.028, 0.004, 0.000, 0.000
-        {"nyvorn lines", "book", 0.15, 0.01, NAN, NAN},    // 0.102, 0.000
-        {"nyvorn lines", "columns", 0.13, 0.01, NAN, NAN}, // 0.078, 0.000
-        {"nyvorn lines", "table", 2.06, 0.01, NAN, NAN},   // 2.011, 0.000
-        {"nyvorn lines", "form", 1.79, 0.01, NAN, NAN},    // 1.738, 0.000
+        {"nyvorn lines", "book", 0.15, 0.01, NAN, NAN},            // 0.102, 0.000
+        {"nyvorn lines", "columns", 0.13, 0.01, NAN, NAN},         // 0.078, 0.000
+        {"nyvorn lines", "table", 2.06, 0.01, NAN, NAN},           // 2.011, 0.000
+        {"nyvorn lines", "form", 1.79, 0.01, NAN, NAN},            // 1.738, 0.000
     };
-    const auto results = q::runHarness(
-        small({"skew", "deskew", "clean"},
-              {q::Kind::Book, q::Kind::Columns, q::Kind::Table, q::Kind::Form, q::Kind::Music, q::Kind::Magazine},
-              {-4.6, -1.2, 0, 0.8, 3.3}));
+    const auto results = q::runHarness(small(
+        {"skew", "deskew", "clean"},
+        {q::Kind::Book, q::Kind::Columns, q::Kind::Table, q::Kind::Form, q::Kind::Music, q::Kind::Magazine},
+        {-4.6, -1.2, 0, 0.8, 3.3}));
     for (const auto& b : bounds) {
         SCOPED_TRACE(std::string(b.measure) + " on " + b.kind);
         const q::Summary measure = summary(results, "skew", b.measure, b.kind);
-        std::printf("%s %s: error %.4f level %.4f\n", b.measure, b.kind, measure.worstError, measure.worstLevel);
+        std::printf("%s %s: error %.4f level %.4f\n", b.measure, b.kind, measure.worstError,
+                    measure.worstLevel);
         EXPECT_EQ(measure.missed, 0);
         EXPECT_LE(measure.worstError, b.error);
         EXPECT_LE(measure.worstLevel, b.level);
         if (std::isnan(b.deskew)) continue;
         const q::Summary deskew = summary(results, "deskew", "nyvorn", b.kind);
         const q::Summary clean = summary(results, "clean", "nyvorn", b.kind);
-        std::printf("  deskew residual %.4f clean residual %.4f\n", deskew.worstResidual, clean.worstResidual);
+        std::printf("  deskew residual %.4f clean residual %.4f\n", deskew.worstResidual,
+                    clean.worstResidual);
         EXPECT_LE(deskew.worstResidual, b.deskew);
         if (!std::isnan(b.clean)) {
             EXPECT_LE(clean.worstResidual, b.clean);
@@ -207,3 +211,70 @@ TEST(QualityBounds, SkewErrorAndResidual) {
     }
 }
 
+// Line removal with nyvorn's defaults on every kind of page at 150, 300 and 600 dpi: the sizes that
+// decide what a rule is are physical, so the damage must not grow with the resolution. Bounds per
+// content class (components destroyed, of all pages of that resolution) and rules left per kind,
+// each the figure measured when the bounds were set plus a small margin.
+TEST(QualityBounds, LineRemovalAtEachResolution) {
+    struct ClassBound {
+        int resolution; // index into q::resolutions
+        int cls;
+        int destroyed;
+    };
+    struct RuleBound {
+        int resolution;
+        const char* kind;
+        double rulesLeft; // per cent
+    };
+    // Classes without a row must lose no component at any of the three resolutions. At 150 dpi a
+    // rule is two pixels thick and its edge rows take the feet of digits and underlined words.
+    const ClassBound classBounds[] = {
+        {0, q::Dot, 19},  {0, q::Digit, 23}, {0, q::Underlined, 23},
+        {0, q::Photo, 2}, {2, q::Photo, 2},  {4, q::Photo, 2},
+    };
+    // Kinds without a row must keep no rule pixel at all. What forms and magazines keep are their
+    // dashed rules and the short sides of their boxes: pieces shorter than an inch, not rules; at
+    // 600 dpi a table keeps the pieces of its rules under the feet of the digits standing on them.
+    const RuleBound ruleBounds[] = {
+        {0, "form", 28.8}, {0, "music", 0.5},     {0, "magazine", 23.2}, {2, "form", 23.4},
+        {2, "music", 0.5}, {2, "magazine", 18.0}, {4, "table", 1.7},     {4, "form", 23.3},
+        {4, "music", 0.5}, {4, "magazine", 15.2},
+    };
+    q::HarnessOptions o = small({"lines"}, {}, {0});
+    o.resolutions = {q::resolutions[0], q::resolutions[2], q::resolutions[4]};
+    for (int k = 0; k < q::kindCount; ++k) o.kinds.push_back(q::Kind(k));
+    const auto results = q::runHarness(o);
+    auto figures = [&](int resolution, const char* kind) {
+        q::Summary s;
+        for (const q::PageResult& r : results)
+            if (r.stage == "lines" && r.tool == "nyvorn" && r.resolution == q::resolutions[resolution].name &&
+                (!kind || r.kind == kind))
+                s.add(r);
+        return s;
+    };
+    for (int res : {0, 2, 4}) {
+        const q::Summary all = figures(res, nullptr);
+        ASSERT_GT(all.scored, 0);
+        EXPECT_EQ(all.failed, 0);
+        for (int c = 0; c < q::classCount; ++c) {
+            int bound = 0;
+            for (const ClassBound& b : classBounds)
+                if (b.resolution == res && b.cls == c) bound = b.destroyed;
+            std::printf("%s %s destroyed %llu\n", q::resolutions[res].name, q::className(c),
+                        (unsigned long long)all.pixels.perClass[c].destroyed);
+            EXPECT_LE(all.pixels.perClass[c].destroyed, uint64_t(bound))
+                << q::className(c) << " destroyed at " << q::resolutions[res].name;
+        }
+        for (int k = 0; k < q::kindCount; ++k) {
+            const char* kind = q::kindName(q::Kind(k));
+            double bound = 0;
+            for (const RuleBound& b : ruleBounds)
+                if (b.resolution == res && std::string(b.kind) == kind) bound = b.rulesLeft;
+            const q::PixelScore& p = figures(res, kind).pixels;
+            std::printf("%s %s rules left %.2f %%\n", q::resolutions[res].name, kind,
+                        percent(p.ruleLeft, p.rulePixels));
+            EXPECT_LE(percent(p.ruleLeft, p.rulePixels), bound)
+                << kind << " rules left at " << q::resolutions[res].name;
+        }
+    }
+}
