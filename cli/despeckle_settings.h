@@ -14,8 +14,10 @@ namespace nyvorn::cli {
 struct DespeckleSettings {
     // NY_DSPK_* as a digit, "components" (marks up to the speck size that stand alone),
     // "components-all" (every mark up to the size), "components-fill" (as components, and holes
-    // up to the size filled) or "off"
-    std::string mode = "1";
+    // up to the size filled) or "off". The default is the component filter: on the page-quality
+    // harness it loses almost no text at any resolution, where the 5 x 5 kernel (mode 1) loses 20 %
+    // of it at 150 dpi and 4 % at 300 dpi, and it leaves fewer specks.
+    std::string mode = "components";
     // The component filter's size: marks at most this wide and this tall go. 0.25 mm is 3 pixels
     // at 300 dpi and 6 at 600; at 150 dpi it would round to 1 pixel, and the floor of 2 pixels
     // removes more specks there and, with the wider look-around, takes fewer dots (page-quality

@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
     DespeckleParams specks;
     NyDspkInit32(&specks, sizeof specks);
     specks.Despeckle = 1; /* the speck filter is off by default */
+    /* Marks no larger than 1/100 inch with no other ink near them are specks: periods, dots and
+     * strokes stay, where the window filters of SpeckMode also round letters' edges. */
+    specks.Components = NY_DSPK_REMOVE_COMPONENTS | NY_DSPK_ALONE;
+    specks.SpeckSize = 1; /* in the record's Units, hundredths of an inch by default */
     /* The skew is measured on the page as read, with the accurate method, before the speck filter
      * smooths the letters' edges; the page is straightened by that pair after it. */
     SkewParams skew;
@@ -52,8 +56,14 @@ int main(int argc, char** argv) {
     skew.Method = NY_SKEW_METHOD_PROJECTION;
     skew.Operations = NY_SKEW_DETECT;
     SkewParams straighten = skew;
+    /* A rule is longer than an inch and at most a millimetre thick, in this page's pixels: bold
+     * type, beams and photos are thicker and stay. The long-line pass alone keeps what crosses. */
+    const uint32_t dpi = page.image.XResolution & NY_RESOLUTION_MASK ? page.image.XResolution & NY_RESOLUTION_MASK : 300;
     LineParams lines;
     NyLineInit32(&lines, sizeof lines);
+    lines.Passes = 2;
+    lines.MinHorizontalLength = lines.MinVerticalLength = dpi;
+    lines.MaxThickness = (uint8_t)((dpi * 10 + 127) / 254);
 
     int status = failed("skew", "NySkew32", NySkewDIB32(&page.image, &skew, header)) ||
                  failed("specks", "NyDspk32", NyDspkDIB32(&page.image, &specks, header));

@@ -129,18 +129,18 @@ struct Bound {
 TEST(QualityBounds, PixelDamageOnLevelPages) {
     const Bound bounds[] = {
         // stage, content, text lost %, components destroyed, rules left %, specks left %
-        {"despeckle", "book", 5.4, 380, unbounded, 14.7},       // 4.875 %, 366, -, 13.70 %
-        {"despeckle", "table", 6.0, 290, unbounded, 12.2},      // 5.502 %, 276, -, 11.11 %
-        {"despeckle", "music", 1.2, 14, unbounded, 14.0},       // 0.635 %, 10, -, 12.96 %
-        {"despeckle", "magazine", 8.1, 18700, unbounded, 16.2}, // 7.544 %, 18293, -, 15.19 %
+        {"despeckle", "book", 0.05, 6, unbounded, 5.0},         // 0.005 %, 4, -, 4.07 %
+        {"despeckle", "table", 0.05, 4, unbounded, 3.6},        // 0.005 %, 2, -, 2.96 %
+        {"despeckle", "music", 0.05, 2, unbounded, 5.8},        // 0.000 %, 0, -, 4.81 %
+        {"despeckle", "magazine", 0.05, 4, unbounded, 5.0},     // 0.001 %, 2, -, 4.07 %
         {"lines", "book", 0.5, 2, 0.5, unbounded},              // 0.000 %, 0, 0.00 %, -
         {"lines", "table", 8.0, 24, 0.5, unbounded},            // 7.443 %, 20, 0.00 %, -
         {"lines", "music", 2.9, 4, 0.6, unbounded},             // 2.333 %, 1, 0.06 %, -
         {"lines", "magazine", 9.7, 24, 19.1, unbounded},        // 9.150 %, 19, 18.04 %, -
-        {"clean", "book", 14.5, 390, 0.5, 14.7},                // 13.974 %, 376, 0.00 %, 13.70 %
-        {"clean", "table", 11.1, 290, 2.2, 12.2},               // 10.578 %, 276, 1.16 %, 11.11 %
-        {"clean", "music", 62.6, 60, 14.2, 14.0},               // 62.012 %, 54, 13.17 %, 12.96 %
-        {"clean", "magazine", 55.3, 19900, 17.8, 16.2},         // 54.706 %, 19485, 16.71 %, 15.19 %
+        {"clean", "book", 0.05, 6, 0.5, 5.0},                   // 0.005 %, 4, 0.00 %, 4.07 %
+        {"clean", "table", 8.0, 26, 0.5, 3.6},                  // 7.448 %, 22, 0.00 %, 2.96 %
+        {"clean", "music", 2.2, 2, 0.6, 5.8},                   // 1.734 %, 0, 0.19 %, 4.81 %
+        {"clean", "magazine", 9.7, 26, 19.1, 5.0},              // 9.151 %, 21, 18.04 %, 4.07 %
     };
     const auto results =
         q::runHarness(small({"despeckle", "lines", "clean"},
@@ -165,9 +165,9 @@ TEST(QualityBounds, PixelDamageOnLevelPages) {
 
 // The default skew measure (projection) and the residual skew after ours straightens, on turned
 // pages smaller than A4 (narrow pages are measured less exactly than whole ones); a level page must
-// stay level under the measure. The residual of a whole clean is not bounded on forms and music:
-// once their rules and staves are gone, the independent check reads the rest unreliably (nyvorn
-// measures those outputs within 0.02 degrees of level). The text-line method's known errors (up to
+// stay level under the measure. The residual of a whole clean is not bounded on forms, music and
+// magazines: once their rules, staves and specks are gone, the independent check reads the rest
+// unreliably (nyvorn measures those outputs within 0.01 degrees of level). The text-line method's known errors (up to
 // 2 degrees on small tables and forms) are bounded too, so that it keeps its documented behaviour.
 TEST(QualityBounds, SkewErrorAndResidual) {
     const struct {
@@ -180,7 +180,7 @@ TEST(QualityBounds, SkewErrorAndResidual) {
         {"nyvorn projection", "table", 0.06, 0.01, 0.02, 0.02},    // 0.045, 0.003, 0.000, 0.000
         {"nyvorn projection", "form", 0.03, 0.01, 0.02, NAN},      // 0.020, 0.004, 0.000, -
         {"nyvorn projection", "music", 0.03, 0.01, 0.02, NAN},     // 0.021, 0.002, 0.000, -
-        {"nyvorn projection", "magazine", 0.04, 0.01, 0.02, 0.02}, // 0.028, 0.004, 0.000, 0.000
+        {"nyvorn projection", "magazine", 0.04, 0.01, 0.02, NAN},  // 0.026, 0.002, 0.000, -
         {"nyvorn lines", "book", 0.15, 0.01, NAN, NAN},            // 0.102, 0.000
         {"nyvorn lines", "columns", 0.13, 0.01, NAN, NAN},         // 0.078, 0.000
         {"nyvorn lines", "table", 2.06, 0.01, NAN, NAN},           // 2.011, 0.000
