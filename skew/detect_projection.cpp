@@ -496,7 +496,7 @@ ProjectionResult measureProjection(const SkewContext& c) {
         base = &narrow;
     }
     InkCells last;
-    const int32_t across = factor(kFineStrips * std::min(g.xDpi, g.yDpi) / 600, kFineStrips) * kStripPixels / base->stripWidth;
+    const int32_t across = factor(kFineStrips * std::min(g.xDpi, g.yDpi) / 450, kFineStrips) * kStripPixels / base->stripWidth;
     mergeCells(*base, across, factor(g.yDpi / 300, 3), slopeOf(degrees), last);
     // The steps are fiftieths of a degree of the page's pixels: on pages whose rows are taller than
     // their pixels are wide (fax) the peak is as many times wider in real degrees.
