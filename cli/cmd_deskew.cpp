@@ -33,7 +33,7 @@ bool straightenBy(Page& page, const Options& o, std::string& error) {
     p.SkewDx = o.skew[0], p.SkewDy = o.skew[1];
     p.Operations = uint8_t(NY_SKEW_STRAIGHTEN | (o.stage.skew.target.size() == 2 ? NY_SKEW_REGISTER : 0));
     if (page.xDpi == 0 && p.Units != 0) {
-        error = "a skew or registration point in inches or millimetres needs the page's resolution: add --dpi N";
+        error = resolutionNeeded("a skew or registration point");
         return false;
     }
     ImageDescriptor d = page.descriptor();

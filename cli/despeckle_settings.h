@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/lengths.h"
 #include "nyvorn/despeckle.h"
 
 namespace nyvorn::cli {
@@ -66,7 +67,7 @@ inline void addDespeckleOptions(CLI::App& app, DespeckleSettings& s, const std::
 // at least 2 on a page with a resolution.
 inline uint16_t speckSizePixels(const DespeckleSettings& s, uint32_t xDpi) {
     const double px =
-        xDpi ? std::max(2.0, std::floor(s.speckSizeMm * xDpi / 25.4 + 0.5)) : double(s.speckSizePx);
+        xDpi ? std::max(2.0, millimetresToPixels(s.speckSizeMm, xDpi)) : double(s.speckSizePx);
     return uint16_t(std::min(px, 65535.0));
 }
 

@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/lengths.h"
 #include "nyvorn/line.h"
 
 namespace nyvorn::cli {
@@ -35,7 +36,7 @@ struct LineSettings {
         params.Passes = NY_LINE_LONG_LINE_PASS;
     }
 
-    static uint32_t pixels(double mm, uint32_t dpi) { return uint32_t(std::lround(mm * double(dpi) / 25.4)); }
+    static uint32_t pixels(double mm, uint32_t dpi) { return uint32_t(millimetresToPixels(mm, dpi)); }
 
     // The record for a page of this resolution (0: it does not say, the pixel fields apply).
     LineParams record(uint32_t xDpi = 0, uint32_t yDpi = 0) const {

@@ -51,11 +51,6 @@ struct SkewDecision {
     double ms = 0;
 };
 
-std::string noResolution(const char* what) {
-    return std::string(what) + " in inches or millimetres needs the page's resolution, which the file does not "
-                               "give: add --dpi N";
-}
-
 // Measures the skew (or takes the given angle) and decides, by the safety rules of skew_settings.h,
 // whether the page is to be straightened.
 bool measureSkew(Page& page, const CleanSettings& s, PageReport& report, SkewDecision& decision,
@@ -65,7 +60,7 @@ bool measureSkew(Page& page, const CleanSettings& s, PageReport& report, SkewDec
     SkewParams& p = decision.record;
     p = skewRecord(k);
     if (page.xDpi == 0 && !recordWithoutResolution(k, p)) {
-        error = noResolution(k.target.size() == 2 ? "a registration point" : "a margin or search band");
+        error = resolutionNeeded(k.target.size() == 2 ? "a registration point" : "a margin or search band");
         return false;
     }
     const bool pairInPixels = p.Units == 0;
@@ -147,6 +142,11 @@ bool applySkew(Page& page, const CleanSettings& s, SkewDecision& decision, PageR
 #endif
 
 } // namespace
+
+std::string resolutionNeeded(const char* what) {
+    return std::string(what) + " in inches or millimetres needs the page's resolution, which the file does not "
+                               "give: add --dpi N";
+}
 
 void addCleanStageOptions(CLI::App& app, CleanSettings& s) {
 #if NYVORN_HAS_NYDSPK32

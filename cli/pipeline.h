@@ -100,6 +100,9 @@ std::string describe(const PageReport& report);
 // The same as one JSON object, with the page's input, output and position in its file.
 std::string describeJson(const PageReport& report, const std::string& input, const std::string& output,
                          int page);
+// The message for a length given in inches or millimetres on a page without a resolution.
+std::string resolutionNeeded(const char* what);
+
 // `text` as a JSON string literal.
 std::string jsonString(const std::string& text);
 
