@@ -87,11 +87,10 @@ void BM_NyLine32NoPass(benchmark::State& state) {
 
 // The default record. The page is copied back before each call; the copy is timed too (a
 // memcpy of the page, well under a tenth of a millisecond).
-void BM_NyLine32(benchmark::State& state) {
+// NyLine32 with `params` on a fresh copy of the page each time.
+void runLine(benchmark::State& state, const LineParams& params) {
     const Pages& p = pages(int(state.range(0)));
     std::vector<uint8_t> bits = p.page.bits;
-    LineParams params;
-    NyLineInit32(&params, sizeof params);
     const ImageDescriptor d = describe(bits, p.page);
     for (auto _ : state) {
         std::memcpy(bits.data(), p.page.bits.data(), bits.size());
@@ -101,23 +100,21 @@ void BM_NyLine32(benchmark::State& state) {
     setQuality(state, p, bits);
 }
 
+void BM_NyLine32(benchmark::State& state) {
+    LineParams params;
+    NyLineInit32(&params, sizeof params);
+    runLine(state, params);
+}
+
 // The record `nyvorn clean` makes for a 300-dpi page: the long-line pass alone, lines longer than
 // an inch (300 pixels), at most a millimetre (12 pixels) thick.
 void BM_NyLine32Nyvorn(benchmark::State& state) {
-    const Pages& p = pages(int(state.range(0)));
-    std::vector<uint8_t> bits = p.page.bits;
     LineParams params;
     NyLineInit32(&params, sizeof params);
     params.Passes = NY_LINE_LONG_LINE_PASS;
     params.MinHorizontalLength = params.MinVerticalLength = 300;
     params.MaxThickness = 12;
-    const ImageDescriptor d = describe(bits, p.page);
-    for (auto _ : state) {
-        std::memcpy(bits.data(), p.page.bits.data(), bits.size());
-        if (NyLine32(&d, &params) != 0) state.SkipWithError("NyLine32 failed");
-    }
-    rates(state, p.page);
-    setQuality(state, p, bits);
+    runLine(state, params);
 }
 
 // A Leptonica image of the page: 32-bit words with the first pixel in the most significant bit.

@@ -354,6 +354,18 @@ TEST(Clean, StandardFormComesOutLevelAndClean) {
 
 // Angles are positive for pages turned clockwise, measured and given; corrections beyond
 // --max-angle and blank pages leave the page as it was, and the summary says why.
+// Runs the deskew stage alone on `page`, saved as `name`, with `options`; the page must come out
+// unchanged and the summary say `why`.
+void expectLeftWhole(const TempDir& dir, const Page& page, const std::string& name, const std::string& options,
+                     const std::string& why) {
+    save(page, dir.path(name));
+    const Outcome r = nyvorn(dir, "clean -f --stages deskew " + options + dir.path(name).string() + " " +
+                                      dir.path("out.tif").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+    EXPECT_EQ(differing(load(dir.path("out.tif")).at(0), page), 0u);
+}
+
 TEST(Clean, DeskewSignAndSafety) {
     TempDir dir;
     for (double degrees : {1.5, -1.5}) {
@@ -377,22 +389,13 @@ TEST(Clean, DeskewSignAndSafety) {
                             dir.path("level.tif").string() + " " + dir.path("out.tif").string());
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_NEAR(measuredSkew(load(dir.path("out.tif")).at(0)), -degrees, 0.25) << degrees;
-        r = nyvorn(dir, "clean -f --stages deskew --max-angle 1 " + dir.path("in.tif").string() + " " +
-                            dir.path("out.tif").string());
-        ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_NE(r.err.find("beyond --max-angle"), std::string::npos) << r.err;
-        EXPECT_EQ(differing(load(dir.path("out.tif")).at(0), form), 0u);
+        expectLeftWhole(dir, form, "in.tif", "--max-angle 1 ", "beyond --max-angle");
     }
     Page blank;
     blank.allocate(800, 600, 1);
     blank.xDpi = blank.yDpi = 300;
     blank.row(300)[50] = 0x80; // one dot
-    save(blank, dir.path("blank.tif"));
-    const Outcome r = nyvorn(dir, "clean -f --stages deskew " + dir.path("blank.tif").string() + " " +
-                                      dir.path("out.tif").string());
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("blank or sparse page"), std::string::npos) << r.err;
-    EXPECT_EQ(differing(load(dir.path("out.tif")).at(0), blank), 0u);
+    expectLeftWhole(dir, blank, "blank.tif", "", "blank or sparse page");
 }
 
 // The angle a real run applies is the one --detect-only reports, measured on the page as read;
@@ -439,24 +442,14 @@ TEST(Clean, DeskewDecisionsOnTheAccurateAngle) {
         EXPECT_NE(r.out.find("\"straightened\":false"), std::string::npos) << r.out;
     }
 
-    const Page beyond = toPage(smallForm(5.25, 5));
-    save(beyond, dir.path("beyond.tif"));
-    Outcome r = nyvorn(dir, "clean -f --stages deskew " + dir.path("beyond.tif").string() + " " +
-                                dir.path("out.tif").string());
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("beyond --max-angle 5.00"), std::string::npos) << r.err;
-    EXPECT_EQ(differing(load(dir.path("out.tif")).at(0), beyond), 0u);
+    expectLeftWhole(dir, toPage(smallForm(5.25, 5)), "beyond.tif", "", "beyond --max-angle 5.00");
 
     Page noise;
     noise.allocate(800, 600, 1);
     noise.xDpi = noise.yDpi = 300;
     uint32_t state = 12345;
     for (uint8_t& byte : noise.pixels) byte = uint8_t((state = state * 1103515245u + 12345u) >> 24);
-    save(noise, dir.path("noise.tif"));
-    r = nyvorn(dir, "clean -f --stages deskew " + dir.path("noise.tif").string() + " " + dir.path("out.tif").string());
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("below --min-confidence"), std::string::npos) << r.err;
-    EXPECT_EQ(differing(load(dir.path("out.tif")).at(0), noise), 0u);
+    expectLeftWhole(dir, noise, "noise.tif", "", "below --min-confidence");
 }
 
 // A page file without a resolution goes through every subcommand with its defaults, and no output
