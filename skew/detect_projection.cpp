@@ -190,7 +190,9 @@ void countInk(const SkewContext& c, InkStrips& cells, int32_t stripBytes) {
     const uint64_t paper = c.paperIsOne ? ~uint64_t(0) : 0;
     const int32_t fullBytes = c.width / 8, wordBytes = fullBytes / 8 * 8;
     const int32_t lastBits = c.width % 8;
-    const uint8_t lastMask = uint8_t(lastBits == 0 ? 0 : c.lsbFirst ? (1u << lastBits) - 1 : 0xFFu << (8 - lastBits));
+    const uint8_t lastMask = uint8_t(lastBits == 0 ? 0
+                                     : c.lsbFirst  ? (1u << lastBits) - 1
+                                                   : 0xFFu << (8 - lastBits));
     const std::size_t rows = std::size_t(cells.rows);
 #if defined(__SSE2__)
     const __m128i paper16 = _mm_set1_epi8(char(paper));
@@ -211,11 +213,13 @@ void countInk(const SkewContext& c, InkStrips& cells, int32_t stripBytes) {
             for (; b + 16 <= wordBytes; b += 16, cell += 4 * rows) {
                 // No test for paper here: on a page of text, whether 16 bytes hold ink is as good as
                 // random, and the mispredicted jumps cost more than the counting they save.
-                const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + b)), paper16);
+                const __m128i v =
+                    _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + b)), paper16);
                 const __m128i counts = stripCounts(v);
                 inkSum = _mm_add_epi32(inkSum, counts);
                 // The four counts (each below 256) as the four bytes of one word, lowest strip first.
-                const uint32_t four = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(counts, counts), counts)));
+                const uint32_t four =
+                    uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(counts, counts), counts)));
                 cell[0] = uint8_t(four);
                 cell[rows] = uint8_t(four >> 8);
                 cell[2 * rows] = uint8_t(four >> 16);
@@ -302,7 +306,8 @@ void mergeCells(const InkStrips& from, int32_t strips, int32_t rows, double slop
             }
             // Row y moves to y - m: between y - whole - 1 (weight: the fraction) and y - whole.
             const double m = moveOf(s), whole = std::floor(m);
-            const uint16_t upper = uint16_t(std::lround((m - whole) * kSixteenths)), lower = uint16_t(kSixteenths - upper);
+            const uint16_t upper = uint16_t(std::lround((m - whole) * kSixteenths)),
+                           lower = uint16_t(kSixteenths - upper);
             uint16_t* target = column.data() + pad - int32_t(whole);
             for (int32_t y = 0; y < fromRows; ++y) target[y] = uint16_t(target[y] + lower * in[y]);
             for (int32_t y = 0; y < fromRows; ++y) target[y - 1] = uint16_t(target[y - 1] + upper * in[y]);
@@ -385,7 +390,8 @@ int32_t wholeRowProfile(const InkCells& cells, const std::vector<double>& moves,
 // to a half, and a score of sharpness then peaks wherever the wide cells happen to land on whole
 // rows.)
 constexpr int32_t kSpreadUnits = 64;
-int32_t fractionalRowProfile(const InkCells& cells, const std::vector<double>& moves, std::vector<int32_t>& profile) {
+int32_t fractionalRowProfile(const InkCells& cells, const std::vector<double>& moves,
+                             std::vector<int32_t>& profile) {
     int32_t pad = 0;
     for (const double m : moves) pad = std::max(pad, int32_t(std::ceil(std::abs(m))) + 2);
     profile.assign(std::size_t(cells.rows) + 2 * std::size_t(pad) + 1, 0);
@@ -411,14 +417,17 @@ int32_t fractionalRowProfile(const InkCells& cells, const std::vector<double>& m
 
 } // namespace
 
-double projectionScore(const InkCells& cells, double slope, const ScoreOptions& options, ProfileSpace& space) {
+double projectionScore(const InkCells& cells, double slope, const ScoreOptions& options,
+                       ProfileSpace& space) {
     // Strip s moves up by the rows its middle lies below the page's middle line at this slope.
     const double middle = cells.width / 2.0, perCell = slope / cells.rowsPerCell;
     space.moves.resize(std::size_t(cells.strips));
-    for (int32_t s = 0; s < cells.strips; ++s) space.moves[std::size_t(s)] = (cells.middleOf(s) - middle) * perCell;
+    for (int32_t s = 0; s < cells.strips; ++s)
+        space.moves[std::size_t(s)] = (cells.middleOf(s) - middle) * perCell;
     const int32_t edge = std::min(options.edge, cells.rows / 2);
     auto score = [&](const auto& profile, int32_t pad) {
-        return sharpness(profile, std::size_t(pad + edge), std::size_t(pad + cells.rows - edge), options.spread);
+        return sharpness(profile, std::size_t(pad + edge), std::size_t(pad + cells.rows - edge),
+                         options.spread);
     };
     if (options.fractional && int64_t(cells.stripWidth) * cells.rowsPerCell * cells.scale <= INT16_MAX)
         return score(space.wide, fractionalRowProfile(cells, space.moves, space.wide));
@@ -450,11 +459,10 @@ ProjectionResult measureProjection(const SkewContext& c) {
     sweep.options.spread = true;
     sweep.reaching(kRangeDegrees);
     const int n = int(std::lround(kRangeDegrees / kSweepStep));
-    std::vector<double> scores(std::size_t(2 * n + 1));
-    for (int i = -n; i <= n; ++i) scores[std::size_t(i + n)] = sweep.score(i * kSweepStep);
+    std::vector<double> scores;
+    double degrees = sweep.refine(0, kSweepStep, n, scores);
     const int best = int(std::max_element(scores.begin(), scores.end()) - scores.begin());
     if (best == 0 || best == 2 * n) return result; // the lines lie beyond the range, if anywhere
-    double degrees = (best - n + Search::vertexOffset(scores, best)) * kSweepStep;
 
     // How distinct the peak is: against the highest other peak of the sweep, more than a degree
     // and a half away (two directions of nearly equal weight make the answer a guess).
@@ -464,7 +472,8 @@ ProjectionResult measureProjection(const SkewContext& c) {
     double rival = median; // the highest other peak, away from this one's slopes
     for (int i = 1; i < 2 * n; ++i) {
         const double v = scores[std::size_t(i)];
-        if (std::abs(i - best) * kSweepStep > 1.5 && v > scores[std::size_t(i - 1)] && v >= scores[std::size_t(i + 1)])
+        if (std::abs(i - best) * kSweepStep > 1.5 && v > scores[std::size_t(i - 1)] &&
+            v >= scores[std::size_t(i + 1)])
             rival = std::max(rival, v);
     }
     const double distinct = top > median ? std::min(1.0, 2 * (top - rival) / (top - median)) : 0;
@@ -496,12 +505,16 @@ ProjectionResult measureProjection(const SkewContext& c) {
         base = &narrow;
     }
     InkCells last;
-    const int32_t across = factor(kFineStrips * std::min(g.xDpi, g.yDpi) / 450, kFineStrips) * kStripPixels / base->stripWidth;
+    const int32_t across =
+        factor(kFineStrips * std::min(g.xDpi, g.yDpi) / 450, kFineStrips) * kStripPixels / base->stripWidth;
     mergeCells(*base, across, factor(g.yDpi / 300, 3), slopeOf(degrees), last);
     // The steps are fiftieths of a degree of the page's pixels: on pages whose rows are taller than
     // their pixels are wide (fax) the peak is as many times wider in real degrees.
     const double fineStep = kFineStep / std::min(1.0, g.aspect);
-    degrees = Search{last, g.aspect, profile}.fractional().reaching(std::abs(degrees) + 11 * fineStep).centre(degrees, fineStep, 5);
+    degrees = Search{last, g.aspect, profile}
+                  .fractional()
+                  .reaching(std::abs(degrees) + 11 * fineStep)
+                  .centre(degrees, fineStep, 5);
     result.slope = slopeOf(degrees);
     return result;
 }
