@@ -29,7 +29,7 @@ bool despecklePage(const Job& job, const DespeckleOptions& o, std::string& summa
             const Page before = page;
             DespeckleParams records[2];
             int count;
-            despeckleRecordsFor(o.speck, page.xDpi, records, count);
+            despeckleRecordsFor(o.speck, page.xDpi, page.yDpi, records, count);
             for (int i = 0; i < count; ++i) {
                 ImageDescriptor image = page.descriptor();
                 const uint16_t status = NyDspk32(&image, &records[i]);

@@ -2,6 +2,7 @@
 // mode and size and the four border margins, as NyDspk32's records.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -20,11 +21,12 @@ struct DespeckleSettings {
     // of it at 150 dpi and 4 % at 300 dpi, and it leaves fewer specks.
     std::string mode = "components";
     // The component filter's size: marks at most this wide and this tall go. 0.25 mm is 3 pixels
-    // at 300 dpi and 6 at 600; at 150 dpi it would round to 1 pixel, and the floor of 2 pixels
-    // removes more specks there and, with the wider look-around, takes fewer dots (page-quality
-    // harness: specks left 297 -> 138 of 2030, dots lost 191 -> 61 of 2181).
+    // at 300 dpi, 6 at 600 and 1 at 150, where a period is 2 pixels wide.
     double speckSizeMm = 0.25;
     uint32_t speckSizePx = 3; // the same for pages that give no resolution
+    // A speck goes only when no other ink lies this close to it: a period or an i's dot is closer
+    // to its word than 1.5 mm, a speck in the margin or between paragraphs is not.
+    double speckSpaceMm = 1.5;
     uint32_t top = 0, left = 0, right = 0, bottom = 0;
     std::string units = "px";
 
@@ -37,7 +39,7 @@ inline void addDespeckleOptions(CLI::App& app, DespeckleSettings& s, const std::
     app.add_option(p + "mode", s.mode,
                    "Speck filter: 0 (5x5), 1 (5x5 and pinholes), 2 (3x3), 3 (3x3 and pinholes), "
                    "4 and 5 (as 1 and 3, rows below ink in full), components (marks no larger than the "
-                   "speck size with no other ink within twice that size go; strokes are never touched "
+                   "speck size with no other ink within the speck space go; strokes are never touched "
                    "and periods and dots beside letters stay), components-all (every mark no larger "
                    "than the speck size goes), components-fill (as components, and holes no larger than "
                    "the speck size are filled), or off")
@@ -47,7 +49,13 @@ inline void addDespeckleOptions(CLI::App& app, DespeckleSettings& s, const std::
     app.add_option(p + "speck-size", s.speckSizeMm,
                    "With the components modes: marks at most this many millimetres wide and tall are "
                    "specks (0.25 mm: 3 pixels at 300 dpi), converted at the page's horizontal resolution, "
-                   "at least 2 pixels")
+                   "at least 1 pixel")
+        ->check(CLI::Range(0.0, 100.0))
+        ->capture_default_str();
+    app.add_option(p + "speck-space", s.speckSpaceMm,
+                   "With components and components-fill: a speck goes only when no other ink lies within "
+                   "this many millimetres of it (1.5 mm: farther than a period or an i's dot from its word); "
+                   "on a page without a resolution, within twice the speck size")
         ->check(CLI::Range(0.0, 100.0))
         ->capture_default_str();
     app.add_option(p + "speck-size-px", s.speckSizePx,
@@ -64,11 +72,20 @@ inline void addDespeckleOptions(CLI::App& app, DespeckleSettings& s, const std::
 }
 
 // The speck size in pixels on a page of `xDpi` dots per inch (0: the page gives none), rounded,
-// at least 2 on a page with a resolution.
+// at least 1 on a page with a resolution.
 inline uint16_t speckSizePixels(const DespeckleSettings& s, uint32_t xDpi) {
-    const double px =
-        xDpi ? std::max(2.0, millimetresToPixels(s.speckSizeMm, xDpi)) : double(s.speckSizePx);
+    const double px = xDpi ? std::max(1.0, millimetresToPixels(s.speckSizeMm, xDpi)) : double(s.speckSizePx);
     return uint16_t(std::min(px, 65535.0));
+}
+
+// The speck space as NyDspk32's multiple of the speck size (1 to 15), on a page of `xDpi` by `yDpi`
+// dots per inch: the same multiple reaches across columns and rows, so it is taken on the coarser
+// axis and reaches no farther than the space on either; 0 (twice the size) on a page without a
+// resolution or with no space asked for.
+inline uint8_t speckSpaceMultiple(const DespeckleSettings& s, uint32_t xDpi, uint32_t yDpi) {
+    if (!xDpi || s.speckSpaceMm <= 0) return 0;
+    const double space = millimetresToPixels(s.speckSpaceMm, yDpi ? std::min(xDpi, yDpi) : xDpi);
+    return uint8_t(std::clamp(std::round(space / speckSizePixels(s, xDpi)), 1.0, 15.0));
 }
 
 // The record for one call: the speck filter when `filter`, the margins when `crop` (and any is set).
@@ -76,7 +93,7 @@ inline uint16_t speckSizePixels(const DespeckleSettings& s, uint32_t xDpi) {
 // also crops with margins in another unit would read them in pixels too, and
 // despeckleRecordsFor() splits such a call in two.
 inline DespeckleParams despeckleRecord(const DespeckleSettings& s, bool filter = true, bool crop = true,
-                                       uint32_t xDpi = 0) {
+                                       uint32_t xDpi = 0, uint32_t yDpi = 0) {
     DespeckleParams record;
     NyDspkInit32(&record, sizeof record);
     record.Despeckle = filter && s.mode != "off" ? 1 : 0;
@@ -88,7 +105,10 @@ inline DespeckleParams despeckleRecord(const DespeckleSettings& s, bool filter =
                                         : NY_DSPK_PIXELS;
     if (filter && s.components()) {
         record.Components =
-            uint8_t(NY_DSPK_REMOVE_COMPONENTS | (s.mode == "components-all" ? 0 : NY_DSPK_ALONE) |
+            uint8_t(NY_DSPK_REMOVE_COMPONENTS |
+                    (s.mode == "components-all"
+                         ? 0
+                         : NY_DSPK_ALONE | NY_DSPK_ALONE_WITHIN(speckSpaceMultiple(s, xDpi, yDpi))) |
                     (s.mode == "components-fill" ? NY_DSPK_FILL_HOLES : 0));
         record.SpeckSize = speckSizePixels(s, xDpi);
         record.Units = NY_DSPK_PIXELS;
@@ -96,15 +116,15 @@ inline DespeckleParams despeckleRecord(const DespeckleSettings& s, bool filter =
     return record;
 }
 
-// The calls that clean one page of `xDpi` dots per inch: one record, or the margins and then the
+// The calls that clean one page of `xDpi` by `yDpi` dots per inch: one record, or the margins and then the
 // component filter when their units differ. `count` gets 1 or 2.
-inline void despeckleRecordsFor(const DespeckleSettings& s, uint32_t xDpi, DespeckleParams (&records)[2],
-                                int& count) {
-    records[0] = despeckleRecord(s, true, true, xDpi);
+inline void despeckleRecordsFor(const DespeckleSettings& s, uint32_t xDpi, uint32_t yDpi,
+                                DespeckleParams (&records)[2], int& count) {
+    records[0] = despeckleRecord(s, true, true, xDpi, yDpi);
     count = 1;
     if (records[0].Crop && s.components() && s.units != "px") {
-        records[0] = despeckleRecord(s, false, true, xDpi);
-        records[1] = despeckleRecord(s, true, false, xDpi);
+        records[0] = despeckleRecord(s, false, true, xDpi, yDpi);
+        records[1] = despeckleRecord(s, true, false, xDpi, yDpi);
         count = 2;
     }
 }

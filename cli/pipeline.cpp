@@ -262,7 +262,7 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
                 return status == 0;
             }))
             return false;
-        const DespeckleParams filter = despeckleRecord(s.speck, true, false, page.xDpi);
+        const DespeckleParams filter = despeckleRecord(s.speck, true, false, page.xDpi, page.yDpi);
         if (filter.Despeckle &&
             !runStage("specks", page, keepPictures, report, error, [&](ImageDescriptor& d, std::string& e) {
                 const uint16_t status = NyDspk32(&d, &filter);

@@ -68,6 +68,8 @@ Settings normaliseRecord(const void* record) {
     s.crop = r.Crop == 1;
     s.units = r.Units <= 2 ? r.Units : 0;
     s.components = r.Components & (NY_DSPK_REMOVE_COMPONENTS | NY_DSPK_FILL_HOLES | NY_DSPK_ALONE);
+    const uint8_t within = (r.Components >> 3) & 15;
+    s.aloneWithin = within ? within : 2;
     s.speckSize = r.SpeckSize;
     return s;
 }
@@ -82,7 +84,7 @@ frame::Status runDriver(frame::Call& call) {
         return frame::StatusNoResolution;
     SpeckFilter filter(work);
     ComponentFilter componentFilter(work, marginToPixels(s.speckSize, s.units, work.xResolution),
-                                    marginToPixels(s.speckSize, s.units, work.yResolution));
+                                    marginToPixels(s.speckSize, s.units, work.yResolution), s.aloneWithin);
     if (components ? !componentFilter.prepare() : s.despeckle && !filter.prepare()) return StatusNoMemory;
     if (s.crop) {
         const frame::Status status = cropMargins(work);

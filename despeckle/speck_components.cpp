@@ -166,11 +166,11 @@ void ComponentFilter::run(uint8_t what) {
 }
 
 // Whether the ink component of root r, with box b, has no ink of another component within
-// 2 * maxWidth columns and 2 * maxHeight rows of its box. The rows' runs are sorted, so each row of the
-// grown box costs a binary search and the runs it meets.
+// aloneWithin * maxWidth columns and aloneWithin * maxHeight rows of its box. The rows' runs are sorted, so
+// each row of the grown box costs a binary search and the runs it meets.
 bool ComponentFilter::standsAlone(uint32_t r, const uint32_t* b) const {
     const uint32_t rows = work_.workRows;
-    const uint64_t dx = 2 * maxWidth_, dy = 2 * maxHeight_;
+    const uint64_t dx = aloneWithin_ * maxWidth_, dy = aloneWithin_ * maxHeight_;
     const uint64_t x0 = b[0] > dx ? b[0] - dx : 0, x1 = uint64_t(b[1]) + dx;
     const uint64_t y0 = b[2] > dy ? b[2] - dy : 0;
     const uint64_t y1 = std::min<uint64_t>(uint64_t(b[3]) + dy, rows - 1);

@@ -16,6 +16,7 @@ struct Settings {
     uint8_t units = 1;
     uint8_t components = 0; // NY_DSPK_REMOVE_COMPONENTS | NY_DSPK_FILL_HOLES | NY_DSPK_ALONE; others cleared
     uint16_t speckSize = 0;
+    uint8_t aloneWithin = 2; // how many speck sizes around a speck must be free of other ink
 };
 
 struct Work {

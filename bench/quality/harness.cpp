@@ -14,6 +14,7 @@
 
 #include "bench/quality/skew_check.h"
 #include "bench/quality/stages.h"
+#include "cli/page_files.h"
 
 namespace ny::quality {
 namespace {
@@ -34,6 +35,20 @@ double residualOf(const TruthPage& t, const StageRun& run) {
                      t.options.yDpi);
 }
 
+// A page of the truth page's size holding `bits`, as a BMP file to look at.
+void writePicture(const TruthPage& t, const std::vector<uint8_t>& bits, const std::string& path) {
+    std::string error;
+    auto sink = nyvorn::cli::PageSink::create(path, nyvorn::cli::FileFormat::Bmp, error);
+    if (!sink || !sink->write(cliPage(t, bits), error) || !sink->close(error))
+        std::fprintf(stderr, "bench_quality: %s: %s\n", path.c_str(), error.c_str());
+}
+
+std::string fileWord(std::string text) {
+    for (char& c : text)
+        if (c == ' ' || c == '/') c = '_';
+    return text;
+}
+
 void runPage(const Job& job, const HarnessOptions& o, std::size_t index, std::vector<PageResult>& out) {
     TruthOptions to;
     to.kind = job.kind, to.xDpi = job.resolution.x, to.yDpi = job.resolution.y;
@@ -41,6 +56,8 @@ void runPage(const Job& job, const HarnessOptions& o, std::size_t index, std::ve
     to.widthInches = o.widthInches, to.heightInches = o.heightInches;
     const TruthPage t = makeTruthPage(to);
     const bool level = job.degrees == 0;
+    ScoreOptions scoring;
+    scoring.speckLimit = defaultSpeckPixels(t);
     auto row = [&](const char* stage, const std::string& tool) {
         PageResult r;
         r.stage = stage, r.tool = tool, r.kind = kindName(job.kind), r.resolution = job.resolution.name;
@@ -48,12 +65,18 @@ void runPage(const Job& job, const HarnessOptions& o, std::size_t index, std::ve
         return r;
     };
     // A stage's output: its time, its angle, its residual skew when it straightens, its pixel
-    // damage on level pages.
+    // damage where the truth is in its frame (every page for the stages that move no pixel).
+    char name[96];
+    std::snprintf(name, sizeof name, "%s-%s-%+.2f-%u", kindName(job.kind), job.resolution.name, job.degrees,
+                  job.seed);
+    if (!o.pictures.empty()) writePicture(t, t.page.bits, o.pictures + "/" + name + ".bmp");
     auto add = [&](const char* stage, const char* tool, const StageRun& run, bool straightens) {
+        if (!o.pictures.empty())
+            writePicture(t, run.bits, o.pictures + "/" + name + "-" + stage + "-" + fileWord(tool) + ".bmp");
         PageResult r = row(stage, tool);
         r.ms = run.ms, r.measured = run.degrees, r.error = run.error;
         if (straightens) r.residual = residualOf(t, run);
-        if (level) r.scored = true, r.pixels = scorePixels(t, run.bits.data());
+        if (level || !straightens) r.scored = true, r.pixels = scorePixels(t, run.bits.data(), scoring);
         out.push_back(std::move(r));
     };
     if (has(o, "skew"))
@@ -62,7 +85,7 @@ void runPage(const Job& job, const HarnessOptions& o, std::size_t index, std::ve
             r.measured = m.measure(t, m.method, r.ms);
             out.push_back(std::move(r));
         }
-    if (has(o, "despeckle") && level) {
+    if (has(o, "despeckle")) {
         add("despeckle", "nyvorn", oursStage(t, "despeckle"), false);
         for (const char* mode : {"components", "components-all"})
             for (double mm : o.speckSizes) {
@@ -76,7 +99,7 @@ void runPage(const Job& job, const HarnessOptions& o, std::size_t index, std::ve
         add("deskew", "nyvorn", oursStage(t, "deskew"), true);
         add("deskew", "Leptonica", leptonicaDeskew(t), true);
     }
-    if (has(o, "lines") && level) {
+    if (has(o, "lines")) {
         add("lines", "nyvorn", oursStage(t, "lines"), false);
         add("lines", "Leptonica", leptonicaLines(t), false);
     }
@@ -243,22 +266,24 @@ std::string share(uint64_t part, uint64_t whole, const char* format) {
 
 void damageRow(std::FILE* f, const std::string& a, const std::string& b, const Summary& s, double ratio) {
     const PixelScore& p = s.pixels;
-    std::fprintf(f, "| %s | %s | %s | %s | %llu/%llu | %s | %llu/%llu | %.0f | %.1f | %s |\n", a.c_str(),
+    std::fprintf(f, "| %s | %s | %s | %s | %s | %llu/%llu | %s | %llu/%llu | %.0f | %.1f | %s |\n", a.c_str(),
                  b.c_str(), share(p.textLost, p.textPixels, "%.3f").c_str(),
-                 share(p.awayLost, p.awayPixels, "%.3f").c_str(), (unsigned long long)p.destroyed(),
-                 (unsigned long long)p.components(), share(p.ruleLeft, p.rulePixels, "%.2f").c_str(),
-                 (unsigned long long)p.specksLeft, (unsigned long long)p.specks,
-                 s.scored ? double(p.added) / s.scored : 0.0, s.ms / std::max(1, s.pages),
-                 ratio > 0 ? (std::to_string(ratio).substr(0, 4)).c_str() : "");
+                 share(p.awayLost, p.awayPixels, "%.3f").c_str(),
+                 share(p.underPixels - p.underLost, p.underPixels, "%.2f").c_str(),
+                 (unsigned long long)p.destroyed(), (unsigned long long)p.components(),
+                 share(p.ruleLeft, p.rulePixels, "%.2f").c_str(), (unsigned long long)p.specksLeft,
+                 (unsigned long long)p.specks, s.scored ? double(p.added) / s.scored : 0.0,
+                 s.ms / std::max(1, s.pages), ratio > 0 ? (std::to_string(ratio).substr(0, 4)).c_str() : "");
 }
 
 void damageTables(const std::vector<PageResult>& results, std::FILE* f) {
     const char* head =
-        "| text lost % | away from rules % | components destroyed | rules left % | specks left | "
+        "| text lost % | away from rules % | under rules kept % | components destroyed | rules left % | "
+        "specks left | "
         "px added/page | ms/page | Leptonica ms / ms |\n";
     std::fprintf(f,
-                 "\nPixel damage on level pages, whole run\n| stage | tool "
-                 "%s|---|---|---|---|---|---|---|---|---|---|\n",
+                 "\nPixel damage, whole run (deskew and clean: level pages only)\n| stage | tool "
+                 "%s|---|---|---|---|---|---|---|---|---|---|---|\n",
                  head);
     for (const char* stage : {"despeckle", "deskew", "lines", "clean"}) {
         const Grouped g = group(results, stage, kindOf);
@@ -271,10 +296,10 @@ void damageTables(const std::vector<PageResult>& results, std::FILE* f) {
     for (const char* stage : {"despeckle", "lines", "clean"}) {
         const Grouped g = group(results, stage, kindOf);
         if (g.tools.empty()) continue;
-        std::fprintf(
-            f,
-            "\nPixel damage by content, %s\n| content | tool %s|---|---|---|---|---|---|---|---|---|---|\n",
-            stage, head);
+        std::fprintf(f,
+                     "\nPixel damage by content, %s\n| content | tool "
+                     "%s|---|---|---|---|---|---|---|---|---|---|---|\n",
+                     stage, head);
         for (const auto& k : g.groups)
             for (const auto& tool : g.tools)
                 if (g.by.count({tool, k}) && g.by.at({tool, k}).scored)
@@ -307,6 +332,8 @@ std::string jsonScore(const PixelScore& p) {
     std::string j =
         "{\"text_pixels\":" + std::to_string(p.textPixels) + ",\"text_lost\":" + std::to_string(p.textLost) +
         ",\"away_pixels\":" + std::to_string(p.awayPixels) + ",\"away_lost\":" + std::to_string(p.awayLost) +
+        ",\"under_pixels\":" + std::to_string(p.underPixels) +
+        ",\"under_lost\":" + std::to_string(p.underLost) +
         ",\"rule_pixels\":" + std::to_string(p.rulePixels) + ",\"rule_left\":" + std::to_string(p.ruleLeft) +
         ",\"specks\":" + std::to_string(p.specks) + ",\"specks_left\":" + std::to_string(p.specksLeft) +
         ",\"speck_pixels\":" + std::to_string(p.speckPixels) +

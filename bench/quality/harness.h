@@ -2,7 +2,8 @@
 // ours and of Leptonica run on them, every result scored; then tables and JSON.
 //
 // Which frame each score is taken in: pixel damage (text lost, components destroyed, rules and
-// specks left, pixels added) is scored on pages generated level, where the truth needs no turning;
+// specks left, pixels added) is scored where the truth is in the output's frame: on every page for
+// the stages that move no pixel (despeckle, lines), on pages generated level for the others;
 // skew is scored by angle error (the measure against the known angle) and, for the straightened
 // outputs of deskew and of the whole clean, by their residual skew measured with the independent
 // check (skew_check.h), on every page including the level ones (a level page must stay level).
@@ -30,6 +31,7 @@ struct HarnessOptions {
     std::string work = "/tmp"; // where the clean's temporary files go
     bool progress = false;
     std::vector<double> speckSizes = {0.25}; // the despeckle stage's component mode, one row per size (mm)
+    std::string pictures; // when set: each page and every output are written here as BMP files, to look at
 };
 
 constexpr double none = std::numeric_limits<double>::quiet_NaN();
@@ -43,7 +45,7 @@ struct PageResult {
     double ms = 0;
     double measured = none; // the measured angle, when the tool measures one
     double residual = none; // residual skew of its output by the independent check
-    bool scored = false;    // pixel scores taken (level pages)
+    bool scored = false;    // pixel scores taken
     PixelScore pixels;
     std::string error;
 };

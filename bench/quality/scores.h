@@ -2,10 +2,11 @@
 // lost, overall and away from rules; text components destroyed, per content class; rule pixels and
 // specks left; pixels added. Scores add up over pages.
 //
-// A text component (an 8-connected component of the truth text layer) counts as destroyed when
-// fewer than `keepFraction` of its pixels are still ink, or when what is left of it falls apart
-// into more than one 8-connected piece (counting only its own pixels). "Away from rules" leaves
-// out text within 1/50 inch of rule ink, where a stroke crossing a rule may lose the crossing.
+// "Away from rules" leaves out text within 1/50 inch of rule ink (the rule's band), where a stroke
+// crossing a rule may lose the crossing; "under rules" is the text in that band. A text component
+// (an 8-connected component of the truth text layer) counts as destroyed when it lost more than
+// `maxLost` of its pixels away from rules, or when it lies wholly away from rules and what is left
+// of it falls apart into more than one 8-connected piece (counting only its own pixels).
 #pragma once
 
 #include <cstdint>
@@ -20,10 +21,12 @@ struct ClassScore {
 
 struct PixelScore {
     uint64_t textPixels = 0, textLost = 0;
-    uint64_t awayPixels = 0, awayLost = 0; // text away from rules
+    uint64_t awayPixels = 0, awayLost = 0;   // text away from rules
+    uint64_t underPixels = 0, underLost = 0; // text in a rule's band
     uint64_t rulePixels = 0, ruleLeft = 0;
-    uint64_t speckPixels = 0, speckPixelsLeft = 0, specks = 0, specksLeft = 0; // specks: components
-    uint64_t added = 0;                                                        // ink where the page had paper
+    uint64_t speckPixels = 0, speckPixelsLeft = 0; // every speck
+    uint64_t specks = 0, specksLeft = 0;           // components within the size limit
+    uint64_t added = 0;                            // ink where the page had paper
     ClassScore perClass[classCount];
     uint64_t components() const;
     uint64_t destroyed() const;
@@ -31,7 +34,10 @@ struct PixelScore {
 };
 
 struct ScoreOptions {
-    double keepFraction = 0.5;
+    double maxLost = 0.1;
+    // Specks are counted when their box is at most this many pixels wide and tall: the ones the
+    // speck filter's size limit covers.
+    int speckLimit = 1 << 30;
 };
 
 // `output`: the page after the stage, in the truth page's layout (same size and stride).

@@ -20,14 +20,6 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-nyvorn::cli::Page cliPage(const TruthPage& t) {
-    nyvorn::cli::Page p;
-    p.width = t.page.width, p.height = t.page.height, p.stride = t.page.stride, p.bitsPerPixel = 1;
-    p.xDpi = uint32_t(t.options.xDpi), p.yDpi = uint32_t(t.options.yDpi);
-    p.pixels = t.page.bits;
-    return p;
-}
-
 // Leptonica's angles are the turn that straightens the page, in pixels.
 double fromLeptonica(double angle, const TruthPage& t) {
     return physicalDegrees(-angle, t.options.xDpi, t.options.yDpi);
@@ -98,13 +90,25 @@ double measureLeptonica(const TruthPage& t, int sweep, double& ms) {
 
 } // namespace
 
+nyvorn::cli::Page cliPage(const TruthPage& t, const std::vector<uint8_t>& bits) {
+    nyvorn::cli::Page p;
+    p.width = t.page.width, p.height = t.page.height, p.stride = t.page.stride, p.bitsPerPixel = 1;
+    p.xDpi = uint32_t(t.options.xDpi), p.yDpi = uint32_t(t.options.yDpi);
+    p.pixels = bits;
+    return p;
+}
+
+int defaultSpeckPixels(const TruthPage& t) {
+    return nyvorn::cli::speckSizePixels(nyvorn::cli::DespeckleSettings{}, uint32_t(t.options.xDpi));
+}
+
 namespace {
 
 StageRun oursWith(const TruthPage& t, const std::string& stage, const nyvorn::cli::CleanSettings& defaults) {
     StageRun run;
     nyvorn::cli::CleanSettings settings = defaults;
     nyvorn::cli::selectStages(stage, settings, run.error);
-    nyvorn::cli::Page page = cliPage(t);
+    nyvorn::cli::Page page = cliPage(t, t.page.bits);
     nyvorn::cli::PageReport report;
     if (run.error.empty() && !nyvorn::cli::cleanPage(page, settings, 1, false, report, run.error))
         page.pixels = t.page.bits;
@@ -133,7 +137,7 @@ StageRun oursClean(const TruthPage& t, const std::string& nyvorn, const std::str
     const std::string in = work + ".in.tif", out = work + ".out.tif";
     {
         auto sink = nyvorn::cli::PageSink::create(in, nyvorn::cli::FileFormat::Tiff, run.error);
-        if (!sink || !sink->write(cliPage(t), run.error) || !sink->close(run.error)) return run;
+        if (!sink || !sink->write(cliPage(t, t.page.bits), run.error) || !sink->close(run.error)) return run;
     }
     const std::string command =
         "'" + nyvorn + "' clean --json --force --jobs 1 '" + in + "' '" + out + "' 2>&1";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/quality/truth_page.h"
+#include "cli/page.h"
 
 namespace ny::quality {
 
@@ -18,6 +19,12 @@ struct StageRun {
     double degrees = std::numeric_limits<double>::quiet_NaN(); // the skew it measured, when it did
     std::string error;                                         // empty when it ran
 };
+
+// The truth page's size and resolution holding `bits`, as the command-line tool's pages are.
+nyvorn::cli::Page cliPage(const TruthPage& page, const std::vector<uint8_t>& bits);
+
+// The speck size of nyvorn's default despeckle stage on this page, in pixels.
+int defaultSpeckPixels(const TruthPage& page);
 
 // Ours. `stage` is a stage name of `nyvorn clean --stages` (despeckle, deskew, lines).
 StageRun oursStage(const TruthPage& page, const std::string& stage);

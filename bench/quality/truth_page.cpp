@@ -37,7 +37,9 @@ double physicalDegrees(double pixel, int xDpi, int yDpi) {
 
 namespace {
 
-constexpr uint8_t TEXT = 1, RULE = 2, SPECK = 4;
+// MARK: rule-like ink shorter than an inch (dashes, the short sides of form boxes). Line removal
+// may take it or keep it; it counts neither as text nor as a rule, but text near it is "under a rule".
+constexpr uint8_t TEXT = 1, RULE = 2, SPECK = 4, MARK = 8;
 
 struct Canvas {
     int width, height;
@@ -243,7 +245,7 @@ void headline(Canvas& c, Rng& rng, double x, double base, double points, int let
 }
 
 void dashedRule(Canvas& c, double x0, double x1, double y, double thick) {
-    for (double x = x0; x < x1; x += 0.18) c.rect(x, y, std::min(x1, x + 0.12), y + thick, RULE);
+    for (double x = x0; x < x1; x += 0.18) c.rect(x, y, std::min(x1, x + 0.12), y + thick, MARK);
 }
 
 void book(Canvas& c, Rng& rng, double W, double H) {
@@ -295,7 +297,7 @@ void table(Canvas& c, Rng& rng, double W, double H) {
     for (int r = 0; r < rows; ++r)
         for (int k = 0; k < cols; ++k) {
             // Digits stand on the rule below their cell, touching it, as in tight scanned tables.
-            const double base = y0 + (r + 1) * pitch + 0.5 / c.yd;
+            const double base = y0 + (r + 1) * pitch;
             double x = x0 + k * cell + 0.08;
             if (r == 0) {
                 for (int i = 0; i < 4; ++i) x += capital(c, rng, x, base - 0.05, head.capHeight(), head);
@@ -318,7 +320,7 @@ void form(Canvas& c, Rng& rng, double W, double H) {
             const double x0 = 1.0 + b * w;
             c.rect(x0, y, x0 + w, y + thick, RULE),
                 c.rect(x0, y + 0.75, x0 + w + thick, y + 0.75 + thick, RULE);
-            c.rect(x0, y, x0 + thick, y + 0.75, RULE), c.rect(x0 + w, y, x0 + w + thick, y + 0.75, RULE);
+            c.rect(x0, y, x0 + thick, y + 0.75, MARK), c.rect(x0 + w, y, x0 + w + thick, y + 0.75, MARK);
             // Half of the labels touch the box's top line with their ascenders.
             const double base = y + thick + 0.72 * label.em - (b % 2 ? 0.5 / c.yd : -0.02);
             textLine(c, rng, x0 + 0.05, x0 + std::min(w - 0.1, 1.6), base, label);
@@ -333,7 +335,7 @@ void form(Canvas& c, Rng& rng, double W, double H) {
     for (int i = 0; i < 3; ++i, y += 0.35) dashedRule(c, 1.0, W - 1.0, y, thick);
     for (double x = 1.5; x < W - 1.0; x += 2.0)
         for (double yy = y; yy < H - 1.0; yy += 0.18)
-            c.rect(x, yy, x + thick, std::min(H - 1.0, yy + 0.12), RULE);
+            c.rect(x, yy, x + thick, std::min(H - 1.0, yy + 0.12), MARK);
 }
 
 void music(Canvas& c, Rng& rng, double W, double H) {
@@ -402,7 +404,8 @@ void magazine(Canvas& c, Rng& rng, double W, double H) {
     }
 }
 
-// Specks of 0.003 to 0.009 inches where nothing else is near, about three per square inch.
+// Specks of 0.003 to 0.009 inches where nothing else is within 0.08 inch (2 mm: farther than a
+// period or a dot from its word), about three per square inch.
 void specks(Canvas& c, Rng& rng, double W, double H) {
     const int count = int(3 * W * H);
     for (int i = 0, tries = 0; i < count && tries < 20 * count; ++tries) {
@@ -410,7 +413,7 @@ void specks(Canvas& c, Rng& rng, double W, double H) {
         const double w = uniform(rng, 0.003, 0.009), h = w * uniform(rng, 0.7, 1.4);
         const int a = c.px(x), b = c.py(y), e = std::max(a + 1, c.px(x + w)),
                   f = std::max(b + 1, c.py(y + h));
-        const int mx = std::max(2, c.px(0.02)), my = std::max(2, c.py(0.02));
+        const int mx = std::max(2, c.px(0.08)), my = std::max(2, c.py(0.08));
         if (!c.emptyAround(a - mx, b - my, e + mx, f + my)) continue;
         c.fillPixels(a, b, e, f, SPECK, 0);
         ++i;
@@ -517,9 +520,9 @@ TruthPage makeTruthPage(const TruthOptions& o) {
                 rows[1][at] |= bit;
             else if (f & RULE)
                 rows[2][at] |= bit;
-            else
+            else if (f & SPECK)
                 rows[3][at] |= bit;
-            if (f & RULE) rows[4][at] |= bit;
+            if (f & (RULE | MARK)) rows[4][at] |= bit;
         }
     }
     t.nearRules = widen(anyRule, p.stride, height, std::max(1, int(std::lround(o.xDpi / 50.0))),

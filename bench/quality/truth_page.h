@@ -59,11 +59,13 @@ struct TruthOptions {
 
 struct TruthPage {
     TruthOptions options;
-    // bits: all ink. textMask: text ink, also where it crosses a rule. rules: rule ink that no text
-    // covers (what line removal should take). specks: isolated specks (what speck removal should take).
+    // bits: all ink. textMask: text ink, also where it crosses a rule. rules: ink of rules at least an
+    // inch long that no text covers (what line removal should take). specks: isolated specks (what
+    // speck removal should take). Ink in none of the three: dashes and other rule-like marks shorter
+    // than an inch, which line removal may take or keep.
     bench::Page page;
     std::vector<uint8_t> specks;
-    std::vector<uint8_t> nearRules; // rule ink widened by 1/50 inch: text here is "under a rule"
+    std::vector<uint8_t> nearRules; // rule and mark ink widened by 1/50 inch: text here is "under a rule"
     Components text, speckParts;
     std::vector<uint8_t> textClass; // per text component
 };

@@ -20,12 +20,13 @@
  *              small, one pixel more is not). Bit 0: every small ink component (8-connected: pixels
  *              that touch at a corner belong together) becomes paper; with bit 2 only one that
  *              stands alone, with no ink of another component within twice SpeckSize (columns
- *              and rows) of its box, so that periods, dots and diacritics beside their letters
- *              stay. Bit 1: then, on the image that is left, every small hole becomes ink; a hole
- *              is a 4-connected paper component that touches no edge of the rows worked on. Each
- *              pass decides on the image as it was before the pass; a pixel changes only as part
- *              of a whole small component, so strokes are never thinned or filled, and a speck
- *              inside a hole goes before the hole is filled. Only the Width pixels of a row count;
+ *              and rows) of its box, or k times SpeckSize when bits 3 to 6 hold k (1 to 15), so
+ *              that periods, dots and diacritics beside their letters stay. Bit 1: then, on the
+ *              image that is left, every small hole becomes ink; a hole is a 4-connected paper
+ *              component that touches no edge of the rows worked on. Each pass decides on the
+ *              image as it was before the pass; a pixel changes only as part of a whole small
+ *              component, so strokes are never thinned or filled, and a speck inside a hole goes
+ *              before the hole is filled. Only the Width pixels of a row count;
  *              the bits beyond Width in its last byte are neither read nor changed. SpeckSize is in
  *              Units, converted by truncation as the margins are: widths with XResolution, heights
  *              with YResolution (or XResolution when it is 0); SpeckSize 0 changes nothing.
@@ -77,10 +78,14 @@ enum {
 #define NY_DSPK_HUNDREDTHS_INCH 1u
 #define NY_DSPK_MILLIMETRES 2u
 
-/* Components bits. Bits 3 to 7 are not used (set them to 0). */
+/* Components bits. Bit 7 is not used (set it to 0). */
 #define NY_DSPK_REMOVE_COMPONENTS 1u /* small ink components become paper */
 #define NY_DSPK_FILL_HOLES 2u        /* small holes become ink */
 #define NY_DSPK_ALONE 4u             /* with bit 0: only small ink components with no ink near them */
+/* Bits 3 to 6, with bit 2: how far "near" reaches, as k times SpeckSize (k 1 to 15) instead of
+ * twice SpeckSize; 0 keeps twice. NY_DSPK_ALONE_WITHIN(6) with a SpeckSize of 0.25 mm looks 1.5 mm
+ * around each speck, beyond the gap between a period and its word. */
+#define NY_DSPK_ALONE_WITHIN(k) (((unsigned)(k) & 15u) << 3)
 
 /* The parameter record: 28 bytes on every target. Fields that Length does not cover are read as
  * their defaults (Components is read when Length is at least 26, SpeckSize when it is 28). Byte

@@ -163,6 +163,16 @@ const HandCase handCases[] = {
       ".........#..", "............"},
      {"............", "..#.........", "....#.......", "............", "............", "............",
       "............", "............"}},
+    {"standing alone within four sizes: a period four columns off its letter stays",
+     5 | NY_DSPK_ALONE_WITHIN(4),
+     1,
+     {"..........", ".##.......", ".##.......", ".##...#...", ".........."},
+     {"..........", ".##.......", ".##.......", ".##...#...", ".........."}},
+    {"the same period goes within twice the size, the default",
+     5,
+     1,
+     {"..........", ".##.......", ".##.......", ".##...#...", ".........."},
+     {"..........", ".##.......", ".##.......", ".##.......", ".........."}},
     {"size 0 changes nothing", 3, 0, {".....", ".#...", "....."}, {".....", ".#...", "....."}},
 };
 
@@ -207,7 +217,7 @@ TEST(ComponentFilter, RecordBytesChooseTheFilter) {
     EXPECT_EQ(result(r), components);
     r.SpeckMode = 9; // not used by the component filter
     EXPECT_EQ(result(r), components);
-    r = componentRecord(1 | 0xF8, 3); // bits 3 to 7 are not used
+    r = componentRecord(1 | 0xF8, 3); // bits 3 to 7 do nothing without bit 2
     EXPECT_EQ(result(r), components);
     r = componentRecord(NY_DSPK_ALONE, 3); // bit 2 without bit 0 or 1: the window filter
     EXPECT_EQ(result(r), window);
