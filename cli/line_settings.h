@@ -22,7 +22,7 @@ namespace nyvorn::cli {
 struct LineSettings {
     LineParams params{};
     // Typed copies of the record's narrow fields, which CLI11 reads as numbers.
-    unsigned directions = 0, keepStrokes = 1, maxThickness = 0;
+    unsigned directions = 0, keepStrokes = 1, maxThickness = 0, keepTouching = 1;
     // Physical sizes; 0 leaves the pixel fields of the record as they are.
     double minLengthMm = 25.4;   // a rule is longer than an inch
     double maxThicknessMm = 1.0; // and no thicker than a millimetre
@@ -44,6 +44,7 @@ struct LineSettings {
         p.LongLineDirections = uint8_t(directions);
         p.KeepStrokes = uint8_t(keepStrokes);
         p.MaxThickness = uint8_t(maxThickness);
+        p.Options = keepTouching ? NY_LINE_KEEP_TOUCHING : 0;
         if (yDpi == 0) yDpi = xDpi;
         if (xDpi == 0 || yDpi == 0) return p;
         // The record's lengths are 16-bit and its thickness 8-bit.
@@ -94,6 +95,12 @@ inline void addLineOptions(CLI::App& app, LineSettings& s, const std::string& pr
            p + "keep-strokes", s.keepStrokes,
            "Long-line pass: 1 keeps the strokes that cross a removed line, 0 erases them (KeepStrokes)")
         ->check(CLI::Range(0, 255))
+        ->capture_default_str();
+    app.add_option(p + "keep-touching", s.keepTouching,
+                   "Long-line pass: 1 keeps what touches a removed line and reaches beyond its edge (the "
+                   "feet of digits on a rule, letters on an underline, note heads on a staff), 0 takes "
+                   "the line's edge rows whole (Options)")
+        ->check(CLI::Range(0, 1))
         ->capture_default_str();
     app.add_option(p + "long-line-ratio", r.LongLineRatio,
                    "Long-line pass: least length / thickness (LongLineRatio)")

@@ -80,8 +80,10 @@ std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, 
 
 // Long-line pass, for each object that the erase test will remove: edge rows for each rectangle,
 // and beside it the bumps deleted and, with `keep`, the crossing strokes taken out of the segments.
+// With `touching`, no bump is deleted, and the edge-row pixels of every bump and stroke beside the
+// rectangle are taken out of the segments too.
 void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
-                         float ratio, bool keep);
+                         float ratio, bool keep, bool touching = false);
 
 // Pixels a ... b of the row are no longer erased with the object.
 void keepRange(Context& cx, LineObject& object, std::uint16_t row, std::uint16_t a, std::uint16_t b);

@@ -24,7 +24,8 @@ void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport&
         buildRectangles(cx, vertical, RectanglesFor::Erased, s.minVerticalLength, s.longLineRatio);
         // Bumps are deleted only beside objects that are then erased, so a column array that
         // lost no object is unchanged.
-        keepStrokesAndEdges(cx, columns, vertical, s.minVerticalLength, s.longLineRatio, s.keepStrokes);
+        keepStrokesAndEdges(cx, columns, vertical, s.minVerticalLength, s.longLineRatio, s.keepStrokes,
+                            s.keepTouching);
         const std::uint32_t erased =
             removeObjects(cx, columns, vertical, s.minVerticalLength, s.longLineRatio);
         if (erased) rowsFromColumns(cx, lists, columns);
@@ -38,7 +39,7 @@ void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport&
         if (lists.columns.count) releaseLists(cx, lists.columns), lists.columns = {};
         buildRectangles(cx, horizontal, RectanglesFor::Erased, s.minHorizontalLength, s.longLineRatio);
         keepStrokesAndEdges(cx, lists.rows, horizontal, s.minHorizontalLength, s.longLineRatio,
-                            s.keepStrokes);
+                            s.keepStrokes, s.keepTouching);
         report.longLineErased +=
             removeObjects(cx, lists.rows, horizontal, s.minHorizontalLength, s.longLineRatio);
     }

@@ -15,6 +15,7 @@ struct Settings {
     std::uint32_t passes = 3; // bit 0 fragment pass, bit 1 long-line pass
     std::uint16_t minRunLength = 32;
     std::uint8_t maxThickness = 0; // 0: no bound
+    bool keepTouching = false;     // Options: NY_LINE_KEEP_TOUCHING
 };
 
 // Reads a record of any Length: a field counts only when Length covers all its bytes. Uncovered

@@ -20,6 +20,13 @@
 // further one come from two rule sets that differ in their order and in sparing the first
 // deletion after a stroke. A rectangle within three rows of the top or the bottom of the array
 // gets the edge rows only.
+//
+// With KeepTouching, what reaches two rows away from the line is ink that meets it (a digit's
+// foot, a letter on an underline, a note head on a staff line, a period), not its edge: bumps are
+// not deleted, and the edge-row pixels beside ink of the second row (within one column of it)
+// are taken out of the segments, paired strokes or not. Only ink in the edge row alone still
+// goes, and so does the line's own ink: where a tilted line steps to the next row, the step beside
+// a rectangle lies in another rectangle of the same object.
 #include <algorithm>
 
 #include "line/detect.h"
@@ -62,6 +69,12 @@ struct SideRow {
 // Rows 1, 2, 3 of a side: row 1 next to the line.
 struct Side {
     SideRow r1, r2, r3;
+    bool keepBumps = false; // KeepTouching: what the bump rule finds is ink touching the line
+
+    // Row 2's current run reaches no further from the line: a bump of the line's edge.
+    void bump() {
+        if (!keepBumps) r2.deleteRun();
+    }
 
     bool ended(int f) const { return r1.s >= f || r2.s >= f || r3.s >= f; }
 
@@ -95,7 +108,7 @@ struct Side {
             else if (r3.e < r2.s)
                 r3.advance();
             else if (r3.s > r2.e)
-                r2.deleteRun(), r2.advance();
+                bump(), r2.advance();
             else
                 return edges();
         }
@@ -119,7 +132,7 @@ struct Side {
             if (r3.e < r2.s) {
                 r3.advance();
             } else if (r3.s > r2.e) {
-                if (!first) r2.deleteRun();
+                if (!first) bump();
                 first = false;
                 r2.advance();
             } else if (r2.e < r1.s) {
@@ -182,10 +195,41 @@ StrokeRecord* findStrokes(Context& cx, int x0, int xEnd, int h, int len, Side& a
     }
 }
 
+// Whether columns s ... e - 1 of row y meet a rectangle of the object.
+bool ownInk(const LineObject& o, int y, int s, int e) {
+    for (const Rectangle* r = o.rectangles; r; r = r->next)
+        if (r->y0 <= y && y <= r->y1 && r->x0 < e && s <= r->x1) return true;
+    return false;
+}
+
+// KeepTouching beside one rectangle side: `edge` is the edge row (number `edgeRow`), `second` the
+// row after it (number `secondRow`); columns x0 ... x1 are the rectangle's.
+void keepTouchingInk(Context& cx, LineObject& o, List edge, List second, int edgeRow, int secondRow, int x0,
+                     int x1) {
+    SideRow a(edge), b(second);
+    while (!a.atEnd() && !b.atEnd() && a.s <= x1 && b.s <= x1 + 1) {
+        if (b.e + 1 <= a.s) {
+            b.advance();
+        } else if (a.e <= b.s - 1) {
+            a.advance();
+        } else {
+            // Edge-row ink a within one column of second-row ink b.
+            const int s = std::max({a.s, b.s - 1, x0}), e = std::min({a.e, b.e + 1, x1 + 1});
+            if (s < e && !ownInk(o, secondRow, b.s, b.e) && !ownInk(o, edgeRow, s, e))
+                keepRange(cx, o, static_cast<std::uint16_t>(edgeRow), static_cast<std::uint16_t>(s),
+                          static_cast<std::uint16_t>(e - 1));
+            if (a.e <= b.e)
+                a.advance();
+            else
+                b.advance();
+        }
+    }
+}
+
 } // namespace
 
 void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
-                         float ratio, bool keep) {
+                         float ratio, bool keep, bool touching) {
     const int n = static_cast<int>(lists.count), len = static_cast<int>(lists.length);
     for (LineObject* o = objects; o; o = o->next) {
         // Only objects that are going to be erased: the bumps beside an object that stays are ink
@@ -196,9 +240,9 @@ void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std
             addSegment(cx, *o, r->x0, r->x1, static_cast<std::uint16_t>(r->y1 + 1));
             if (!(r->y0 > 3 && r->y1 + 3 < n)) continue;
             Side above{SideRow(lists.lists[r->y0 - 1]), SideRow(lists.lists[r->y0 - 2]),
-                       SideRow(lists.lists[r->y0 - 3])};
+                       SideRow(lists.lists[r->y0 - 3]), touching};
             Side below{SideRow(lists.lists[r->y1 + 1]), SideRow(lists.lists[r->y1 + 2]),
-                       SideRow(lists.lists[r->y1 + 3])};
+                       SideRow(lists.lists[r->y1 + 3]), touching};
             StrokeRecord* strokes =
                 findStrokes(cx, r->x0, r->x1 + 1, r->y1 - r->y0 + 1, len, above, below, keep);
             for (int y = r->y0 - 1; y <= r->y1 + 1; ++y) {
@@ -217,6 +261,12 @@ void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std
             while (StrokeRecord* k = strokes) {
                 strokes = k->next;
                 cx.strokes.give(k);
+            }
+            if (touching) {
+                keepTouchingInk(cx, *o, lists.lists[r->y0 - 1], lists.lists[r->y0 - 2], r->y0 - 1, r->y0 - 2,
+                                r->x0, r->x1);
+                keepTouchingInk(cx, *o, lists.lists[r->y1 + 1], lists.lists[r->y1 + 2], r->y1 + 1, r->y1 + 2,
+                                r->x0, r->x1);
             }
         }
     }

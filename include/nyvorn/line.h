@@ -31,6 +31,13 @@ enum { StatusLineTooLarge = 41 };
 /* LineParams.Passes bits. */
 #define NY_LINE_FRAGMENT_PASS 1u
 #define NY_LINE_LONG_LINE_PASS 2u
+/* LineParams.Options bits. */
+/* Ink that meets a line the long-line pass removes and reaches two or more pixels away from it (the
+ * foot of a digit standing on a rule, a letter on an underline, a note head on a staff line, a
+ * period) keeps its pixels in the line's edge row, and no such ink is deleted as a bump of the
+ * line's edge; only ink within the edge row alone goes with the line. */
+#define NY_LINE_KEEP_TOUCHING 1u
+
 /* LineParams.LongLineDirections bits; 0 means both. */
 #define NY_LINE_HORIZONTAL 1u
 #define NY_LINE_VERTICAL 2u
@@ -55,7 +62,7 @@ typedef struct LineParams {
                                      thick everywhere is kept whole: bold type, beams, photos,
                                      reversed boxes and the feet of digits, alone or on a rule, are
                                      thicker than the rule; 0: any thickness */
-    uint8_t Reserved;             /* 0 */
+    uint8_t Options;              /* 0: NY_LINE_KEEP_TOUCHING; other bits are not used (set them to 0) */
     float LongLineRatio;          /* 10.0: long-line pass, least length / thickness (exclusive) */
     float FragmentRatio;          /* 1.0: fragment pass, least length / thickness (exclusive) */
     uint32_t Passes;              /* 3: bit 0 fragment pass, bit 1 long-line pass */

@@ -62,7 +62,7 @@ TEST(LineRecord, ShortRecords) {
     full.LongLineDirections = 1;
     full.KeepStrokes = 0;
     full.MaxThickness = 9;
-    full.Reserved = 0;
+    full.Options = 0;
     full.LongLineRatio = 7.5f;
     full.FragmentRatio = 2.5f;
     full.Passes = 0xFD;          // other bits ignored: fragment pass only

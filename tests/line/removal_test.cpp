@@ -239,6 +239,62 @@ TEST(LineRemoval, MaxThicknessKeepsWhatIsThickerThanARule) {
     for (const Case& c : cases) run(c);
 }
 
+// KeepTouching: ink that stands on a rule and reaches beyond its edge row keeps its pixels in the
+// edge row; a ragged edge and a tilted rule's own steps still go.
+TEST(LineRemoval, KeepTouchingKeepsWhatStandsOnARule) {
+    const auto touching = [](bool on) {
+        return [on](LineParams& p) {
+            p.Passes = NY_LINE_LONG_LINE_PASS, p.MaxThickness = 12;
+            p.Options = on ? NY_LINE_KEEP_TOUCHING : 0;
+        };
+    };
+    // A digit's stem and foot standing on a 3-row rule, a period on a 2-row rule, a one-row bump.
+    const std::vector<Box> digit = {{50, 100, 649, 102}, {300, 78, 302, 99}, {300, 97, 311, 99}};
+    const std::vector<Box> period = {{50, 100, 649, 101}, {300, 98, 301, 99}};
+    const std::vector<Box> ragged = {{50, 100, 649, 102}, {300, 99, 309, 99}};
+    std::vector<Box> tilted;
+    for (int k = 0; k < 18; ++k) tilted.push_back({50 + k * 57, 40 + k, 50 + k * 57 + 56, 42 + k});
+    const Case cases[] = {
+        {"without it the digit loses its foot's edge row",
+         700,
+         200,
+         digit,
+         touching(false),
+         {{{300, 97, 311, 99}, 24}, {{50, 100, 649, 103}, 0}}},
+        {"with it the digit stays whole",
+         700,
+         200,
+         digit,
+         touching(true),
+         {{{300, 97, 311, 99}, 36}, {{50, 100, 649, 103}, 0}}},
+        {"without it a period on the rule loses its bottom row",
+         700,
+         200,
+         period,
+         touching(false),
+         {{{300, 98, 301, 99}, 2}, {{50, 100, 649, 102}, 0}}},
+        {"with it the period stays",
+         700,
+         200,
+         period,
+         touching(true),
+         {{{300, 98, 301, 99}, 4}, {{50, 100, 649, 102}, 0}}},
+        {"a ragged edge one row deep goes either way",
+         700,
+         200,
+         ragged,
+         touching(true),
+         {{{50, 99, 649, 103}, 0}}},
+        {"a 3-row rule turned by 1 degree goes whole",
+         1100,
+         100,
+         tilted,
+         touching(true),
+         {{{50, 39, 1075, 60}, 0}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
 // The kept pixels of a slanted stroke follow the straight path from its run above the rule to its
 // run below, also when the edges move by less than a pixel per row.
 TEST(LineRemoval, SlantedStrokeFollowsTheInterpolatedPath) {
