@@ -22,7 +22,9 @@ namespace nyvorn::cli {
 struct LineSettings {
     LineParams params{};
     // Typed copies of the record's narrow fields, which CLI11 reads as numbers.
-    unsigned directions = 0, keepStrokes = 1, maxThickness = 0, keepTouching = 1;
+    unsigned directions = 0, keepStrokes = 1, maxThickness = 0;
+    // Options: what is kept that the record's defaults would take (all three by default).
+    unsigned keepTouching = 1, keepPictures = 1, keepBeams = 1;
     // Physical sizes; 0 leaves the pixel fields of the record as they are.
     double minLengthMm = 25.4;   // a rule is longer than an inch
     double maxThicknessMm = 1.0; // and no thicker than a millimetre
@@ -44,7 +46,9 @@ struct LineSettings {
         p.LongLineDirections = uint8_t(directions);
         p.KeepStrokes = uint8_t(keepStrokes);
         p.MaxThickness = uint8_t(maxThickness);
-        p.Options = keepTouching ? NY_LINE_KEEP_TOUCHING : 0;
+        p.Options =
+            uint8_t((keepTouching ? NY_LINE_KEEP_TOUCHING : 0) | (keepPictures ? NY_LINE_KEEP_PICTURES : 0) |
+                    (keepBeams ? NY_LINE_KEEP_BEAMS : 0));
         if (yDpi == 0) yDpi = xDpi;
         if (xDpi == 0 || yDpi == 0) return p;
         // The record's lengths are 16-bit and its thickness 8-bit.
@@ -100,6 +104,16 @@ inline void addLineOptions(CLI::App& app, LineSettings& s, const std::string& pr
                    "Long-line pass: 1 keeps what touches a removed line and reaches beyond its edge (the "
                    "feet of digits on a rule, letters on an underline, note heads on a staff), 0 takes "
                    "the line's edge rows whole (Options)")
+        ->check(CLI::Range(0, 1))
+        ->capture_default_str();
+    app.add_option(p + "keep-pictures", s.keepPictures,
+                   "Long-line pass: 1 keeps the pieces of lines with ink close along both sides, the rows of "
+                   "dark halftone photos and hatching, 0 takes them as rules (Options)")
+        ->check(CLI::Range(0, 1))
+        ->capture_default_str();
+    app.add_option(p + "keep-beams", s.keepBeams,
+                   "Long-line pass: 1 keeps the beams of printed music (bars whose two ends meet thin note "
+                   "stems), 0 takes them as rules when they are long and thin enough (Options)")
         ->check(CLI::Range(0, 1))
         ->capture_default_str();
     app.add_option(p + "long-line-ratio", r.LongLineRatio,

@@ -91,6 +91,29 @@ inline RunWord* valuesOf(List list) {
     return list + 1;
 }
 
+// The runs of one list in turn: the current run [s, e), s == e after the last one.
+struct RunCursor {
+    RunWord* cursor;
+    RunWord* at; // where the current run was read from, to delete it
+    int s = 0, e = 0;
+
+    explicit RunCursor(List list) : cursor(valuesOf(list)), at(cursor) { advance(); }
+
+    void advance() {
+        at = cursor;
+        s = readNext(cursor);
+        e = readNext(cursor);
+    }
+    // The current run's two words become deleted entries, wherever they lie.
+    void deleteRun() {
+        RunWord* c = at;
+        overwriteNext(c, runs::kDeletedMarker);
+        overwriteNext(c, runs::kDeletedMarker);
+    }
+    int peekStart() { return peekNext(cursor); }
+    bool atEnd() const { return s == e; }
+};
+
 // Gives a chained list's blocks back to the free blocks; a flat list stays with the pool.
 void releaseList(Context& cx, List list);
 void releaseLists(Context& cx, const ListArray& array);

@@ -24,8 +24,7 @@ void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport&
         buildRectangles(cx, vertical, RectanglesFor::Erased, s.minVerticalLength, s.longLineRatio);
         // Bumps are deleted only beside objects that are then erased, so a column array that
         // lost no object is unchanged.
-        keepStrokesAndEdges(cx, columns, vertical, s.minVerticalLength, s.longLineRatio, s.keepStrokes,
-                            s.keepTouching);
+        keepStrokesAndEdges(cx, columns, vertical, s.minVerticalLength, s);
         const std::uint32_t erased =
             removeObjects(cx, columns, vertical, s.minVerticalLength, s.longLineRatio);
         if (erased) rowsFromColumns(cx, lists, columns);
@@ -38,8 +37,7 @@ void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport&
     if (s.directions & NY_LINE_HORIZONTAL) {
         if (lists.columns.count) releaseLists(cx, lists.columns), lists.columns = {};
         buildRectangles(cx, horizontal, RectanglesFor::Erased, s.minHorizontalLength, s.longLineRatio);
-        keepStrokesAndEdges(cx, lists.rows, horizontal, s.minHorizontalLength, s.longLineRatio,
-                            s.keepStrokes, s.keepTouching);
+        keepStrokesAndEdges(cx, lists.rows, horizontal, s.minHorizontalLength, s);
         report.longLineErased +=
             removeObjects(cx, lists.rows, horizontal, s.minHorizontalLength, s.longLineRatio);
     }

@@ -44,7 +44,11 @@ Settings readSettings(const void* record) {
     if (r.read(offsetof(LineParams, LongLineDirections), byte)) s.directions = byte ? byte : 3;
     if (r.read(offsetof(LineParams, KeepStrokes), byte)) s.keepStrokes = byte != 0;
     r.read(offsetof(LineParams, MaxThickness), s.maxThickness);
-    if (r.read(offsetof(LineParams, Options), byte)) s.keepTouching = (byte & NY_LINE_KEEP_TOUCHING) != 0;
+    if (r.read(offsetof(LineParams, Options), byte)) {
+        s.keepTouching = (byte & NY_LINE_KEEP_TOUCHING) != 0;
+        s.keepPictures = (byte & NY_LINE_KEEP_PICTURES) != 0;
+        s.keepBeams = (byte & NY_LINE_KEEP_BEAMS) != 0;
+    }
     r.read(offsetof(LineParams, LongLineRatio), s.longLineRatio);
     if (!r.read(offsetof(LineParams, FragmentRatio), s.fragmentRatio)) s.fragmentRatio = s.longLineRatio;
     s.passes = r.read(offsetof(LineParams, Passes), word) ? word & 3 : 2;

@@ -16,6 +16,8 @@ struct Settings {
     std::uint16_t minRunLength = 32;
     std::uint8_t maxThickness = 0; // 0: no bound
     bool keepTouching = false;     // Options: NY_LINE_KEEP_TOUCHING
+    bool keepPictures = false;     // Options: NY_LINE_KEEP_PICTURES
+    bool keepBeams = false;        // Options: NY_LINE_KEEP_BEAMS
 };
 
 // Reads a record of any Length: a field counts only when Length covers all its bytes. Uncovered

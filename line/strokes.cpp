@@ -27,6 +27,9 @@
 // are taken out of the segments, paired strokes or not. Only ink in the edge row alone still
 // goes, and so does the line's own ink: where a tilted line steps to the next row, the step beside
 // a rectangle lies in another rectangle of the same object.
+//
+// With KeepPictures, a rectangle with ink along half of its columns two or three rows beyond each
+// edge is not on paper: it is one of the rows of a dark halftone or of hatching, and stays whole.
 #include <algorithm>
 
 #include "line/detect.h"
@@ -43,28 +46,8 @@ struct Stroke {
     bool exists() const { return left != kNone || right != kNone; }
 };
 
-// One of the three rows of a side: its current run [s, e) and a cursor after it.
-struct SideRow {
-    RunWord* cursor;
-    RunWord* at; // where the current run was read from, to delete it
-    int s = 0, e = 0;
-
-    explicit SideRow(List list) : cursor(valuesOf(list)), at(cursor) { advance(); }
-
-    void advance() {
-        at = cursor;
-        s = readNext(cursor);
-        e = readNext(cursor);
-    }
-    // The current run's two words become deleted entries, wherever they lie.
-    void deleteRun() {
-        RunWord* c = at;
-        overwriteNext(c, runs::kDeletedMarker);
-        overwriteNext(c, runs::kDeletedMarker);
-    }
-    int peekStart() { return peekNext(cursor); }
-    bool atEnd() const { return s == e; }
-};
+// One of the three rows of a side.
+using SideRow = RunCursor;
 
 // Rows 1, 2, 3 of a side: row 1 next to the line.
 struct Side {
@@ -226,16 +209,31 @@ void keepTouchingInk(Context& cx, LineObject& o, List edge, List second, int edg
     }
 }
 
+// Takes every rectangle of the object out of its segments: the object stays ink.
+void keepWhole(Context& cx, LineObject& o, const Rectangle& r) {
+    for (int y = r.y0; y <= r.y1; ++y) keepRange(cx, o, static_cast<std::uint16_t>(y), r.x0, r.x1);
+}
+
 } // namespace
 
 void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
-                         float ratio, bool keep, bool touching) {
+                         const Settings& s) {
+    const float ratio = s.longLineRatio;
+    const bool keep = s.keepStrokes, touching = s.keepTouching;
     const int n = static_cast<int>(lists.count), len = static_cast<int>(lists.length);
     for (LineObject* o = objects; o; o = o->next) {
         // Only objects that are going to be erased: the bumps beside an object that stays are ink
         // of something else (bold text, a black area), not a rule's edge.
         if (!erasedByTest(*o, minLength, ratio)) continue;
+        if (s.keepBeams && isBeam(lists, *o)) {
+            for (Rectangle* r = o->rectangles; r; r = r->next) keepWhole(cx, *o, *r);
+            continue;
+        }
         for (Rectangle* r = o->rectangles; r; r = r->next) {
+            if (s.keepPictures && insidePicture(lists, *r)) {
+                keepWhole(cx, *o, *r);
+                continue;
+            }
             addSegment(cx, *o, r->x0, r->x1, static_cast<std::uint16_t>(r->y0 - 1));
             addSegment(cx, *o, r->x0, r->x1, static_cast<std::uint16_t>(r->y1 + 1));
             if (!(r->y0 > 3 && r->y1 + 3 < n)) continue;

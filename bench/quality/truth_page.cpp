@@ -354,10 +354,10 @@ void music(Canvas& c, Rng& rng, double W, double H) {
             const double beamY =
                 up ? top - uniform(rng, 0.5, 1.5) * sp : top + 4 * sp + uniform(rng, 0.5, 1.5) * sp;
             const double slope = uniform(rng, -0.6, 0.6) * sp;
-            const double first = x;
-            double lastX = x;
+            double first = x, lastX = x;
             for (int n = 0; n < group && x < x1 - 0.3; ++n, x += 0.28) {
                 if (std::fmod(x - x0 - 1.8, 1.7) > 1.55) x += 0.2; // keep clear of bar lines
+                if (n == 0) first = x;                             // the beam starts at the first stem
                 const double cy = top + (int(rng() % 11) - 1) * sp / 2 + line / 2;
                 const double rx = 0.65 * sp, ry = 0.5 * sp;
                 c.ellipse(x + rx, cy, rx, ry, TEXT, Music);

@@ -37,6 +37,14 @@ enum { StatusLineTooLarge = 41 };
  * period) keeps its pixels in the line's edge row, and no such ink is deleted as a bump of the
  * line's edge; only ink within the edge row alone goes with the line. */
 #define NY_LINE_KEEP_TOUCHING 1u
+/* A piece of a line that the long-line pass would remove, with ink along at least half of
+ * its length two or three pixels beyond each of its edges, lies inside a picture (the rows of a dark
+ * halftone, hatching), not on paper: it is kept, with its edge rows. */
+#define NY_LINE_KEEP_PICTURES 2u
+/* A line object whose two ends each meet a stroke, reaching three pixels or more from one side, less
+ * than half as wide as the object is thick (a beam joining the stems of notes) is not a rule: it is
+ * kept, with its edge rows. */
+#define NY_LINE_KEEP_BEAMS 4u
 
 /* LineParams.LongLineDirections bits; 0 means both. */
 #define NY_LINE_HORIZONTAL 1u
@@ -62,7 +70,8 @@ typedef struct LineParams {
                                      thick everywhere is kept whole: bold type, beams, photos,
                                      reversed boxes and the feet of digits, alone or on a rule, are
                                      thicker than the rule; 0: any thickness */
-    uint8_t Options;              /* 0: NY_LINE_KEEP_TOUCHING; other bits are not used (set them to 0) */
+    uint8_t Options;              /* 0: NY_LINE_KEEP_TOUCHING | NY_LINE_KEEP_PICTURES |
+                                     NY_LINE_KEEP_BEAMS; other bits are not used (set them to 0) */
     float LongLineRatio;          /* 10.0: long-line pass, least length / thickness (exclusive) */
     float FragmentRatio;          /* 1.0: fragment pass, least length / thickness (exclusive) */
     uint32_t Passes;              /* 3: bit 0 fragment pass, bit 1 long-line pass */

@@ -295,6 +295,46 @@ TEST(LineRemoval, KeepTouchingKeepsWhatStandsOnARule) {
     for (const Case& c : cases) run(c);
 }
 
+// KeepPictures and KeepBeams: long thin objects that are not rules stay, rules beside them go.
+TEST(LineRemoval, PicturesAndBeamsAreNotRules) {
+    const auto options = [](unsigned bits) {
+        return [bits](LineParams& p) {
+            p.Passes = NY_LINE_LONG_LINE_PASS, p.MaxThickness = 12;
+            p.Options = std::uint8_t(NY_LINE_KEEP_TOUCHING | bits);
+        };
+    };
+    // The rows of a dark halftone: five bands of three rows, one paper row apart.
+    std::vector<Box> halftone;
+    for (int k = 0; k < 5; ++k) halftone.push_back({50, 20 + 4 * k, 649, 22 + 4 * k});
+    // A beam 10 rows thick between the stems of two notes, 3 pixels wide, standing on it from above.
+    const std::vector<Box> beam = {{100, 100, 499, 109}, {100, 60, 102, 99}, {497, 60, 499, 99}};
+    // A 3-row rule between two strokes as wide as it is thick: a box's side, not a beam.
+    const std::vector<Box> boxSide = {{100, 100, 499, 102}, {100, 60, 102, 99}, {497, 60, 499, 99}};
+    const Case cases[] = {
+        {"without KeepPictures every band of the halftone goes",
+         700,
+         60,
+         halftone,
+         options(0),
+         {{{50, 19, 649, 39}, 0}}},
+        {"with it the inner bands stay; the outer ones, on paper, go",
+         700,
+         60,
+         halftone,
+         options(NY_LINE_KEEP_PICTURES),
+         {{{50, 19, 649, 23}, 0}, {{50, 24, 649, 35}, 3 * 3 * 600}, {{50, 36, 649, 39}, 0}}},
+        {"without KeepBeams the beam goes", 600, 150, beam, options(0), {{{100, 100, 499, 110}, 0}}},
+        {"with it the beam stays", 600, 150, beam, options(NY_LINE_KEEP_BEAMS), {}},
+        {"a rule whose ends meet strokes as thick as itself still goes",
+         600,
+         150,
+         boxSide,
+         options(NY_LINE_KEEP_BEAMS),
+         {{{100, 100, 499, 103}, 0}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
 // The kept pixels of a slanted stroke follow the straight path from its run above the rule to its
 // run below, also when the edges move by less than a pixel per row.
 TEST(LineRemoval, SlantedStrokeFollowsTheInterpolatedPath) {

@@ -1,0 +1,69 @@
+// Line objects that are long and thin but are not rules, found before their erasure: the rows of
+// a dark halftone or of hatching, which have ink close along both sides where a rule has paper,
+// and the beams of printed music, thick bars whose two ends meet the thin stems of their notes.
+#include <algorithm>
+
+#include "line/detect.h"
+
+namespace ny::line {
+namespace {
+
+// The ink of `list` in columns x0 ... x1.
+int inkWithin(List list, int x0, int x1) {
+    int n = 0;
+    for (RunCursor run(list); !run.atEnd() && run.s <= x1; run.advance())
+        n += std::max(0, std::min(run.e, x1 + 1) - std::max(run.s, x0));
+    return n;
+}
+
+// A stroke standing beside the object from row `from` on (rows from, from + step, ...): three
+// rows each with a run no wider than `width` that overlaps the one before, the first within
+// columns x0 ... x1. Up to `skip` rows where only wider ink lies there are passed over: the step
+// of a sloping beam, too short to be a candidate run, or a staff line that the stem crosses.
+bool stemAt(const ListArray& lists, int from, int step, int x0, int x1, int width, int skip) {
+    int s = x0, e = x1 + 1, found = 0;
+    for (int y = from; found < 3; y += step) {
+        if (y < 0 || y >= static_cast<int>(lists.count)) return false;
+        bool narrow = false, wide = false;
+        for (RunCursor run(lists.lists[y]); !run.atEnd() && run.s < e; run.advance()) {
+            if (run.e <= s) continue;
+            if (run.e - run.s <= width) {
+                s = run.s, e = run.e, narrow = true;
+                break;
+            }
+            wide = true;
+        }
+        if (narrow)
+            ++found;
+        else if (!wide || skip-- == 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether the object's end at column x meets a stem above or below the object: a beam that slopes
+// meets the stems beyond its highest and lowest rows, as their note heads lie beyond it.
+bool endMeetsStem(const ListArray& lists, const LineObject& o, int x, int thickness) {
+    const int reach = thickness, width = (thickness - 1) / 2;
+    const int x0 = std::max(0, x - reach), x1 = x + reach;
+    return width > 0 && (stemAt(lists, o.y0 - 1, -1, x0, x1, width, thickness) ||
+                         stemAt(lists, o.y1 + 1, 1, x0, x1, width, thickness));
+}
+
+} // namespace
+
+bool insidePicture(const ListArray& lists, const Rectangle& r) {
+    if (r.y0 < 3 || r.y1 + 3 >= lists.count) return false;
+    const int need = r.x1 - r.x0 + 1;
+    auto dense = [&](int y) { return 2 * inkWithin(lists.lists[y], r.x0, r.x1) >= need; };
+    return (dense(r.y0 - 2) || dense(r.y0 - 3)) && (dense(r.y1 + 2) || dense(r.y1 + 3));
+}
+
+bool isBeam(const ListArray& lists, const LineObject& o) {
+    int thickness = 0;
+    for (const Rectangle* r = o.rectangles; r; r = r->next)
+        thickness = std::max(thickness, r->y1 - r->y0 + 1);
+    return endMeetsStem(lists, o, o.x0, thickness) && endMeetsStem(lists, o, o.x1, thickness);
+}
+
+} // namespace ny::line
