@@ -132,18 +132,18 @@ struct Bound {
 TEST(QualityBounds, PixelDamageOnLevelPages) {
     const Bound bounds[] = {
         // stage, content, text lost %, components destroyed, rules left %, specks left %
-        {"despeckle", "book", 0.05, 6, unbounded, 5.0},     // 0.005 %, 4, -, 4.07 %
-        {"despeckle", "table", 0.05, 4, unbounded, 3.6},    // 0.005 %, 2, -, 2.96 %
-        {"despeckle", "music", 0.05, 2, unbounded, 5.8},    // 0.000 %, 0, -, 4.81 %
-        {"despeckle", "magazine", 0.05, 4, unbounded, 5.0}, // 0.001 %, 2, -, 4.07 %
-        {"lines", "book", 0.5, 2, 0.5, unbounded},          // 0.000 %, 0, 0.00 %, -
-        {"lines", "table", 8.0, 24, 0.5, unbounded},        // 7.443 %, 20, 0.00 %, -
-        {"lines", "music", 2.9, 4, 0.6, unbounded},         // 2.333 %, 1, 0.06 %, -
-        {"lines", "magazine", 9.7, 24, 19.1, unbounded},    // 9.150 %, 19, 18.04 %, -
-        {"clean", "book", 0.05, 6, 0.5, 5.0},               // 0.005 %, 4, 0.00 %, 4.07 %
-        {"clean", "table", 8.0, 26, 0.5, 3.6},              // 7.448 %, 22, 0.00 %, 2.96 %
-        {"clean", "music", 2.2, 2, 0.6, 5.8},               // 1.734 %, 0, 0.19 %, 4.81 %
-        {"clean", "magazine", 9.7, 26, 19.1, 5.0},          // 9.151 %, 21, 18.04 %, 4.07 %
+        {"despeckle", "book", 0.05, 1, unbounded, 0.5},     // 0.000 %, 0, -, 0.00 %
+        {"despeckle", "table", 0.05, 1, unbounded, 0.5},    // 0.000 %, 0, -, 0.00 %
+        {"despeckle", "music", 0.05, 1, unbounded, 0.5},    // 0.000 %, 0, -, 0.00 %
+        {"despeckle", "magazine", 0.05, 1, unbounded, 0.5}, // 0.000 %, 0, -, 0.00 %
+        {"lines", "book", 0.05, 1, 0.5, unbounded},         // 0.000 %, 0, 0.00 %, -
+        {"lines", "table", 0.05, 1, 0.5, unbounded},        // 0.000 %, 0, 0.00 %, -
+        {"lines", "music", 0.9, 1, 0.5, unbounded},         // 0.674 %, 0, 0.19 %, -
+        {"lines", "magazine", 0.5, 1, 0.5, unbounded},      // 0.272 %, 0, 0.00 %, -
+        {"clean", "book", 0.05, 1, 0.5, 0.5},               // 0.000 %, 0, 0.00 %, 0.00 %
+        {"clean", "table", 0.05, 1, 0.5, 0.5},              // 0.000 %, 0, 0.00 %, 0.00 %
+        {"clean", "music", 0.9, 1, 0.5, 0.5},               // 0.674 %, 0, 0.19 %, 0.00 %
+        {"clean", "magazine", 0.5, 1, 0.5, 0.5},            // 0.272 %, 0, 0.00 %, 0.00 %
     };
     const auto results =
         q::runHarness(small({"despeckle", "lines", "clean"},
@@ -215,8 +215,9 @@ TEST(QualityBounds, SkewErrorAndResidual) {
     }
 }
 
-// Line removal with nyvorn's defaults on every kind of page at 150, 300 and 600 dpi: the sizes that
-// decide what a rule is are physical, so the damage must not grow with the resolution. Bounds per
+// Line removal with nyvorn's defaults on every kind of page at 150, 300 and 600 dpi, level and
+// turned by up to a degree (what deskewing may leave): the sizes that decide what a rule is are
+// physical, so the damage must not grow with the resolution. Bounds per
 // content class (components destroyed, of all pages of that resolution) and rules left per kind,
 // each the figure measured when the bounds were set plus a small margin.
 TEST(QualityBounds, LineRemovalAtEachResolution) {
@@ -230,21 +231,17 @@ TEST(QualityBounds, LineRemovalAtEachResolution) {
         const char* kind;
         double rulesLeft; // per cent
     };
-    // Classes without a row must lose no component at any of the three resolutions. At 150 dpi a
-    // rule is two pixels thick and its edge rows take the feet of digits and underlined words.
-    const ClassBound classBounds[] = {
-        {0, q::Dot, 19},  {0, q::Digit, 23}, {0, q::Underlined, 23},
-        {0, q::Photo, 2}, {2, q::Photo, 2},  {4, q::Photo, 2},
-    };
-    // Kinds without a row must keep no rule pixel at all. What forms and magazines keep are their
-    // dashed rules and the short sides of their boxes: pieces shorter than an inch, not rules; at
-    // 600 dpi a table keeps the pieces of its rules under the feet of the digits standing on them.
+    // Classes without a row must lose no component at any of the three resolutions. At 600 dpi the
+    // outermost rows of a dark halftone photo, on paper on one side, go as rules.
+    const ClassBound classBounds[] = {{4, q::Photo, 4}};
+    // Kinds without a row must keep less than 0.05 % of their rule pixels. What is left is where a rule turned by a
+    // degree steps beside the strokes that touch it, and at 600 dpi the pieces of a table's rules
+    // under the feet of the digits standing on them.
     const RuleBound ruleBounds[] = {
-        {0, "form", 28.8}, {0, "music", 0.5},     {0, "magazine", 23.2}, {2, "form", 23.4},
-        {2, "music", 0.5}, {2, "magazine", 18.0}, {4, "table", 1.7},     {4, "form", 23.3},
-        {4, "music", 0.5}, {4, "magazine", 15.2},
+        {0, "columns", 1.0}, {0, "table", 1.5}, {0, "form", 0.7},  {0, "music", 2.0}, {0, "magazine", 1.9},
+        {2, "form", 0.1},    {2, "music", 0.8}, {4, "table", 1.7}, {4, "form", 0.1},  {4, "music", 0.5},
     };
-    q::HarnessOptions o = small({"lines"}, {}, {0});
+    q::HarnessOptions o = small({"lines"}, {}, {-1, 0, 0.6});
     o.resolutions = {q::resolutions[0], q::resolutions[2], q::resolutions[4]};
     for (int k = 0; k < q::kindCount; ++k) o.kinds.push_back(q::Kind(k));
     const auto results = q::runHarness(o);
@@ -271,7 +268,7 @@ TEST(QualityBounds, LineRemovalAtEachResolution) {
         }
         for (int k = 0; k < q::kindCount; ++k) {
             const char* kind = q::kindName(q::Kind(k));
-            double bound = 0;
+            double bound = 0.05;
             for (const RuleBound& b : ruleBounds)
                 if (b.resolution == res && std::string(b.kind) == kind) bound = b.rulesLeft;
             const q::PixelScore& p = figures(res, kind).pixels;
