@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -293,11 +295,17 @@ void addDespeckle(std::vector<Job>& jobs, int n) {
 #endif
 
 #if defined(NY_HAVE_Ny1bmp32)
-// Writes job i's page (plain form) or its bitmap to a file of its own and returns the file.
+// Writes job i's page (plain form) or its bitmap to a file of its own and returns the file. Each
+// call has a file of its own: a job runs once in every round, and the rounds of two threads may
+// overlap, so two calls of one job can be at work at once.
 void addBmpWrites(std::vector<Job>& jobs, const test::TempDir& dir, int n) {
+    static std::atomic<int> calls{0};
     for (int i = 0; i < n; ++i) {
-        const std::string file = dir.path("write" + std::to_string(i) + ".bmp").string();
-        jobs.push_back({"Ny1bmp32 write " + std::to_string(i), [file, i] {
+        const std::filesystem::path folder = dir.path("");
+        jobs.push_back({"Ny1bmp32 write " + std::to_string(i), [folder, i] {
+                            const std::string file = (folder / ("write" + std::to_string(i) + "-" +
+                                                                std::to_string(calls++) + ".bmp"))
+                                                         .string();
                             BmpWriteParams record{file.c_str(), NY_BMP_MODE_QUIET, 0, sizeof(BmpWriteParams)};
                             BitImage image = pageOf(i);
                             ImageDescriptor d = image.descriptor();
