@@ -15,6 +15,7 @@
 #include <leptonica/allheaders.h>
 
 #include "bench/page_generator.h"
+#include "cli/line_settings.h"
 #include "nyvorn/line.h"
 
 namespace {
@@ -107,13 +108,11 @@ void BM_NyLine32(benchmark::State& state) {
 }
 
 // The record `nyvorn clean` makes for a 300-dpi page: the long-line pass alone, lines longer than
-// an inch (300 pixels), at most a millimetre (12 pixels) thick.
+// an inch (300 pixels), at most a millimetre (12 pixels) thick, what touches a rule, pictures and
+// beams kept. Directions as the second argument: 0 both, 1 horizontal lines only, 2 vertical.
 void BM_NyLine32Nyvorn(benchmark::State& state) {
-    LineParams params;
-    NyLineInit32(&params, sizeof params);
-    params.Passes = NY_LINE_LONG_LINE_PASS;
-    params.MinHorizontalLength = params.MinVerticalLength = 300;
-    params.MaxThickness = 12;
+    LineParams params = nyvorn::cli::LineSettings().record(300, 300);
+    params.LongLineDirections = uint8_t(state.range(1));
     runLine(state, params);
 }
 
@@ -178,7 +177,13 @@ void BM_LeptonicaOpening(benchmark::State& state) {
 
 BENCHMARK(BM_NyLine32NoPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NyLine32)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NyLine32Nyvorn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NyLine32Nyvorn)
+    ->ArgNames({"page", "directions"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeptonicaOpening)
     ->ArgNames({"page", "repair"})
     ->Args({0, 0})

@@ -78,6 +78,10 @@ inline bool erasedByTest(const LineObject& o, std::uint16_t minLength, float rat
 // array ignored). Returns the number of objects erased.
 std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
                             float ratio);
+// The same for objects found in the lists of the `columns` columns, cut straight out of the row
+// lists of the same image (a segment's row is its column, its start and end are rows).
+std::uint32_t removeObjectsAcross(Context& cx, ListArray& rows, std::uint32_t columns, LineObject* objects,
+                                  std::uint16_t minLength, float ratio);
 
 // Long-line pass, for each object that the erase test (with minLength and the record's
 // LongLineRatio) will remove: edge rows for each rectangle, and beside it the bumps deleted and, with

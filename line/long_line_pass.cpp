@@ -25,9 +25,16 @@ void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport&
         // Bumps are deleted only beside objects that are then erased, so a column array that
         // lost no object is unchanged.
         keepStrokesAndEdges(cx, columns, vertical, s.minVerticalLength, s);
-        const std::uint32_t erased =
-            removeObjects(cx, columns, vertical, s.minVerticalLength, s.longLineRatio);
-        if (erased) rowsFromColumns(cx, lists, columns);
+        // With KeepTouching the column lists lost nothing yet (no bump is deleted), so the objects
+        // are cut out of the rows directly, without making the rows again from the columns.
+        std::uint32_t erased;
+        if (s.keepTouching) {
+            erased = removeObjectsAcross(cx, lists.rows, columns.count, vertical, s.minVerticalLength,
+                                         s.longLineRatio);
+        } else {
+            erased = removeObjects(cx, columns, vertical, s.minVerticalLength, s.longLineRatio);
+            if (erased) rowsFromColumns(cx, lists, columns);
+        }
         report.longLineErased += erased;
         if (erased || (s.directions & NY_LINE_HORIZONTAL))
             releaseLists(cx, columns);

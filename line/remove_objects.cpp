@@ -7,39 +7,38 @@
 // k^2. The segments are sorted by row with a count per row, then by start within each row, and
 // overlapping or touching ones are joined; the lists are ascending runs of ink, so cutting the
 // joined ranges at once leaves the same runs as cutting the segments one after another.
+//
+// Objects found in the column lists can also be cut straight out of the row lists: a segment of
+// column x over rows a ... b is the pixel x of each of those rows. That costs what the objects
+// cover, where making the rows again from the columns costs a pass over every run of the page.
 #include <algorithm>
 
 #include "line/detect.h"
 
 namespace ny::line {
+namespace {
 
-std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
-                            float ratio) {
-    std::uint32_t erased = 0, total = 0;
-    for (LineObject* o = objects; o; o = o->next) {
-        if (!erasedByTest(*o, minLength, ratio)) continue;
-        ++erased;
-        for (Segment* s = o->segments; s; s = s->next) total += s->row < lists.count;
-    }
-    if (total == 0) return erased;
+// Counts the cuts of each row into first[row + 1] (first holds lists.count + 1 zeros), then makes
+// first[row] the row's first cut.
+template <class EachCut>
+void countCuts(std::uint32_t* first, std::uint32_t rows, EachCut eachCut) {
+    eachCut([first](std::uint32_t row, Cut) { ++first[row + 1]; });
+    for (std::uint32_t r = 0; r < rows; ++r) first[r + 1] += first[r];
+}
 
+// Puts every cut that eachCut gives in its row's place, then sorts each row's cuts, joins the
+// overlapping or touching ones and cuts them out of the row's list.
+template <class EachCut>
+void cutRows(Context& cx, ListArray& lists, std::uint32_t total, EachCut eachCut) {
+    if (total == 0) return;
     // first[row] ... first[row + 1] - 1: the row's ranges in `cuts`.
     std::uint32_t* first = cx.allocArray<std::uint32_t>(std::size_t{lists.count} + 1);
     std::fill(first, first + lists.count + 1, 0u);
-    for (LineObject* o = objects; o; o = o->next)
-        if (erasedByTest(*o, minLength, ratio))
-            for (Segment* s = o->segments; s; s = s->next)
-                if (s->row < lists.count) ++first[s->row + 1];
-    for (std::uint32_t r = 0; r < lists.count; ++r) first[r + 1] += first[r];
+    countCuts(first, lists.count, eachCut);
     Cut* cuts = cx.allocArray<Cut>(total);
     std::uint32_t* fill = cx.allocArray<std::uint32_t>(lists.count);
     std::copy(first, first + lists.count, fill);
-    for (LineObject* o = objects; o; o = o->next)
-        if (erasedByTest(*o, minLength, ratio))
-            for (Segment* s = o->segments; s; s = s->next)
-                if (s->row < lists.count)
-                    cuts[fill[s->row]++] = Cut{s->start, static_cast<std::uint16_t>(s->end + 1u)};
-
+    eachCut([&](std::uint32_t row, Cut cut) { cuts[fill[row]++] = cut; });
     for (std::uint32_t r = 0; r < lists.count; ++r) {
         Cut* const begin = cuts + first[r];
         Cut* const end = cuts + first[r + 1];
@@ -53,6 +52,49 @@ std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, 
                 *++joined = *c;
         cutRuns(cx, &lists.lists[r], lists.length, begin, static_cast<std::uint32_t>(joined - begin + 1));
     }
+}
+
+} // namespace
+
+std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
+                            float ratio) {
+    std::uint32_t erased = 0, total = 0;
+    for (LineObject* o = objects; o; o = o->next) {
+        if (!erasedByTest(*o, minLength, ratio)) continue;
+        ++erased;
+        for (Segment* s = o->segments; s; s = s->next) total += s->row < lists.count;
+    }
+    cutRows(cx, lists, total, [&](auto put) {
+        for (LineObject* o = objects; o; o = o->next)
+            if (erasedByTest(*o, minLength, ratio))
+                for (Segment* s = o->segments; s; s = s->next)
+                    if (s->row < lists.count)
+                        put(s->row, Cut{s->start, static_cast<std::uint16_t>(s->end + 1u)});
+    });
+    return erased;
+}
+
+std::uint32_t removeObjectsAcross(Context& cx, ListArray& rows, std::uint32_t columns, LineObject* objects,
+                                  std::uint16_t minLength, float ratio) {
+    std::uint32_t erased = 0, total = 0;
+    const std::uint32_t last = rows.count ? rows.count - 1 : 0;
+    for (LineObject* o = objects; o; o = o->next) {
+        if (!erasedByTest(*o, minLength, ratio)) continue;
+        ++erased;
+        for (Segment* s = o->segments; s; s = s->next)
+            if (s->row < columns && s->start < rows.count)
+                total += std::min<std::uint32_t>(s->end, last) - s->start + 1;
+    }
+    cutRows(cx, rows, total, [&](auto put) {
+        for (LineObject* o = objects; o; o = o->next)
+            if (erasedByTest(*o, minLength, ratio))
+                for (Segment* s = o->segments; s; s = s->next) {
+                    if (s->row >= columns || s->start >= rows.count) continue;
+                    const Cut pixel{s->row, static_cast<std::uint16_t>(s->row + 1u)};
+                    for (std::uint32_t y = s->start; y <= std::min<std::uint32_t>(s->end, last); ++y)
+                        put(y, pixel);
+                }
+    });
     return erased;
 }
 
