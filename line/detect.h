@@ -21,11 +21,21 @@ inline constexpr std::uint32_t kFragmentMaxRun = 300;
 inline constexpr std::uint32_t kLongLineMinRun = 40;
 // Strokes as wide as this are not kept across a line.
 inline constexpr int kMaxStrokeWidth = 40;
+// How far beside a line's pixels the long-line pass reads: its edge rows and the three rows beyond
+// them that strokes, touching ink and pictures are looked for in, and one more.
+inline constexpr std::uint32_t kBesideLine = 5;
+// The most rows of wider ink that the search for a beam's stems passes over (isBeam).
+inline constexpr int kMaxStemSkip = 16;
 
 // length / thickness > ratio, in floating point.
 inline bool ratioAbove(const LineObject& o, float ratio) {
     return static_cast<float>(o.length) / static_cast<float>(o.thickness) > ratio;
 }
+
+// The column lists of the image of `rows` in which only the columns within `margin` of a column run
+// longer than kLongLineMinRun hold their runs: all that the long-line pass reads for vertical lines
+// when it cuts them out of the rows directly. The others are empty.
+ListArray nearColumns(Context& cx, const ListArray& rows, std::uint32_t margin);
 
 // Connected groups (8-connectivity between consecutive lists) of the runs whose length lies
 // strictly between minRun and maxRun; the object list, newest object first.

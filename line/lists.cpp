@@ -8,7 +8,9 @@
 // ranges are both ascending, so one pass over each gives the pieces.
 #include "line/lists.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace ny::line {
 
@@ -57,6 +59,32 @@ void releaseLists(Context& cx, const ListArray& array) {
 void cutRun(Context& cx, List* entry, std::uint32_t len, std::uint32_t a, std::uint32_t b) {
     const Cut cut{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)};
     cutRuns(cx, entry, len, &cut, 1);
+}
+
+bool cutRunsInPlace(List list, std::uint32_t len, const Cut* cuts, std::uint32_t n) {
+    // The first walk only checks that no run splits; the second writes.
+    for (const bool write : {false, true}) {
+        RunCursor run(list);
+        std::uint32_t j = 0; // the first range that may still reach the current run
+        for (; !run.atEnd() && static_cast<std::uint32_t>(run.s) < len && j < n; run.advance()) {
+            const std::uint32_t start = static_cast<std::uint32_t>(run.s),
+                                end = static_cast<std::uint32_t>(run.e);
+            while (j < n && cuts[j].b <= start) ++j;
+            if (j == n || cuts[j].a >= end) continue;
+            std::uint32_t from = start, pieceStart = 0, pieceEnd = 0, pieces = 0;
+            for (std::uint32_t k = j; k < n && cuts[k].a < end; ++k) {
+                if (cuts[k].a > from) pieceStart = from, pieceEnd = cuts[k].a, ++pieces;
+                from = std::max<std::uint32_t>(from, cuts[k].b);
+            }
+            if (from < end) pieceStart = from, pieceEnd = end, ++pieces;
+            if (pieces > 1) return false;
+            if (!write) continue;
+            RunWord* at = run.at;
+            overwriteNext(at, pieces ? static_cast<RunWord>(pieceStart) : runs::kDeletedMarker);
+            overwriteNext(at, pieces ? static_cast<RunWord>(pieceEnd) : runs::kDeletedMarker);
+        }
+    }
+    return true;
 }
 
 void cutRuns(Context& cx, List* entry, std::uint32_t len, const Cut* cuts, std::uint32_t n) {

@@ -131,6 +131,11 @@ struct Cut {
 // one after another.
 void cutRuns(Context& cx, List* entry, std::uint32_t len, const Cut* cuts, std::uint32_t n);
 
+// The same in place, where no run is split in two: each run keeps at most one piece, which its two
+// values then hold, and a run cut whole becomes two deleted entries. Returns false, having changed
+// nothing, when some run would keep two pieces or more.
+bool cutRunsInPlace(List list, std::uint32_t len, const Cut* cuts, std::uint32_t n);
+
 // The column lists of the lines in `lines`: list x of the result describes pixel x of every line.
 ListArray transpose(Context& cx, const ListArray& lines);
 

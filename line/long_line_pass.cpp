@@ -18,17 +18,21 @@ void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport&
         horizontal = keepThickParts(cx, groupRuns(cx, lists.rows, kLongLineMinRun, lists.rows.length),
                                     lists.rows.length, s.maxThickness);
     if (s.directions & NY_LINE_VERTICAL) {
-        ListArray columns = takeColumns(cx, lists);
+        // With KeepTouching the column lists lose nothing (no bump is deleted) and the objects are
+        // cut out of the rows directly, without making the rows again from the columns; then only
+        // the columns near vertical runs are needed, as far as the pass reads beside a line.
+        const bool direct = s.keepTouching;
+        const bool near = direct && !lists.columns.count;
+        ListArray columns = near ? nearColumns(cx, lists.rows, kBesideLine + (s.keepBeams ? kMaxStemSkip : 0))
+                                 : takeColumns(cx, lists);
         LineObject* vertical = keepThickParts(cx, groupRuns(cx, columns, kLongLineMinRun, columns.length),
                                               columns.length, s.maxThickness);
         buildRectangles(cx, vertical, RectanglesFor::Erased, s.minVerticalLength, s.longLineRatio);
         // Bumps are deleted only beside objects that are then erased, so a column array that
         // lost no object is unchanged.
         keepStrokesAndEdges(cx, columns, vertical, s.minVerticalLength, s);
-        // With KeepTouching the column lists lost nothing yet (no bump is deleted), so the objects
-        // are cut out of the rows directly, without making the rows again from the columns.
         std::uint32_t erased;
-        if (s.keepTouching) {
+        if (direct) {
             erased = removeObjectsAcross(cx, lists.rows, columns.count, vertical, s.minVerticalLength,
                                          s.longLineRatio);
         } else {
@@ -36,7 +40,7 @@ void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport&
             if (erased) rowsFromColumns(cx, lists, columns);
         }
         report.longLineErased += erased;
-        if (erased || (s.directions & NY_LINE_HORIZONTAL))
+        if (erased || near || (s.directions & NY_LINE_HORIZONTAL))
             releaseLists(cx, columns);
         else
             lists.columns = columns;

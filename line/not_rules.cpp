@@ -44,10 +44,10 @@ bool stemAt(const ListArray& lists, int from, int step, int x0, int x1, int widt
 // Whether the object's end at column x meets a stem above or below the object: a beam that slopes
 // meets the stems beyond its highest and lowest rows, as their note heads lie beyond it.
 bool endMeetsStem(const ListArray& lists, const LineObject& o, int x, int thickness) {
-    const int reach = thickness, width = (thickness - 1) / 2;
+    const int reach = thickness, width = (thickness - 1) / 2, skip = std::min(thickness, kMaxStemSkip);
     const int x0 = std::max(0, x - reach), x1 = x + reach;
-    return width > 0 && (stemAt(lists, o.y0 - 1, -1, x0, x1, width, thickness) ||
-                         stemAt(lists, o.y1 + 1, 1, x0, x1, width, thickness));
+    return width > 0 && (stemAt(lists, o.y0 - 1, -1, x0, x1, width, skip) ||
+                         stemAt(lists, o.y1 + 1, 1, x0, x1, width, skip));
 }
 
 } // namespace

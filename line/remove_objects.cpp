@@ -6,7 +6,8 @@
 // time rebuilt the row for each, which made a noisy row of k runs that lose k small objects cost
 // k^2. The segments are sorted by row with a count per row, then by start within each row, and
 // overlapping or touching ones are joined; the lists are ascending runs of ink, so cutting the
-// joined ranges at once leaves the same runs as cutting the segments one after another.
+// joined ranges at once leaves the same runs as cutting the segments one after another. Where no
+// run of the row splits, the row is cut in place instead of rebuilt.
 //
 // Objects found in the column lists can also be cut straight out of the row lists: a segment of
 // column x over rows a ... b is the pixel x of each of those rows. That costs what the objects
@@ -50,7 +51,9 @@ void cutRows(Context& cx, ListArray& lists, std::uint32_t total, EachCut eachCut
                 joined->b = std::max(joined->b, c->b);
             else
                 *++joined = *c;
-        cutRuns(cx, &lists.lists[r], lists.length, begin, static_cast<std::uint32_t>(joined - begin + 1));
+        const std::uint32_t count = static_cast<std::uint32_t>(joined - begin + 1);
+        if (!cutRunsInPlace(lists.lists[r], lists.length, begin, count))
+            cutRuns(cx, &lists.lists[r], lists.length, begin, count);
     }
 }
 

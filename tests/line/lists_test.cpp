@@ -2,8 +2,10 @@
 // reader sees them, cutRun, release, and the transpose against the pixels it must describe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
+#include "line/detect.h"
 #include "line/lists.h"
 #include "tests/line/line_support.h"
 #include "tests/support/images.h"
@@ -131,6 +133,21 @@ TEST_F(CutRun, Table) {
             EXPECT_EQ(list[0], 0);
         }
     }
+    // In place: the same pixels as cutRun wherever no run splits; a split changes nothing.
+    for (const Case& c : cases)
+        for (bool chained : {false, true}) {
+            List list = chained ? chainedList(cx, c.list)
+                                : makeFlatList(cx, c.list.data(), std::uint32_t(c.list.size()));
+            const Pixels before = pixelsOf(list, c.len);
+            const Cut cut{std::uint16_t(c.a), std::uint16_t(c.b)};
+            std::vector<RunWord> expected = c.expected;
+            const bool splits =
+                c.a > 0 && before[c.a - 1] && c.b < c.len && before[c.b] &&
+                std::find(before.begin() + c.a, before.begin() + c.b, false) == before.begin() + c.b;
+            EXPECT_EQ(cutRunsInPlace(list, c.len, &cut, 1), !splits) << "cut [" << c.a << ", " << c.b << ")";
+            EXPECT_EQ(pixelsOf(list, c.len), splits ? before : pixelsOf(expected.data(), c.len))
+                << "cut [" << c.a << ", " << c.b << ") in place";
+        }
     // A cut of a long list gives back the old list's blocks.
     Pixels ink(1000);
     for (std::uint32_t x = 0; x < 1000; ++x) ink[x] = x % 4 == 0;
@@ -179,6 +196,38 @@ TEST_F(Transpose, MatchesPixelsAndTwiceGivesBack) {
                 ASSERT_EQ(pixelsOf(back.lists[y], size.w), pixelsOf(rows.lists[y], size.w));
             releaseLists(cx, columns);
             releaseLists(cx, back);
+        }
+    }
+}
+
+// The columns near long vertical runs, from the rows: those within the margin of a column holding a
+// run of 41 rows or more carry the image's column exactly, every other one is empty.
+TEST_F(Transpose, NearColumnsHoldTheColumnsBesideLongRuns) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 6; ++round) {
+        const int w = 70 + int(rng() % 200), h = 30 + int(rng() % 150);
+        auto image = ny::test::randomImage(rng, w, h, 0.3, false, false);
+        for (int line = 0; line < 3; ++line) { // vertical runs of 39 to 45 rows
+            const int x = int(rng() % w), y0 = int(rng() % h), length = 39 + int(rng() % 7);
+            for (int y = y0; y < std::min(h, y0 + length); ++y) image.setInk(x, y, true);
+        }
+        const std::uint32_t margin = 2 + rng() % 5;
+        const ListArray columns = nearColumns(cx, rowLists(cx, image, rng() & 1), margin);
+        ASSERT_EQ(columns.count, std::uint32_t(w));
+        std::vector<bool> wanted(w, false);
+        for (int x = 0; x < w; ++x)
+            for (int y = 0, run = 0; y < h; ++y) {
+                run = image.ink(x, y) ? run + 1 : 0;
+                if (run > 40)
+                    for (int k = std::max(0, x - int(margin)); k <= std::min(w - 1, x + int(margin)); ++k)
+                        wanted[k] = true;
+            }
+        for (int x = 0; x < w; ++x) {
+            const Pixels column = pixelsOf(columns.lists[x], h);
+            for (int y = 0; y < h; ++y)
+                ASSERT_EQ(column[y], wanted[x] && image.ink(x, y))
+                    << "column " << x << ", row " << y << " wanted " << wanted[x] << " ink "
+                    << image.ink(x, y) << " size " << w << "x" << h;
         }
     }
 }
