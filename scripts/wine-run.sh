@@ -15,7 +15,8 @@ arch=win32
 case "${1:-}" in win32 | win64) arch=$1 && shift ;; esac
 export WINEARCH=$arch
 wine=wine
-if [ "$arch" = win64 ]; then wine=wine64; fi
+# Debian's wine command starts the 32-bit loader whenever it is installed; the 64-bit one is beside it.
+if [ "$arch" = win64 ]; then wine=$(command -v wine64 || echo /usr/lib/wine/wine64); fi
 export WINEDEBUG=-all
 # No Mono or Gecko installation prompts while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="

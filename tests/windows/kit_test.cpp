@@ -143,6 +143,7 @@ TEST(ReleaseDlls, NeedOnlyWhatTheSystemVersionInTheirHeaderHas) {
         EXPECT_EQ(header.MajorSubsystemVersion, NY_SYSTEM_MAJOR);
         EXPECT_EQ(header.MinorSubsystemVersion, NY_SYSTEM_MINOR);
         const IMAGE_DATA_DIRECTORY& imports = header.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        std::string unknown;
         for (auto* library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
              library->Name; ++library) {
             const std::string libraryName = lower(reinterpret_cast<const char*>(base + library->Name));
@@ -156,9 +157,10 @@ TEST(ReleaseDlls, NeedOnlyWhatTheSystemVersionInTheirHeaderHas) {
                 const auto* byName =
                     reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + thunk->u1.AddressOfData);
                 const std::string routine = libraryName + " " + reinterpret_cast<const char*>(byName->Name);
-                EXPECT_TRUE(known.count(routine)) << "imports " << routine;
+                if (!known.count(routine)) unknown += "\n  " + routine;
             }
         }
+        EXPECT_EQ(unknown, "") << "routines beyond the system's";
         FreeLibrary(dll);
     }
 }
