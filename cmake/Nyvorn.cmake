@@ -14,7 +14,11 @@ set(NYVORN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # suffix of their __stdcall definitions (cmake/stdcall_def.cmake), the linker exports them
 # without it (--kill-at), and the import library is made from the suffixed list, so that hosts
 # find the plain names with GetProcAddress and C and C++ callers link against the import library.
-# The DLL links the C and C++ runtimes statically and needs only the system's own libraries.
+# The DLL links the C and C++ runtimes statically and needs only the system's own libraries, and
+# carries a version resource with VERSION (cmake/version.rc.in). A build with tests makes two
+# DLLs of each module: <Name> in bin/, which the suite runs, with the test seam, and
+# <Name>_release in release/ (the same file name), without it: the one cmake --install ships. A
+# build without tests makes only the release DLL, as <Name>.
 function(ny_add_module name)
   cmake_parse_arguments(ARG "" "VERSION;DESCRIPTION" "SOURCES;LIBS" ${ARGN})
   set(def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.def)
@@ -143,7 +147,7 @@ function(ny_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ny_test_support GTest::gtest GTest::gtest_main)
   if(WIN32)
-    # ny_test_platform: the platform's test interface, and the seam every module DLL finds.
+    # ny_test_platform: the platform's test interface, and the seam the suite's module DLLs find.
     target_link_libraries(${name} PRIVATE ny_test_platform)
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
   endif()

@@ -2,7 +2,7 @@
 //
 // Each module DLL carries its own copy of this platform code, so a test cannot script a failure
 // or count memory blocks by setting a variable in one copy. Instead a test program exports one
-// TestSeam record under the name "NyTestSeam"; in builds with tests (NYVORN_TEST_SEAM) every copy
+// TestSeam record under the name "NyTestSeam"; in the module DLLs the suite runs every copy
 // looks the record up in the program that started the process and, when it is there, asks it
 // whether a call is scripted to fail, what the scripted clock says, tells it about every block
 // and bitmap made and released, and tells it before each message box is shown (so that the test
