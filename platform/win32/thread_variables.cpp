@@ -4,13 +4,14 @@
 // The compiler keeps thread-local variables (those of the runtime's exception handling among them)
 // in emulated storage: each variable has a control record, and the runtime finds the calling
 // thread's copy through __emutls_get_address. The runtime's own version of that routine takes a
-// thread key from the POSIX thread library the first time it runs and never gives it back, and
-// that library takes a system TLS index of its own and a record per thread, also for good: a host
-// that loads and unloads a module DLL loses an index and some memory every time, and once the
-// system's indexes are spent the next load aborts the host. This file defines the two routines
-// itself, so the runtime's version and the thread library stay out of the DLL: one TLS index
-// holds each thread's copies, a thread's copies go when the thread ends (DllMain), and the index
-// and every copy go when the DLL is unloaded.
+// system TLS index the first time it runs and never gives it back, so a host that loads and
+// unloads a module DLL would lose an index every time, and once the system's indexes are spent
+// the next load would abort the host. This file defines the two routines itself, so the runtime's
+// version stays out of the DLL: one TLS index holds each thread's copies, a thread's copies go
+// when the thread ends (DllMain), and the index and every copy go when the DLL is unloaded, with
+// the runtime's reserve for exceptions thrown when memory is short. (The DLLs link the runtime
+// built on the system's own threads, cmake/Nyvorn.cmake: the POSIX-threads one also keeps a TLS
+// index and a record per thread of its own, for good.)
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -21,7 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 
-// The runtime's reserve for exceptions thrown when memory is short, which it otherwise keeps for good.
+// Releases the runtime's reserve for exceptions thrown when memory is short, which it otherwise
+// keeps for good.
 namespace __gnu_cxx {
 void __freeres();
 }
@@ -146,7 +148,6 @@ struct ReleasedAtUnload {
         }
         const DWORD s = slot.exchange(TLS_OUT_OF_INDEXES);
         if (s != TLS_OUT_OF_INDEXES) TlsFree(s);
-        indexesGiven = 0;
         __gnu_cxx::__freeres();
     }
 };
