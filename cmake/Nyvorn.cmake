@@ -14,7 +14,11 @@ set(NYVORN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # suffix of their __stdcall definitions (cmake/stdcall_def.cmake), the linker exports them
 # without it (--kill-at), and the import library is made from the suffixed list, so that hosts
 # find the plain names with GetProcAddress and C and C++ callers link against the import library.
-# The DLL links the C and C++ runtimes statically and needs only the system's own libraries.
+# The DLL links the C and C++ runtimes statically and needs only the system's own libraries, and
+# carries a version resource with VERSION (cmake/version.rc.in). A build with tests makes two
+# DLLs of each module: <Name> in bin/, which the suite runs, with the test seam, and
+# <Name>_release in release/ (the same file name), without it: the one cmake --install ships. A
+# build without tests makes only the release DLL, as <Name>.
 function(ny_add_module name)
   cmake_parse_arguments(ARG "" "VERSION;DESCRIPTION" "SOURCES;LIBS" ${ARGN})
   set(def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.def)
@@ -35,16 +39,22 @@ function(ny_add_module name)
               "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:${name}_exports>,|>" -P ${NYVORN_CMAKE_DIR}/stdcall_def.cmake
       DEPENDS ${def} $<TARGET_OBJECTS:${name}_exports> ${NYVORN_CMAKE_DIR}/stdcall_def.cmake
       COMMENT "Export list of ${name}.dll" VERBATIM)
-    add_library(${name} SHARED ${stdcall_def})
-    target_link_libraries(${name} PRIVATE ${name}_exports ${ARG_LIBS})
-    set_target_properties(${name} PROPERTIES PREFIX "")
-    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at
-                        -Wl,--disable-stdcall-fixup)
-    add_custom_command(
-      TARGET ${name} POST_BUILD
-      COMMAND ${CMAKE_DLLTOOL} --kill-at -d ${stdcall_def} -D $<TARGET_FILE_NAME:${name}>
-              -l $<TARGET_LINKER_FILE:${name}>
-      VERBATIM)
+    set(NY_RC_NAME ${name})
+    string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\1" NY_RC_MAJOR ${ARG_VERSION})
+    string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\2" NY_RC_MINOR ${ARG_VERSION})
+    string(REPLACE "\"" "\"\"" NY_RC_DESCRIPTION "${ARG_DESCRIPTION}")
+    set(rc ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
+    configure_file(${NYVORN_CMAKE_DIR}/version.rc.in ${rc} @ONLY)
+    if(NYVORN_TESTS)
+      # The suite's DLL, with the test seam, and beside it in release/ the DLL that hosts get.
+      ny_windows_dll(${name} ${name} SEAM)
+      ny_windows_dll(${name}_release ${name})
+      set_target_properties(${name}_release PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/release
+                                                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/release/lib)
+      ny_library_version(${name}_release ${ARG_VERSION} "${ARG_DESCRIPTION}")
+    else()
+      ny_windows_dll(${name} ${name})
+    endif()
   else()
     add_library(${name} SHARED ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
@@ -71,6 +81,41 @@ function(ny_add_module name)
   endif()
   ny_library_version(${name} ${ARG_VERSION} "${ARG_DESCRIPTION}")
   add_library(Nyvorn::${name} ALIAS ${name})
+endfunction()
+
+# ny_windows_dll(<target> <module> [SEAM]): links <module>.dll from the module's export objects
+# and libraries (the variables of ny_add_module), with its version resource. Without SEAM it is a
+# release DLL: its testSeam() finds nothing (platform/win32/no_test_seam.cpp). Every DLL links
+# the C++ runtime statically, built on the system's own threads (NYVORN_DLL_RUNTIME_DIR, set by
+# the toolchain file), with thread-local storage that is given back at unload
+# (platform/win32/thread_variables.cpp): the POSIX-threads runtime that the programs use takes
+# a TLS index and memory that it never returns, and imports routines newer than the system
+# version the DLLs claim.
+function(ny_windows_dll target module)
+  cmake_parse_arguments(DLL "SEAM" "" "" ${ARGN})
+  add_library(${target} SHARED ${stdcall_def} ${rc})
+  target_link_libraries(${target} PRIVATE ${module}_exports ${ARG_LIBS})
+  if(NOT DLL_SEAM)
+    target_link_libraries(${target} PRIVATE ny_no_test_seam)
+  endif()
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${module})
+  ny_windows_dll_runtime(${target})
+  target_link_options(${target} PRIVATE -Wl,--kill-at -Wl,--disable-stdcall-fixup)
+  add_custom_command(
+    TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_DLLTOOL} --kill-at -d ${stdcall_def} -D $<TARGET_FILE_NAME:${target}>
+            -l $<TARGET_LINKER_FILE:${target}>
+    VERBATIM)
+endfunction()
+
+# ny_windows_dll_runtime(<target>): a DLL of the kit's Windows build: no lib prefix, the C and C++
+# runtimes linked in statically from NYVORN_DLL_RUNTIME_DIR, thread-local storage given back at
+# unload, and the system version the kit claims in its header.
+function(ny_windows_dll_runtime target)
+  set_target_properties(${target} PROPERTIES PREFIX "")
+  target_link_libraries(${target} PRIVATE ny_dll_runtime)
+  target_link_options(${target} PRIVATE -L${NYVORN_DLL_RUNTIME_DIR} -static -static-libgcc -static-libstdc++
+                      ${NYVORN_DLL_SYSTEM_VERSION_FLAGS})
 endfunction()
 
 # ny_library_version(<target> <major.minor> <description>)
@@ -102,7 +147,7 @@ function(ny_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ny_test_support GTest::gtest GTest::gtest_main)
   if(WIN32)
-    # ny_test_platform: the platform's test interface, and the seam every module DLL finds.
+    # ny_test_platform: the platform's test interface, and the seam the suite's module DLLs find.
     target_link_libraries(${name} PRIVATE ny_test_platform)
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
   endif()

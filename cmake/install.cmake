@@ -14,9 +14,18 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/nyvorn DESTINATION ${CMAKE_INSTA
         COMPONENT development)
 
 if(WIN32)
-  # The DLLs, their import libraries and the headers: what a Windows host needs.
-  install(TARGETS ${modules} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
-                             ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  # The release DLLs (never the suite's, which carry the test seam), their import libraries and the
+  # headers: what a Windows host needs.
+  set(release_dlls "")
+  foreach(module IN LISTS modules)
+    if(TARGET ${module}_release)
+      list(APPEND release_dlls ${module}_release)
+    else()
+      list(APPEND release_dlls ${module})
+    endif()
+  endforeach()
+  install(TARGETS ${release_dlls} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+                                  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
   return()
 endif()
 

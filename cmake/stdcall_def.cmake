@@ -1,5 +1,5 @@
 # Writes the module definition file that the Windows link uses: the names of <Name>.def with the
-# argument-size suffix of their __stdcall definitions (Name@8). The linker strips the suffix from
+# argument-size suffix of their __stdcall definitions (Name@8; 64-bit names have none). The linker strips the suffix from
 # the exported names (--kill-at), so a host finds every export under its plain name, and the
 # import library made from this file resolves the decorated references that C and C++ callers
 # of a __stdcall function emit. A name of the .def that the export files do not define as
@@ -28,6 +28,9 @@ foreach(line IN LISTS lines)
     string(REGEX REPLACE "[ \t@=].*" "" name "${line}")
     if(symbols MATCHES " T _${name}(@[0-9]+)\n")
       string(APPEND out "    ${name}${CMAKE_MATCH_1}\n")
+    elseif(symbols MATCHES " T ${name}\n")
+      # 64-bit Windows has one calling convention and no decoration: the name as it is.
+      string(APPEND out "    ${name}\n")
     else()
       list(APPEND missing ${name})
     endif()

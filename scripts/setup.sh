@@ -13,6 +13,7 @@ packages=(
   libleptonica-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 wine wine32:i386
+  g++-mingw-w64-x86-64 wine64
 )
 
 sudo_cmd=()

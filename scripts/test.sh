@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds every target and runs every test: the Linux suite, the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the 32-bit Windows suite under Wine.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the 32-bit and 64-bit Windows suites
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -16,13 +17,22 @@ run_preset() {
 
 run_preset linux
 run_preset linux-asan
-# The 32-bit Windows DLLs and the whole suite under Wine, in a Wine prefix made afresh for this
-# run in a temporary folder (scripts/wine-run.sh) and removed afterwards.
-win32_start=$SECONDS
-if [ -d build/win32 ]; then scripts/wine-run.sh build/win32 --remove; fi
-trap 'if [ -d build/win32 ]; then scripts/wine-run.sh build/win32 --remove; fi' EXIT
+# The Windows DLLs, 32-bit and 64-bit: the whole suite under 32-bit and under 64-bit Wine, each in
+# a Wine prefix made afresh for this run in a temporary folder (scripts/wine-run.sh) and removed
+# afterwards; each build also makes the release DLLs that hosts get (release/), which the suite
+# checks for version resources, imports, no test seam and load-call-unload rounds (tests/windows).
+windows_start=$SECONDS
+remove_wine_prefixes() {
+  local preset
+  for preset in win32 win64; do
+    if [ -d build/$preset ]; then scripts/wine-run.sh build/$preset --remove; fi
+  done
+}
+remove_wine_prefixes
+trap remove_wine_prefixes EXIT
 run_preset win32
-echo "== Windows part (build, Wine prefix, tests): $((SECONDS - win32_start)) s"
+run_preset win64
+echo "== Windows part (builds, Wine prefixes, tests): $((SECONDS - windows_start)) s"
 
 # The whole suite again under ThreadSanitizer (tests/threads calls every module from eight
 # threads at once; calls from Qt's libraries, which are not built with the sanitizer, are left

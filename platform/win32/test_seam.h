@@ -2,12 +2,14 @@
 //
 // Each module DLL carries its own copy of this platform code, so a test cannot script a failure
 // or count memory blocks by setting a variable in one copy. Instead a test program exports one
-// TestSeam record under the name "NyTestSeam"; in builds with tests (NYVORN_TEST_SEAM) every copy
+// TestSeam record under the name "NyTestSeam"; in the module DLLs the suite runs every copy
 // looks the record up in the program that started the process and, when it is there, asks it
 // whether a call is scripted to fail, what the scripted clock says, tells it about every block
 // and bitmap made and released, and tells it before each message box is shown (so that the test
-// program can hook the box on that thread). A host exports no such record, and builds without
-// tests contain no look-up at all: every call goes straight to the system.
+// program can hook the box on that thread). Which testSeam() a DLL gets is decided when it is
+// linked: the DLLs the suite runs get the look-up (test_seam.cpp), the release DLLs that hosts get
+// one without any (no_test_seam.cpp), so that no host program can take over their failures or
+// their clock by exporting that name.
 #pragma once
 
 #include <cstdint>
@@ -26,14 +28,8 @@ struct TestSeam {
     void (*beforeBox)();                      // a message box is about to be shown on this thread
 };
 
-#ifdef NYVORN_TEST_SEAM
-// The test program's record, or null when the program offers none.
+// The test program's record, or null when the program offers none (always null in a release DLL).
 const TestSeam* testSeam();
-#else
-inline const TestSeam* testSeam() {
-    return nullptr;
-}
-#endif
 
 inline bool scriptedFailure(int kind) {
     const TestSeam* seam = testSeam();

@@ -31,13 +31,19 @@ static int failures = 0;
         }                                                                                                    \
     } while (0)
 
+#if defined(__x86_64__)
+#define READ_STACK_POINTER(into) __asm__ volatile("movq %%rsp, %0" : "=r"(into))
+#else
+#define READ_STACK_POINTER(into) __asm__ volatile("movl %%esp, %0" : "=r"(into))
+#endif
+
 /* Runs one call and checks that the callee left the stack pointer where the caller expects it. */
 #define STDCALL(call)                                                                                        \
     do {                                                                                                     \
         void *before_, *after_;                                                                              \
-        __asm__ volatile("movl %%esp, %0" : "=r"(before_));                                                  \
+        READ_STACK_POINTER(before_);                                                                         \
         call;                                                                                                \
-        __asm__ volatile("movl %%esp, %0" : "=r"(after_));                                                   \
+        READ_STACK_POINTER(after_);                                                                          \
         if (before_ != after_) {                                                                             \
             fprintf(stderr, "%s:%d: stack moved by %d bytes in %s\n", __FILE__, __LINE__,                    \
                     (int)((char*)after_ - (char*)before_), #call);                                           \
@@ -123,7 +129,7 @@ int main(int argc, char** argv) {
     /* The initialiser. */
     memset(&record, 0xEE, sizeof record);
     STDCALL(status = readInit(&record, 100));
-    CHECK(status == 0 && record.FileName == NULL && record.Mode == 1 && record.Length == 16);
+    CHECK(status == 0 && record.FileName == NULL && record.Mode == 1 && record.Length == sizeof record);
     STDCALL(status = readInit(NULL, 16));
     CHECK(status == 10);
 
@@ -158,7 +164,8 @@ int main(int argc, char** argv) {
         const int32_t stride = (width + 31) / 32 * 4;
         CHECK(image.Width == width && image.Height == rows && image.Rows == (uint32_t)rows);
         CHECK(image.BytesPerRow == stride && image.Planes == 1 && image.BitsPerPixel == 1);
-        CHECK(image.Size == 48 && image.LsbFirst == 0);
+        CHECK(image.Size == sizeof image &&
+              image.LsbFirst == 0); /* 48 bytes on 32-bit Windows, 64 on 64-bit */
         CHECK(image.XResolution == (le32(file + 38) * 254 + 5000) / 10000);
         CHECK(header.Header.biSize == 40 && header.Header.biWidth == width &&
               header.Header.biHeight == height);
