@@ -24,7 +24,8 @@ template void raiseFailure<std::invalid_argument>(const std::string&);
 
 void registerErrors(py::module_& m) {
     m.def(
-        "status_text", [](const std::string& module, uint32_t status) { return NyStatusText(module.c_str(), status); },
+        "status_text",
+        [](const std::string& module, uint32_t status) { return NyStatusText(module.c_str(), status); },
         py::arg("module"), py::arg("status"), "What a module's status means, in a few words.");
     py::register_exception_translator([](std::exception_ptr failure) {
         try {

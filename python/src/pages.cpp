@@ -38,8 +38,8 @@ uint8_t lastByteMask(int width) {
 void checkSize(py::ssize_t width, py::ssize_t height, int bits) {
     const py::ssize_t most = (std::numeric_limits<int>::max() - 31) / bits;
     if (width > most || height > std::numeric_limits<int>::max())
-        throw std::invalid_argument("the array is larger than a page can be (" + std::to_string(width) + " x " +
-                                    std::to_string(height) + " pixels)");
+        throw std::invalid_argument("the array is larger than a page can be (" + std::to_string(width) +
+                                    " x " + std::to_string(height) + " pixels)");
 }
 
 void checkDtype(const py::array& a, const py::dtype& want, const char* what) {
@@ -50,7 +50,8 @@ void checkDtype(const py::array& a, const py::dtype& want, const char* what) {
 
 PageBuffer fromBool(const py::array& a, bool invert) {
     checkDtype(a, py::dtype::of<bool>(), "a 2-D bool array (True is ink)");
-    if (a.ndim() != 2) throw py::type_error("expected a 2-D bool array, got " + std::to_string(a.ndim()) + " dimensions");
+    if (a.ndim() != 2)
+        throw py::type_error("expected a 2-D bool array, got " + std::to_string(a.ndim()) + " dimensions");
     const py::ssize_t h = a.shape(0), w = a.shape(1), s0 = a.strides(0), s1 = a.strides(1);
     checkSize(w, h, 1);
     PageBuffer b;

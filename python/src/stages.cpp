@@ -51,30 +51,49 @@ CleanSettings settingsFrom(const py::dict& given, int32_t& counter) {
         const std::string key = k.cast<std::string>();
         const char* name = key.c_str();
         // Stages and what the whole run does.
-        if (key == "despeckle") s.despeckle = v.cast<bool>();
-        else if (key == "deskew") s.deskew = v.cast<bool>();
-        else if (key == "lines") s.lines = v.cast<bool>();
-        else if (key == "detect_only") s.detectOnly = v.cast<bool>();
-        else if (key == "report_box") s.showBoxes = v.cast<bool>();
+        if (key == "despeckle")
+            s.despeckle = v.cast<bool>();
+        else if (key == "deskew")
+            s.deskew = v.cast<bool>();
+        else if (key == "lines")
+            s.lines = v.cast<bool>();
+        else if (key == "detect_only")
+            s.detectOnly = v.cast<bool>();
+        else if (key == "report_box")
+            s.showBoxes = v.cast<bool>();
 #if NYVORN_HAS_NYDSPK32
         else if (key == "despeckle_mode")
-            s.speck.mode = choice(v, name, {"0", "1", "2", "3", "4", "5", "components", "components-all",
-                                            "components-fill", "off"});
-        else if (key == "speck_size_mm") s.speck.speckSizeMm = within(v, name, 0, 100);
-        else if (key == "speck_size_px") s.speck.speckSizePx = whole<uint32_t>(v, name, 0, 65535);
-        else if (key == "margin_top") s.speck.top = whole<uint32_t>(v, name, 0, u32);
-        else if (key == "margin_left") s.speck.left = whole<uint32_t>(v, name, 0, u32);
-        else if (key == "margin_right") s.speck.right = whole<uint32_t>(v, name, 0, u32);
-        else if (key == "margin_bottom") s.speck.bottom = whole<uint32_t>(v, name, 0, u32);
-        else if (key == "margin_units") s.speck.units = choice(v, name, {units[0], units[1], units[2]});
+            s.speck.mode = choice(
+                v, name,
+                {"0", "1", "2", "3", "4", "5", "components", "components-all", "components-fill", "off"});
+        else if (key == "speck_size_mm")
+            s.speck.speckSizeMm = within(v, name, 0, 100);
+        else if (key == "speck_size_px")
+            s.speck.speckSizePx = whole<uint32_t>(v, name, 0, 65535);
+        else if (key == "margin_top")
+            s.speck.top = whole<uint32_t>(v, name, 0, u32);
+        else if (key == "margin_left")
+            s.speck.left = whole<uint32_t>(v, name, 0, u32);
+        else if (key == "margin_right")
+            s.speck.right = whole<uint32_t>(v, name, 0, u32);
+        else if (key == "margin_bottom")
+            s.speck.bottom = whole<uint32_t>(v, name, 0, u32);
+        else if (key == "margin_units")
+            s.speck.units = choice(v, name, {units[0], units[1], units[2]});
 #endif
 #if NYVORN_HAS_NYSKEW32
-        else if (key == "method") s.skew.method = choice(v, name, {"projection", "lines", "margin"});
-        else if (key == "shear") s.skew.shear = choice(v, name, {"both", "horizontal", "vertical"});
-        else if (key == "max_angle") s.skew.maxAngle = within(v, name, 0, 45);
-        else if (key == "min_angle") s.skew.minAngle = within(v, name, 0, 45);
-        else if (key == "min_confidence") s.skew.minConfidence = within(v, name, 0, 1);
-        else if (key == "min_ink") s.skew.minInk = within(v, name, 0, 1);
+        else if (key == "method")
+            s.skew.method = choice(v, name, {"projection", "lines", "margin"});
+        else if (key == "shear")
+            s.skew.shear = choice(v, name, {"both", "horizontal", "vertical"});
+        else if (key == "max_angle")
+            s.skew.maxAngle = within(v, name, 0, 45);
+        else if (key == "min_angle")
+            s.skew.minAngle = within(v, name, 0, 45);
+        else if (key == "min_confidence")
+            s.skew.minConfidence = within(v, name, 0, 1);
+        else if (key == "min_ink")
+            s.skew.minInk = within(v, name, 0, 1);
         else if (key == "angle") {
             if (!v.is_none()) s.skew.angle = within(v, name, -45, 45);
         } else if (key == "target") {
@@ -84,21 +103,32 @@ CleanSettings settingsFrom(const py::dict& given, int32_t& counter) {
                     throw std::invalid_argument("target lies beyond a page");
                 s.skew.target = {int32_t(xy.first), int32_t(xy.second)};
             }
-        } else if (key == "target_units") s.skew.units = choice(v, name, {units[0], units[1], units[2]});
-        else if (key == "search_margin") s.skew.margin = whole<uint32_t>(v, name, 0, u32), s.skew.searchGiven = true;
-        else if (key == "search_width") s.skew.searchWidth = whole<uint32_t>(v, name, 0, u32), s.skew.searchGiven = true;
+        } else if (key == "target_units")
+            s.skew.units = choice(v, name, {units[0], units[1], units[2]});
+        else if (key == "search_margin")
+            s.skew.margin = whole<uint32_t>(v, name, 0, u32), s.skew.searchGiven = true;
+        else if (key == "search_width")
+            s.skew.searchWidth = whole<uint32_t>(v, name, 0, u32), s.skew.searchGiven = true;
         else if (key == "search_units")
             s.skew.searchUnits = choice(v, name, {units[0], units[1], units[2]}), s.skew.searchGiven = true;
 #endif
 #if NYVORN_HAS_NYLINE32
-        else if (key == "min_length_mm") s.line.minLengthMm = within(v, name, 0, 10000);
-        else if (key == "max_thickness_mm") s.line.maxThicknessMm = within(v, name, 0, 100);
-        else if (key == "max_thickness_px") s.line.maxThickness = whole<unsigned>(v, name, 0, 255);
-        else if (key == "min_horizontal_px") s.line.params.MinHorizontalLength = whole<uint32_t>(v, name, 0, 65535);
-        else if (key == "min_vertical_px") s.line.params.MinVerticalLength = whole<uint32_t>(v, name, 0, 65535);
-        else if (key == "directions") s.line.directions = whole<unsigned>(v, name, 0, 3);
-        else if (key == "keep_strokes") s.line.keepStrokes = v.cast<bool>() ? 1 : 0;
-        else if (key == "passes") s.line.params.Passes = whole<uint32_t>(v, name, 0, 3);
+        else if (key == "min_length_mm")
+            s.line.minLengthMm = within(v, name, 0, 10000);
+        else if (key == "max_thickness_mm")
+            s.line.maxThicknessMm = within(v, name, 0, 100);
+        else if (key == "max_thickness_px")
+            s.line.maxThickness = whole<unsigned>(v, name, 0, 255);
+        else if (key == "min_horizontal_px")
+            s.line.params.MinHorizontalLength = whole<uint32_t>(v, name, 0, 65535);
+        else if (key == "min_vertical_px")
+            s.line.params.MinVerticalLength = whole<uint32_t>(v, name, 0, 65535);
+        else if (key == "directions")
+            s.line.directions = whole<unsigned>(v, name, 0, 3);
+        else if (key == "keep_strokes")
+            s.line.keepStrokes = v.cast<bool>() ? 1 : 0;
+        else if (key == "passes")
+            s.line.params.Passes = whole<uint32_t>(v, name, 0, 3);
 #endif
 #if NYVORN_HAS_NYSTMP32
         else if (key == "stamp_text") {
@@ -106,31 +136,53 @@ CleanSettings settingsFrom(const py::dict& given, int32_t& counter) {
             s.stampOn = s.stampOn || !s.stamp.text.empty();
         } else if (key == "counter") {
             if (!v.is_none()) counter = whole<int32_t>(v, name, 0, 99999999), s.counterOn = s.stampOn = true;
-        } else if (key == "stamp_mode") s.stamp.mode = choice(v, name, {"text", "counter", "both"});
-        else if (key == "stamp_x") s.stamp.x = whole<int32_t>(v, name, -i32, i32);
-        else if (key == "stamp_y") s.stamp.y = whole<int32_t>(v, name, -i32, i32);
-        else if (key == "stamp_units") s.stamp.units = choice(v, name, {units[0], units[1], units[2]});
-        else if (key == "stamp_face") s.stamp.face = v.cast<std::string>();
-        else if (key == "stamp_points") s.stamp.points = within(v, name, 0.5, 1000);
-        else if (key == "stamp_bold") s.stamp.bold = v.cast<bool>();
-        else if (key == "stamp_italic") s.stamp.italic = v.cast<bool>();
-        else if (key == "stamp_underline") s.stamp.underline = v.cast<bool>();
-        else if (key == "stamp_strikeout") s.stamp.strikeOut = v.cast<bool>();
+        } else if (key == "stamp_mode")
+            s.stamp.mode = choice(v, name, {"text", "counter", "both"});
+        else if (key == "stamp_x")
+            s.stamp.x = whole<int32_t>(v, name, -i32, i32);
+        else if (key == "stamp_y")
+            s.stamp.y = whole<int32_t>(v, name, -i32, i32);
+        else if (key == "stamp_units")
+            s.stamp.units = choice(v, name, {units[0], units[1], units[2]});
+        else if (key == "stamp_face")
+            s.stamp.face = v.cast<std::string>();
+        else if (key == "stamp_points")
+            s.stamp.points = within(v, name, 0.5, 1000);
+        else if (key == "stamp_bold")
+            s.stamp.bold = v.cast<bool>();
+        else if (key == "stamp_italic")
+            s.stamp.italic = v.cast<bool>();
+        else if (key == "stamp_underline")
+            s.stamp.underline = v.cast<bool>();
+        else if (key == "stamp_strikeout")
+            s.stamp.strikeOut = v.cast<bool>();
 #endif
 #if NYVORN_HAS_NY5W32
-        else if (key == "codeone_data") s.symbolData = v.cast<std::string>();
-        else if (key == "codeone_version") s.symbol.version = v.cast<std::string>();
-        else if (key == "codeone_module_size") s.symbol.moduleSize = whole<uint32_t>(v, name, 0, u32);
-        else if (key == "codeone_append") s.symbol.append = v.cast<std::string>();
-        else if (key == "codeone_header234") s.symbol.header234 = v.cast<bool>();
-        else if (key == "codeone_byte_only") s.symbol.byteOnly = v.cast<bool>();
-        else if (key == "codeone_x") s.symbolX = whole<int32_t>(v, name, -i32, i32);
-        else if (key == "codeone_y") s.symbolY = whole<int32_t>(v, name, -i32, i32);
-        else if (key == "codeone_units") s.symbolUnits = choice(v, name, {units[0], units[1], units[2]});
-        else if (key == "codeone_right") s.symbolRight = v.cast<bool>();
-        else if (key == "codeone_bottom") s.symbolBottom = v.cast<bool>();
+        else if (key == "codeone_data")
+            s.symbolData = v.cast<std::string>();
+        else if (key == "codeone_version")
+            s.symbol.version = v.cast<std::string>();
+        else if (key == "codeone_module_size")
+            s.symbol.moduleSize = whole<uint32_t>(v, name, 0, u32);
+        else if (key == "codeone_append")
+            s.symbol.append = v.cast<std::string>();
+        else if (key == "codeone_header234")
+            s.symbol.header234 = v.cast<bool>();
+        else if (key == "codeone_byte_only")
+            s.symbol.byteOnly = v.cast<bool>();
+        else if (key == "codeone_x")
+            s.symbolX = whole<int32_t>(v, name, -i32, i32);
+        else if (key == "codeone_y")
+            s.symbolY = whole<int32_t>(v, name, -i32, i32);
+        else if (key == "codeone_units")
+            s.symbolUnits = choice(v, name, {units[0], units[1], units[2]});
+        else if (key == "codeone_right")
+            s.symbolRight = v.cast<bool>();
+        else if (key == "codeone_bottom")
+            s.symbolBottom = v.cast<bool>();
 #endif
-        else throw std::invalid_argument("no stage of this build takes " + key);
+        else
+            throw std::invalid_argument("no stage of this build takes " + key);
     }
     return s;
 }
@@ -172,7 +224,8 @@ py::tuple runStages(py::object pageObject, const py::dict& given, bool inPlace) 
         py::gil_scoped_release free;
         work.page = source.page;
         ok = cli::cleanPage(work.page, settings, counter, false, report, error);
-        if (ok && inPlace) std::copy(work.page.pixels.begin(), work.page.pixels.end(), source.page.pixels.begin());
+        if (ok && inPlace)
+            std::copy(work.page.pixels.begin(), work.page.pixels.end(), source.page.pixels.begin());
     }
     if (!ok) raiseFailure<std::invalid_argument>(error);
     return py::make_tuple(inPlace ? pageObject : py::cast(std::move(work)), reportOf(report));

@@ -29,13 +29,13 @@ py::tuple symbolSize(const std::string& data, const std::string& version, uint32
     d.XResolution = xDpi | NY_QUIET;
     d.YResolution = yDpi;
     const uint32_t status = NyCodeOneWriteGetSize(&d, &record);
-    if (status != 0)
-        throw ModuleFailure("Ny5w32", status, "Ny5w32 status " + std::to_string(status));
+    if (status != 0) throw ModuleFailure("Ny5w32", status, "Ny5w32 status " + std::to_string(status));
     return py::make_tuple(record.AreaWidth, record.AreaHeight);
 }
 
 char letter(uint32_t version) {
-    return version >= NY_C1_VERSION_A && version <= NY_C1_VERSION_H ? char('A' + version - NY_C1_VERSION_A) : '?';
+    return version >= NY_C1_VERSION_A && version <= NY_C1_VERSION_H ? char('A' + version - NY_C1_VERSION_A)
+                                                                    : '?';
 }
 
 py::tuple readSymbols(py::object pageObject, bool darkOnly, uint32_t maxSymbols, uint32_t minModule,
@@ -48,7 +48,8 @@ py::tuple readSymbols(py::object pageObject, bool darkOnly, uint32_t maxSymbols,
     record.MinModule = minModule;
     record.MaxModule = maxModule;
     record.MaxSymbols = maxSymbols;
-    record.Flags = (darkOnly ? 0 : NY_SYMBOL_READ_BOTH_POLARITIES) | (timeLimitMs ? NY_SYMBOL_READ_TIME_LIMIT : 0);
+    record.Flags =
+        (darkOnly ? 0 : NY_SYMBOL_READ_BOTH_POLARITIES) | (timeLimitMs ? NY_SYMBOL_READ_TIME_LIMIT : 0);
     record.Option = timeLimitMs;
     uint32_t status;
     {
@@ -69,8 +70,9 @@ py::tuple readSymbols(py::object pageObject, bool darkOnly, uint32_t maxSymbols,
         s["corrected"] = r.Corrected;
         s["module_size"] = r.ModuleSize / 100.0;
         s["light_on_dark"] = bool(r.Properties & NY_SYMBOL_LIGHT_ON_DARK);
-        s["append"] = r.Properties & NY_SYMBOL_APPEND ? py::object(py::make_tuple(r.AppendPosition, r.AppendCount))
-                                                      : py::none();
+        s["append"] = r.Properties & NY_SYMBOL_APPEND
+                          ? py::object(py::make_tuple(r.AppendPosition, r.AppendCount))
+                          : py::none();
         symbols.append(s);
         at += r.EntrySize;
     }
@@ -83,9 +85,9 @@ py::tuple readSymbols(py::object pageObject, bool darkOnly, uint32_t maxSymbols,
 } // namespace
 
 void registerSymbols(py::module_& m) {
-    m.def("symbol_size", &symbolSize, py::arg("data"), py::arg("version") = "auto", py::arg("module_size") = 0,
-          py::arg("append") = "", py::arg("header234") = false, py::arg("byte_only") = false,
-          py::arg("xdpi") = 0, py::arg("ydpi") = 0);
+    m.def("symbol_size", &symbolSize, py::arg("data"), py::arg("version") = "auto",
+          py::arg("module_size") = 0, py::arg("append") = "", py::arg("header234") = false,
+          py::arg("byte_only") = false, py::arg("xdpi") = 0, py::arg("ydpi") = 0);
     m.def("read_symbols", &readSymbols, py::arg("page"), py::arg("dark_only") = false,
           py::arg("max_symbols") = 0, py::arg("min_module") = 0, py::arg("max_module") = 0,
           py::arg("time_limit_ms") = 0);
