@@ -147,9 +147,8 @@ bool applySkew(Page& page, const CleanSettings& s, SkewDecision& decision, PageR
 } // namespace
 
 std::string resolutionNeeded(const char* what) {
-    return std::string(what) +
-           " in inches or millimetres needs the page's resolution, which the file does not "
-           "give: add --dpi N";
+    return std::string(what) + " in inches or millimetres needs the page's resolution, which the file does not "
+                               "give: add --dpi N";
 }
 
 void addCleanStageOptions(CLI::App& app, CleanSettings& s) {
