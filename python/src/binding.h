@@ -25,7 +25,8 @@ struct PageBuffer {
 
 // A module refused a call: raised in Python as nyvorn.NyvornError(module, status, meaning).
 struct ModuleFailure : std::runtime_error {
-    ModuleFailure(std::string module, uint32_t status, const std::string& message);
+    // `context` says what the call was about (a file name), or is empty.
+    ModuleFailure(std::string module, uint32_t status, const std::string& context);
     std::string module;
     uint32_t status;
 };

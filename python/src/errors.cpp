@@ -1,6 +1,7 @@
 // Failures as Python exceptions. The page layer and the pipeline report a refused call as text
 // ("NyLine32 status 41 (...)"); the module and the status are taken back out of it, and the
 // meaning comes from the kit's status library, so that the exception carries all three.
+#include <algorithm>
 #include <regex>
 
 #include "nyvorn/status.h"
@@ -8,16 +9,34 @@
 
 namespace nyvorn::python {
 
-ModuleFailure::ModuleFailure(std::string moduleName, uint32_t code, const std::string& message)
-    : std::runtime_error(message), module(std::move(moduleName)), status(code) {}
+ModuleFailure::ModuleFailure(std::string moduleName, uint32_t code, const std::string& context)
+    : std::runtime_error(context), module(std::move(moduleName)), status(code) {}
+
+// The pipeline's texts name the tool's options; Python callers have keywords and page.dpi instead.
+std::string inPythonTerms(std::string text) {
+    text = std::regex_replace(text, std::regex("add --dpi N"), "set the page's dpi");
+    std::smatch option;
+    std::string out;
+    while (std::regex_search(text, option, std::regex("--([a-z0-9-]+)"))) {
+        std::string name = option[1];
+        std::replace(name.begin(), name.end(), '-', '_');
+        out += option.prefix().str() + name;
+        text = option.suffix();
+    }
+    return out + text;
+}
 
 template <class Other>
 void raiseFailure(const std::string& error) {
     static const std::regex statusText(R"((Ny\w+) status (\d+))");
     std::smatch match;
-    if (std::regex_search(error, match, statusText))
-        throw ModuleFailure(match[1], uint32_t(std::stoul(match[2])), error);
-    throw Other(error);
+    if (std::regex_search(error, match, statusText)) {
+        // What the text says before the status (a file's name) stays as the exception's context.
+        std::string context = match.prefix();
+        while (!context.empty() && (context.back() == ' ' || context.back() == ':')) context.pop_back();
+        throw ModuleFailure(match[1], uint32_t(std::stoul(match[2])), context);
+    }
+    throw Other(inPythonTerms(error));
 }
 template void raiseFailure<FileFailure>(const std::string&);
 template void raiseFailure<std::invalid_argument>(const std::string&);

@@ -2,6 +2,7 @@
 // Python names in the user's terms. Every stage function of the package runs through it with the
 // other stages off, so each has exactly the tool's behaviour and defaults.
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "cli/pipeline.h"
@@ -23,9 +24,11 @@ std::string choice(const py::handle value, const char* key, std::initializer_lis
 
 double within(const py::handle value, const char* key, double low, double high) {
     const double v = value.cast<double>();
-    if (!(v >= low && v <= high))
-        throw std::invalid_argument(std::string(key) + " must lie between " + std::to_string(low) + " and " +
-                                    std::to_string(high));
+    if (!(v >= low && v <= high)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s must lie between %g and %g", key, low, high);
+        throw std::invalid_argument(text);
+    }
     return v;
 }
 

@@ -20,7 +20,7 @@ py::tuple symbolSize(const std::string& data, const std::string& version, uint32
     CodeOneWriteParams record;
     NyCodeOneWriteInit(&record, sizeof record);
     std::string error;
-    if (!cli::codeOneRecord(s, record, error, "codeone_")) throw std::invalid_argument(error);
+    if (!cli::codeOneRecord(s, record, error, "")) raiseFailure<std::invalid_argument>(error);
     record.Data = data.data();
     record.DataLength = uint32_t(data.size());
     record.Units = NY_C1_UNITS_PIXELS;
@@ -29,7 +29,7 @@ py::tuple symbolSize(const std::string& data, const std::string& version, uint32
     d.XResolution = xDpi | NY_QUIET;
     d.YResolution = yDpi;
     const uint32_t status = NyCodeOneWriteGetSize(&d, &record);
-    if (status != 0) throw ModuleFailure("Ny5w32", status, "Ny5w32 status " + std::to_string(status));
+    if (status != 0) throw ModuleFailure("Ny5w32", status, "");
     return py::make_tuple(record.AreaWidth, record.AreaHeight);
 }
 
@@ -56,7 +56,7 @@ py::tuple readSymbols(py::object pageObject, bool darkOnly, uint32_t maxSymbols,
         py::gil_scoped_release free;
         status = Ny7ReadDIB(&d, &record, nullptr);
     }
-    if (status != 0) throw ModuleFailure("Ny7r32", status, "Ny7r32 status " + std::to_string(status));
+    if (status != 0) throw ModuleFailure("Ny7r32", status, "");
     py::list symbols;
     const auto* at = static_cast<const uint8_t*>(record.Results);
     for (uint32_t i = 0; i < record.SymbolCount; ++i) {

@@ -1,0 +1,172 @@
+"""Every operation against the C interface's own result on the same page, byte for byte, and
+clean against the nyvorn tool's output file."""
+
+import ctypes
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+import c_interface as c
+import nyvorn
+from conftest import SAMPLE, drawn_page
+
+
+def c_result(page, module_call):
+    """The page's bits after `module_call(bits)` through the C interface (which must succeed)."""
+    bits = page.bits.copy()
+    assert module_call(bits) == 0
+    return bits
+
+
+def c_deskew(page, dpi=300):
+    def run(bits):
+        record = c.init(c.skew, "NySkewInit32", c.SkewParams)
+        record.Method, record.Operations = 2, 1  # projection, measure
+        status = c.call(c.skew.NySkew32, bits, page.width, dpi, record)
+        record.Operations = 2  # straighten by what was measured
+        return status or c.call(c.skew.NySkew32, bits, page.width, dpi, record)
+    return c_result(page, run)
+
+
+def c_lines(page, dpi=300):
+    def run(bits):
+        record = c.init(c.line, "NyLineInit32", c.LineParams)
+        # nyvorn's rule: longer than an inch, at most a millimetre thick, the long-line pass alone.
+        record.Passes = 2
+        record.MinHorizontalLength = record.MinVerticalLength = dpi
+        record.MaxThickness = round(dpi / 25.4)
+        return c.call(c.line.NyLine32, bits, page.width, dpi, record)
+    return c_result(page, run)
+
+
+def c_despeckle(page, dpi=300):
+    def run(bits):
+        record = c.init(c.dspk, "NyDspkInit32", c.DespeckleParams)
+        # The component filter, lone marks only, 0.25 mm (3 pixels at 300 dpi).
+        record.Despeckle, record.Components, record.SpeckSize, record.Units = 1, 1 | 4, 3, 0
+        return c.call(c.dspk.NyDspk32, bits, page.width, dpi, record)
+    return c_result(page, run)
+
+
+def c_crop(page, dpi=300):
+    def run(bits):
+        record = c.init(c.dspk, "NyDspkInit32", c.DespeckleParams)
+        record.Crop, record.Units, record.Top, record.Left, record.Right, record.Bottom = 1, 2, 10, 20, 5, 0
+        return c.call(c.dspk.NyDspk32, bits, page.width, dpi, record)
+    return c_result(page, run)
+
+
+def c_register(page, dpi=300):
+    def run(bits):
+        record = c.init(c.skew, "NySkewInit32", c.SkewParams)
+        record.Method, record.Operations, record.SkewDx, record.SkewDy = 2, 2 | 4, 0, 0
+        record.TargetX, record.TargetY = 100, 150
+        return c.call(c.skew.NySkew32, bits, page.width, dpi, record)
+    return c_result(page, run)
+
+
+def c_stamp(page, dpi=300):
+    def run(bits):
+        record = c.init(c.stamp, "NyStampInit32", c.StampParams)
+        record.Flags, record.Text, record.TextLeft, record.TextTop = 1 | 2, b"Batch 7", 200, 300
+        record.FontSize = round(12 * 1000 / 72)
+        return c.call(c.stamp.NyStamp32, bits, page.width, dpi, record)
+    return c_result(page, run)
+
+
+def c_codeone(page, data=b"Page 00000042", dpi=300):
+    def run(bits):
+        record = c.init(c.codeone, "NyCodeOneWriteInit", c.CodeOneWriteParams)
+        buffer = ctypes.create_string_buffer(data, len(data))
+        record.Data, record.DataLength, record.AreaLeft, record.AreaTop = ctypes.addressof(buffer), len(data), 40, 60
+        d = c.descriptor(bits, page.width, dpi)
+        return c.codeone.NyCodeOneWrite(ctypes.byref(d), ctypes.byref(record))
+    return c_result(page, run)
+
+
+OPERATIONS = [
+    ("deskew", lambda p, **k: nyvorn.deskew(p, **k), c_deskew),
+    ("remove_lines", lambda p, **k: nyvorn.remove_lines(p, **k), c_lines),
+    ("despeckle", lambda p, **k: nyvorn.despeckle(p, **k), c_despeckle),
+    ("crop", lambda p, **k: nyvorn.crop(p, top=10, left=20, right=5, units="mm", **k), c_crop),
+    ("register", lambda p, **k: nyvorn.register(p, (100, 150), **k), c_register),
+    ("stamp", lambda p, **k: nyvorn.stamp(p, "Batch 7", position=(200, 300), **k), c_stamp),
+    ("codeone.write", lambda p, **k: nyvorn.codeone.write(b"Page 00000042", p, position=(40, 60), **k), c_codeone),
+]
+
+
+@pytest.mark.parametrize("name, run, oracle", OPERATIONS, ids=[o[0] for o in OPERATIONS])
+def test_each_operation_matches_the_c_interface_byte_for_byte(standard_page, name, run, oracle):
+    expected = oracle(standard_page)
+    before = standard_page.bits.copy()
+    result = run(standard_page)
+    np.testing.assert_array_equal(standard_page.bits, before)  # a new page unless asked
+    assert result.page is not standard_page
+    np.testing.assert_array_equal(result.page.bits, expected)
+    assert not np.array_equal(expected, before)  # the operation did something to compare
+    # In place, and on a bool array: the same pixels.
+    page = standard_page.copy()
+    assert run(page, in_place=True).page is page
+    np.testing.assert_array_equal(page.bits, expected)
+    array = standard_page.pixels
+    out = run(array, dpi=300).page
+    assert isinstance(out, np.ndarray) and out.dtype == bool
+    np.testing.assert_array_equal(nyvorn.Page(out).bits, expected)
+    assert run(array, dpi=300, in_place=True).page is array
+    np.testing.assert_array_equal(nyvorn.Page(array).bits, expected)
+
+
+def test_deskew_reports_the_measure_and_its_decisions(standard_page):
+    done = nyvorn.deskew(standard_page)
+    assert done.straightened and done.angle == pytest.approx(1.5, abs=0.05) and done.confidence > 0.5
+    measured = nyvorn.deskew(standard_page, detect_only=True)
+    assert measured.angle == done.angle and not measured.straightened
+    np.testing.assert_array_equal(measured.page.bits, standard_page.bits)
+    refused = nyvorn.deskew(standard_page, max_angle=1.0)
+    assert not refused.straightened and "max-angle" in refused.note
+    blank = nyvorn.deskew(nyvorn.Page.blank(300, 200, dpi=300))
+    assert blank.angle is None and "blank" in blank.note
+
+
+def test_removed_pixels_are_counted(standard_page):
+    result = nyvorn.remove_lines(standard_page)
+    ink = lambda p: int(np.unpackbits(p.bits, axis=1)[:, :p.width].sum())
+    assert result.removed == ink(standard_page) - ink(result.page) and result.added == 0
+
+
+def test_clean_writes_what_the_tool_writes(tmp_path, form):
+    tool = tmp_path / "tool.tif"
+    subprocess.run([os.path.join(c.BIN, "nyvorn"), "clean", "-q", "--counter-start", "7", "--stamp-text", "Batch",
+                    "--lines-min-length", "20", SAMPLE, str(tool)], check=True, capture_output=True)
+    result = nyvorn.clean(form, counter=7, stamp_text="Batch", lines_min_length_mm=20)
+    assert [s.name for s in result.stages] == ["specks", "deskew", "lines", "stamp"]
+    assert result.skew.straightened
+    ours = tmp_path / "ours.tif"
+    nyvorn.write(result.page, ours)
+    assert ours.read_bytes() == tool.read_bytes()
+
+
+def test_clean_takes_grey_pages_with_a_threshold_and_names_its_stage_options():
+    grey = np.where(drawn_page().pixels, 20, 230).astype(np.uint8)
+    page = nyvorn.Page(grey, dpi=300)
+    with pytest.raises(TypeError, match="binarize"):
+        nyvorn.clean(page)
+    assert nyvorn.clean(page, threshold=128).page.kind == "bilevel"
+    with pytest.raises(TypeError, match="lines_min_lenght"):
+        nyvorn.clean(drawn_page(), lines_min_lenght=3)
+
+
+def test_symbols_written_are_read_back():
+    symbol = nyvorn.codeone.write("Invoice 1234", dpi=300, version="B")
+    page = symbol.page
+    assert page.kind == "bilevel" and page.dpi == (300, 300) and symbol.added > 0
+    reading = nyvorn.codeone.read(page)
+    assert [(s.data, s.version, s.corrected) for s in reading] == [(b"Invoice 1234", "B", 0)]
+    # On a page, beside text, as a grey array and as RGB: the same symbol.
+    onto = nyvorn.codeone.write(b"\x00\xffbytes", drawn_page(width=600, height=400), position=(300, 100)).page
+    grey = np.where(onto.pixels, 0, 255).astype(np.uint8)
+    for image in (onto, grey, np.stack([grey] * 3, axis=2)):
+        (found,) = nyvorn.codeone.read(image)
+        assert found.data == b"\x00\xffbytes" and 300 < found.centre[0] < 600 and 100 < found.centre[1] < 400
