@@ -13,6 +13,8 @@ from ._results import Changed
 
 Data = Union[bytes, bytearray, str]
 
+__all__ = ["Symbol", "Reading", "write", "read"]
+
 
 @dataclass
 class Symbol:
