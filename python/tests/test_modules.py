@@ -30,50 +30,31 @@ def c_deskew(page, dpi=300):
     return c_result(page, run)
 
 
-def c_lines(page, dpi=300):
-    def run(bits):
-        record = c.init(c.line, "NyLineInit32", c.LineParams)
-        # nyvorn's rule: longer than an inch, at most a millimetre thick, the long-line pass alone.
-        record.Passes = 2
-        record.MinHorizontalLength = record.MinVerticalLength = dpi
-        record.MaxThickness = round(dpi / 25.4)
-        return c.call(c.line.NyLine32, bits, page.width, dpi, record)
-    return c_result(page, run)
+def c_operation(lib, init, record_type, function, **fields):
+    """An oracle: the module's record from its initialiser with `fields` set, one call at 300 dpi."""
+    def oracle(page):
+        def run(bits):
+            record = c.init(lib, init, record_type)
+            for name, value in fields.items():
+                setattr(record, name, value)
+            return c.call(function, bits, page.width, 300, record)
+        return c_result(page, run)
+    return oracle
 
 
-def c_despeckle(page, dpi=300):
-    def run(bits):
-        record = c.init(c.dspk, "NyDspkInit32", c.DespeckleParams)
-        # The component filter, lone marks only, 0.25 mm (3 pixels at 300 dpi).
-        record.Despeckle, record.Components, record.SpeckSize, record.Units = 1, 1 | 4, 3, 0
-        return c.call(c.dspk.NyDspk32, bits, page.width, dpi, record)
-    return c_result(page, run)
-
-
-def c_crop(page, dpi=300):
-    def run(bits):
-        record = c.init(c.dspk, "NyDspkInit32", c.DespeckleParams)
-        record.Crop, record.Units, record.Top, record.Left, record.Right, record.Bottom = 1, 2, 10, 20, 5, 0
-        return c.call(c.dspk.NyDspk32, bits, page.width, dpi, record)
-    return c_result(page, run)
-
-
-def c_register(page, dpi=300):
-    def run(bits):
-        record = c.init(c.skew, "NySkewInit32", c.SkewParams)
-        record.Method, record.Operations, record.SkewDx, record.SkewDy = 2, 2 | 4, 0, 0
-        record.TargetX, record.TargetY = 100, 150
-        return c.call(c.skew.NySkew32, bits, page.width, dpi, record)
-    return c_result(page, run)
-
-
-def c_stamp(page, dpi=300):
-    def run(bits):
-        record = c.init(c.stamp, "NyStampInit32", c.StampParams)
-        record.Flags, record.Text, record.TextLeft, record.TextTop = 1 | 2, b"Batch 7", 200, 300
-        record.FontSize = round(12 * 1000 / 72)
-        return c.call(c.stamp.NyStamp32, bits, page.width, dpi, record)
-    return c_result(page, run)
+# nyvorn's rule: longer than an inch, at most a millimetre thick, the long-line pass alone.
+c_lines = c_operation(c.line, "NyLineInit32", c.LineParams, c.line.NyLine32, Passes=2, MinHorizontalLength=300,
+                      MinVerticalLength=300, MaxThickness=round(300 / 25.4))
+# The component filter, lone marks only, 0.25 mm (3 pixels at 300 dpi).
+c_despeckle = c_operation(c.dspk, "NyDspkInit32", c.DespeckleParams, c.dspk.NyDspk32, Despeckle=1,
+                          Components=1 | 4, SpeckSize=3, Units=0)
+c_crop = c_operation(c.dspk, "NyDspkInit32", c.DespeckleParams, c.dspk.NyDspk32, Crop=1, Units=2, Top=10, Left=20,
+                     Right=5, Bottom=0)
+# Straighten by the level pair and register: the content's corner moves, nothing turns.
+c_register = c_operation(c.skew, "NySkewInit32", c.SkewParams, c.skew.NySkew32, Method=2, Operations=2 | 4,
+                         SkewDx=0, SkewDy=0, TargetX=100, TargetY=150)
+c_stamp = c_operation(c.stamp, "NyStampInit32", c.StampParams, c.stamp.NyStamp32, Flags=1 | 2, Text=b"Batch 7",
+                      TextLeft=200, TextTop=300, FontSize=round(12 * 1000 / 72))
 
 
 def c_codeone(page, data=b"Page 00000042", dpi=300):
