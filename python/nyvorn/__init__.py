@@ -133,12 +133,12 @@ def _page_of(image: Image, dpi: Dpi, what: str) -> Tuple[Page, bool]:
     raise TypeError(f"{what} takes a nyvorn.Page or a 2-D bool numpy array, not {type(image).__name__}")
 
 
-def _run(image: Image, settings: Dict[str, Any], in_place: bool, dpi: Dpi, what: str):
+def _run(image: Image, settings: Dict[str, Any], in_place: bool, dpi: Dpi, what: str, count_changes: bool = False):
     """Runs the pipeline with `settings` on the image; the result has the image's type."""
     page, from_array = _page_of(image, dpi, what)
     if from_array and in_place and not image.flags.writeable:
         raise ValueError(f"{what}: the array is not writable; pass in_place=False or a writable copy")
-    buffer, report = _nyvorn.run_stages(page._buffer, settings, in_place and not from_array)
+    buffer, report = _nyvorn.run_stages(page._buffer, settings, in_place and not from_array, count_changes)
     if not from_array:
         return (page if in_place else page._derive(buffer)), report
     if in_place:
@@ -151,6 +151,8 @@ def _run(image: Image, settings: Dict[str, Any], in_place: bool, dpi: Dpi, what:
 
 def _changed(result, report) -> Changed:
     removed, added, ms = totals(report)
+    if "changed" in report:
+        removed, added = report["changed"]
     return Changed(result, removed, added, ms)
 
 
@@ -210,7 +212,7 @@ def register(image: Image, target: Tuple[int, int], *, units: str = "px", margin
     settings: Dict[str, Any] = {"deskew": True, "report_box": report_box}
     _settings("deskew", {"angle": 0.0, "target": target, "target_units": units, "margin": margin,
                          "search_units": margin_units}, settings)
-    return _changed(*_run(image, settings, in_place, dpi, "register"))
+    return _changed(*_run(image, settings, in_place, dpi, "register", count_changes=True))
 
 
 def remove_lines(image: Image, *, min_length_mm: Optional[float] = None, max_thickness_mm: Optional[float] = None,

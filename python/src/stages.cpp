@@ -208,8 +208,10 @@ py::dict reportOf(const cli::PageReport& r) {
 }
 
 // Runs the chosen stages on the page (in place, or on a copy that is returned) and reports what
-// each did.
-py::tuple runStages(py::object pageObject, const py::dict& given, bool inPlace) {
+// each did. The pipeline counts the pixels of the stages it runs through a module's plain change
+// (specks, lines, ...) but not of the deskew stage; `countChanges` adds the whole run's count,
+// for registration, whose result is such a change.
+py::tuple runStages(py::object pageObject, const py::dict& given, bool inPlace, bool countChanges) {
     PageBuffer& source = bufferOf(pageObject);
     if (source.page.bitsPerPixel != 1)
         throw py::type_error("the stages work on 1-bit pages; this one has " +
@@ -223,21 +225,26 @@ py::tuple runStages(py::object pageObject, const py::dict& given, bool inPlace) 
     cli::PageReport report;
     std::string error;
     bool ok;
+    cli::PixelChange change;
     {
         py::gil_scoped_release free;
         work.page = source.page;
         ok = cli::cleanPage(work.page, settings, counter, false, report, error);
+        if (ok && countChanges) change = cli::comparePages(source.page, work.page);
         if (ok && inPlace)
             std::copy(work.page.pixels.begin(), work.page.pixels.end(), source.page.pixels.begin());
     }
     if (!ok) raiseFailure<std::invalid_argument>(error);
-    return py::make_tuple(inPlace ? pageObject : py::cast(std::move(work)), reportOf(report));
+    py::dict d = reportOf(report);
+    if (countChanges) d["changed"] = py::make_tuple(change.removed, change.added);
+    return py::make_tuple(inPlace ? pageObject : py::cast(std::move(work)), d);
 }
 
 } // namespace
 
 void registerStages(py::module_& m) {
     m.def("run_stages", &runStages, py::arg("page"), py::arg("settings"), py::arg("in_place") = false,
+          py::arg("count_changes") = false,
           "Runs the clean pipeline's stages named in `settings` on a page buffer.");
     m.def("available_stages", &cli::availableStages);
 }

@@ -1,8 +1,7 @@
-"""Pages the tests share: the standard page of the benchmarks, the bundled sample form, and small
-pages drawn in code."""
+"""Pages the tests share: the bundled sample form (A4 at 300 dpi, skewed, speckled, ruled) and
+small pages drawn in code."""
 
 import os
-import subprocess
 import sys
 
 import numpy as np
@@ -10,7 +9,6 @@ import pytest
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-import c_interface  # noqa: E402
 import nyvorn  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -18,21 +16,9 @@ SAMPLE = os.path.join(ROOT, "samples", "form.bmp")
 SCANS = os.path.join(ROOT, "..", "shared", "fixtures", "scans")
 
 
-@pytest.fixture(scope="session")
-def standard_path(tmp_path_factory):
-    """The standard page (A4, 300 dpi, text, a ruled grid, specks, turned by 1.5 degrees) as BMP."""
-    path = str(tmp_path_factory.mktemp("standard") / "page.bmp")
-    subprocess.run([os.path.join(c_interface.BIN, "make_page"), path], check=True)
-    return path
-
-
-@pytest.fixture(scope="session")
-def standard_page(standard_path):
-    return nyvorn.read(standard_path)
-
-
 @pytest.fixture
 def form():
+    """The sample form, read afresh for each test."""
     return nyvorn.read(SAMPLE)
 
 

@@ -10,7 +10,7 @@ import pytest
 
 import c_interface as c
 import nyvorn
-from conftest import SAMPLE, drawn_page
+from conftest import SAMPLE, SCANS, drawn_page
 
 
 def c_result(page, module_call):
@@ -79,19 +79,22 @@ OPERATIONS = [
 
 
 @pytest.mark.parametrize("name, run, oracle", OPERATIONS, ids=[o[0] for o in OPERATIONS])
-def test_each_operation_matches_the_c_interface_byte_for_byte(standard_page, name, run, oracle):
-    expected = oracle(standard_page)
-    before = standard_page.bits.copy()
-    result = run(standard_page)
-    np.testing.assert_array_equal(standard_page.bits, before)  # a new page unless asked
-    assert result.page is not standard_page
+def test_each_operation_matches_the_c_interface_byte_for_byte(form, name, run, oracle):
+    expected = oracle(form)
+    before = form.bits.copy()
+    result = run(form)
+    np.testing.assert_array_equal(form.bits, before)  # a new page unless asked
+    assert result.page is not form
     np.testing.assert_array_equal(result.page.bits, expected)
     assert not np.array_equal(expected, before)  # the operation did something to compare
+    if name != "deskew":
+        ink = lambda bits: int(np.unpackbits(bits, axis=1)[:, :form.width].sum())
+        assert result.removed - result.added == ink(before) - ink(expected)
     # In place, and on a bool array: the same pixels.
-    page = standard_page.copy()
+    page = form.copy()
     assert run(page, in_place=True).page is page
     np.testing.assert_array_equal(page.bits, expected)
-    array = standard_page.pixels
+    array = form.pixels
     out = run(array, dpi=300).page
     assert isinstance(out, np.ndarray) and out.dtype == bool
     np.testing.assert_array_equal(nyvorn.Page(out).bits, expected)
@@ -99,34 +102,47 @@ def test_each_operation_matches_the_c_interface_byte_for_byte(standard_page, nam
     np.testing.assert_array_equal(nyvorn.Page(array).bits, expected)
 
 
-def test_deskew_reports_the_measure_and_its_decisions(standard_page):
-    done = nyvorn.deskew(standard_page)
+def test_deskew_reports_the_measure_and_its_decisions(form):
+    done = nyvorn.deskew(form)
     assert done.straightened and done.angle == pytest.approx(1.5, abs=0.05) and done.confidence > 0.5
-    measured = nyvorn.deskew(standard_page, detect_only=True)
+    measured = nyvorn.deskew(form, detect_only=True)
     assert measured.angle == done.angle and not measured.straightened
-    np.testing.assert_array_equal(measured.page.bits, standard_page.bits)
-    refused = nyvorn.deskew(standard_page, max_angle=1.0)
+    np.testing.assert_array_equal(measured.page.bits, form.bits)
+    refused = nyvorn.deskew(form, max_angle=1.0)
     assert not refused.straightened and "max-angle" in refused.note
     blank = nyvorn.deskew(nyvorn.Page.blank(300, 200, dpi=300))
     assert blank.angle is None and "blank" in blank.note
 
 
-def test_removed_pixels_are_counted(standard_page):
-    result = nyvorn.remove_lines(standard_page)
-    ink = lambda p: int(np.unpackbits(p.bits, axis=1)[:, :p.width].sum())
-    assert result.removed == ink(standard_page) - ink(result.page) and result.added == 0
+CLEAN_CASES = [
+    (SAMPLE, ["--counter-start", "7", "--stamp-text", "Batch", "--lines-min-length", "20"],
+     dict(counter=7, stamp_text="Batch", lines_min_length_mm=20)),
+    (os.path.join(SCANS, "lucasta.1.300.tif"), [], {}),
+    (os.path.join(SCANS, "ortiz-02.tif"), ["--despeckle-mode", "components-fill"],
+     dict(despeckle_mode="components-fill")),
+    (os.path.join(SCANS, "baseline2.tif"), ["--min-confidence", "0.5"], dict(deskew_min_confidence=0.5)),
+]
 
 
-def test_clean_writes_what_the_tool_writes(tmp_path, form):
+@pytest.mark.parametrize("path, tool_options, options", CLEAN_CASES,
+                         ids=[os.path.basename(c[0]) for c in CLEAN_CASES])
+def test_clean_writes_what_the_tool_writes(tmp_path, path, tool_options, options):
+    if not os.path.exists(path):
+        pytest.skip(f"{path} is absent (the shared fixtures)")
     tool = tmp_path / "tool.tif"
-    subprocess.run([os.path.join(c.BIN, "nyvorn"), "clean", "-q", "--counter-start", "7", "--stamp-text", "Batch",
-                    "--lines-min-length", "20", SAMPLE, str(tool)], check=True, capture_output=True)
-    result = nyvorn.clean(form, counter=7, stamp_text="Batch", lines_min_length_mm=20)
-    assert [s.name for s in result.stages] == ["specks", "deskew", "lines", "stamp"]
-    assert result.skew.straightened
+    subprocess.run([os.path.join(c.BIN, "nyvorn"), "clean", "-q", *tool_options, path, str(tool)], check=True,
+                   capture_output=True)
+    result = nyvorn.clean(nyvorn.read(path), **options)
     ours = tmp_path / "ours.tif"
     nyvorn.write(result.page, ours)
     assert ours.read_bytes() == tool.read_bytes()
+    assert result.stage("lines") and result.stage("deskew")
+
+
+def test_clean_reports_every_stage(form):
+    result = nyvorn.clean(form, counter=7, stamp_text="Batch")
+    assert [s.name for s in result.stages] == ["specks", "deskew", "lines", "stamp"]
+    assert result.skew.straightened and result.stage("lines").removed > 10000
 
 
 def test_clean_takes_grey_pages_with_a_threshold_and_names_its_stage_options():

@@ -11,8 +11,8 @@ import nyvorn
 from conftest import drawn_page
 
 
-def test_threads_give_the_results_of_one_thread(standard_page):
-    pages = [standard_page] + [drawn_page(width=900, height=700, seed=s) for s in range(15)]
+def test_threads_give_the_results_of_one_thread(form):
+    pages = [form] + [drawn_page(width=900, height=700, seed=s) for s in range(15)]
     alone = [nyvorn.clean(p) for p in pages]
     with concurrent.futures.ThreadPoolExecutor(8) as pool:
         together = list(pool.map(nyvorn.clean, pages))
@@ -25,8 +25,8 @@ def test_threads_give_the_results_of_one_thread(standard_page):
 
 
 @pytest.mark.skipif((os.cpu_count() or 1) < 4, reason="needs 4 processors")
-def test_modules_let_go_of_the_interpreter_while_they_work(standard_page):
-    pages = [standard_page] * 16
+def test_modules_let_go_of_the_interpreter_while_they_work(form):
+    pages = [form] * 16
 
     def elapsed(run):
         start = time.perf_counter()
