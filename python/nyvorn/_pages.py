@@ -41,13 +41,14 @@ class Page:
 
     - ``kind``: "bilevel", "grey" or "colour".
     - ``pixels``: a bilevel page's pixels as a new 2-D bool array (unpacked on each read; assign an
-      array to change them), or a view of a grey or colour page's own pixels.
+      array to change them), or a view of a grey or colour page's own pixels. Assigning gives the
+      page new memory: arrays taken from it before keep the old pixels.
     - ``bits``: a bilevel page's packed pixels, (height, stride) uint8, writable, in the modules'
       layout: a set bit is ink, the leftmost pixel is the most significant bit.
     - ``dpi``: (horizontal, vertical) dots per inch, or None when unknown.
-    - ``polarity``: how a bilevel page is stored when written to TIFF: "ink-is-one"
-      (min-is-white, the default) or "paper-is-one" (min-is-black). The arrays are always True
-      for ink.
+    - ``polarity``: how a bilevel page is stored in a TIFF file: "ink-is-one" (min-is-white, the
+      default) or "paper-is-one" (min-is-black); a page read from TIFF has its file's, and
+      ``write`` stores it so. The arrays are always True for ink.
     - ``page_number``: the page's place in the file it was read from, from 1 (1 for other pages).
     - ``source``: the file it was read from, or None.
     """
@@ -201,11 +202,12 @@ def pages(path: PathLike) -> Iterator[Page]:
     number = 0
     try:
         while True:
-            buffer = reader.next()
-            if buffer is None:
+            found = reader.next()
+            if found is None:
                 return
             number += 1
-            yield Page._wrap(buffer, page_number=number, source=name)
+            buffer, polarity = found
+            yield Page._wrap(buffer, polarity=polarity, page_number=number, source=name)
     finally:
         reader.close()
 

@@ -3,12 +3,37 @@
 // memory whole; the page read moves into its buffer without a copy.
 #include <memory>
 #include <optional>
+#include <tiffio.h>
 
 #include "cli/page_files.h"
 #include "python/src/binding.h"
 
 namespace nyvorn::python {
 namespace {
+
+// How each page of a TIFF file stores a 1-bit page: min-is-black pages store paper as a set bit.
+// The page layer turns every page into ink-is-one; this second look at the file's directories
+// keeps the fact, so that a page written back is stored as it was read.
+class TiffPolarity {
+  public:
+    explicit TiffPolarity(const std::string& path) : tif_(TIFFOpen(path.c_str(), "r")) {}
+    ~TiffPolarity() {
+        if (tif_) TIFFClose(tif_);
+    }
+    // The current directory's polarity, then on to the next directory.
+    const char* next() {
+        if (!tif_ || done_) return "ink-is-one";
+        uint16_t bits = 1, photometric = PHOTOMETRIC_MINISWHITE;
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric);
+        done_ = !TIFFReadDirectory(tif_);
+        return bits == 1 && photometric == PHOTOMETRIC_MINISBLACK ? "paper-is-one" : "ink-is-one";
+    }
+
+  private:
+    TIFF* tif_;
+    bool done_ = false;
+};
 
 class PageReader {
   public:
@@ -17,11 +42,14 @@ class PageReader {
         {
             py::gil_scoped_release free;
             source_ = cli::PageSource::open(path, error);
+            // Opened after the page layer, which has installed libtiff's quiet error handlers.
+            if (source_ && cli::formatOfPath(path) == cli::FileFormat::Tiff)
+                polarity_ = std::make_unique<TiffPolarity>(path);
         }
         if (!source_) raiseFailure<FileFailure>(error);
     }
 
-    // The next page, or None at the end of the file.
+    // The next page and the polarity its file stores it with, or None at the end of the file.
     py::object next() {
         if (!source_) return py::none();
         PageBuffer b;
@@ -36,14 +64,19 @@ class PageReader {
             if (!error.empty()) raiseFailure<FileFailure>(error);
             return py::none();
         }
-        return py::cast(std::move(b));
+        const char* polarity = polarity_ ? polarity_->next() : "ink-is-one";
+        return py::make_tuple(std::move(b), polarity);
     }
 
-    void close() { source_.reset(); }
+    void close() {
+        source_.reset();
+        polarity_.reset();
+    }
 
   private:
     std::string path_;
     std::unique_ptr<cli::PageSource> source_;
+    std::unique_ptr<TiffPolarity> polarity_;
 };
 
 std::optional<cli::FileFormat> formatNamed(const std::string& name) {

@@ -100,11 +100,19 @@ def test_multi_page_tiff_files_are_read_page_by_page(tmp_path):
         nyvorn.read(path, page=4)
 
 
-def test_min_is_black_tiff_pages_read_back_the_same(tmp_path):
+def test_tiff_pages_keep_their_polarity(tmp_path):
     page = drawn_page()
     page.polarity = "paper-is-one"
-    nyvorn.write(page, tmp_path / "p.tif")
-    np.testing.assert_array_equal(nyvorn.read(tmp_path / "p.tif").bits, page.bits)
+    nyvorn.write(page, tmp_path / "black.tif")
+    nyvorn.write(nyvorn.Page(page.pixels), tmp_path / "white.tif")
+    black, white = nyvorn.read(tmp_path / "black.tif"), nyvorn.read(tmp_path / "white.tif")
+    assert (black.polarity, white.polarity) == ("paper-is-one", "ink-is-one")
+    np.testing.assert_array_equal(black.bits, page.bits)
+    np.testing.assert_array_equal(white.bits, page.bits)
+    # Stored the other way round: the same pixels, and the file keeps what it was.
+    assert (tmp_path / "black.tif").read_bytes() != (tmp_path / "white.tif").read_bytes()
+    nyvorn.write(black, tmp_path / "again.tif")
+    assert (tmp_path / "again.tif").read_bytes() == (tmp_path / "black.tif").read_bytes()
 
 
 def test_bmp_and_png_files_hold_one_page(tmp_path):
