@@ -60,13 +60,21 @@ def _directions(value: str) -> int:
     return {"both": 0, "horizontal": 1, "vertical": 2}[value]
 
 
+# The window filters by name: NY_DSPK_5X5 ... NY_DSPK_3X3_FILL_FULL.
+_WINDOW_MODES = {"5x5": "0", "5x5-fill": "1", "3x3": "2", "3x3-fill": "3", "5x5-fill-full": "4", "3x3-fill-full": "5"}
+
+
+def _despeckle_mode(value: Any) -> str:
+    return _WINDOW_MODES.get(str(value), str(value))
+
+
 def _passes(value: str) -> int:
     return {"long-lines": 2, "fragments": 1, "both": 3}[value]
 
 
 _STAGE_KEYWORDS: Dict[str, Dict[str, Tuple[str, Any]]] = {
     "despeckle": {
-        "mode": ("despeckle_mode", str), "speck_size_mm": ("speck_size_mm", float),
+        "mode": ("despeckle_mode", _despeckle_mode), "speck_size_mm": ("speck_size_mm", float),
         "speck_size_px": ("speck_size_px", int), "top": ("margin_top", int), "left": ("margin_left", int),
         "right": ("margin_right", int), "bottom": ("margin_bottom", int), "units": ("margin_units", str),
     },
@@ -163,12 +171,14 @@ def despeckle(image: Image, *, mode: Optional[str] = None, speck_size_mm: Option
 
     ``mode``: "components" (default: marks no larger than the speck size with no other ink near
     them go; strokes, periods and dots beside letters stay), "components-all" (every mark up to
-    the size), "components-fill" (as components, and holes up to the size filled), "0" to "5" (the
-    5 x 5 and 3 x 3 window filters) or "off". ``speck_size_mm`` (default 0.25, at least 2 pixels)
+    the size), "components-fill" (as components, and holes up to the size filled), the weighted
+    majority windows "5x5", "5x5-fill" (pinholes filled too), "3x3", "3x3-fill", "5x5-fill-full"
+    and "3x3-fill-full" (rows below ink evaluated in full), also by their record values 0 to 5, or
+    "off". ``speck_size_mm`` (default 0.25, at least 2 pixels)
     is converted with the page's resolution; ``speck_size_px`` (default 3) serves pages without
     one."""
     settings: Dict[str, Any] = {"despeckle": True, "report_box": report_box}
-    _settings("despeckle", {"mode": mode if mode is None else str(mode), "speck_size_mm": speck_size_mm,
+    _settings("despeckle", {"mode": mode, "speck_size_mm": speck_size_mm,
                             "speck_size_px": speck_size_px}, settings)
     return _changed(*_run(image, settings, in_place, dpi, "despeckle"))
 

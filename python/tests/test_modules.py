@@ -139,6 +139,17 @@ def test_clean_writes_what_the_tool_writes(tmp_path, path, tool_options, options
     assert result.stage("lines") and result.stage("deskew")
 
 
+@pytest.mark.parametrize("name, value", [("5x5", 0), ("5x5-fill", 1), ("3x3", 2), ("3x3-fill", 3),
+                                         ("5x5-fill-full", 4), ("3x3-fill-full", 5)])
+def test_window_filters_go_by_name_or_record_value(name, value):
+    page = drawn_page()
+    np.testing.assert_array_equal(nyvorn.despeckle(page, mode=name).page.bits,
+                                  nyvorn.despeckle(page, mode=value).page.bits)
+    expected = c_operation(c.dspk, "NyDspkInit32", c.DespeckleParams, c.dspk.NyDspk32, Despeckle=1,
+                           SpeckMode=value, Units=0)(page)
+    np.testing.assert_array_equal(nyvorn.despeckle(page, mode=name).page.bits, expected)
+
+
 def test_clean_reports_every_stage(form):
     result = nyvorn.clean(form, counter=7, stamp_text="Batch")
     assert [s.name for s in result.stages] == ["specks", "deskew", "lines", "stamp"]
