@@ -26,16 +26,19 @@ def test_threads_give_the_results_of_one_thread(form):
 
 @pytest.mark.skipif((os.cpu_count() or 1) < 4, reason="needs 4 processors")
 def test_modules_let_go_of_the_interpreter_while_they_work(form):
-    pages = [form] * 16
+    pages = [form] * 8
 
     def elapsed(run):
         start = time.perf_counter()
         run()
         return time.perf_counter() - start
 
-    serial = elapsed(lambda: [nyvorn.clean(p) for p in pages])
+    # Rounds of each, interleaved, and the best of each: a busy moment of a shared machine then
+    # slows both alike.
+    serial, parallel = [], []
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        parallel = min(elapsed(lambda: list(pool.map(nyvorn.clean, pages))) for _ in range(3))
-    # Four threads that held the lock would take as long as one; a shared machine still gives
-    # well over 1.5 times one thread's speed.
-    assert parallel < serial / 1.5
+        for _ in range(3):
+            serial.append(elapsed(lambda: [nyvorn.clean(p) for p in pages]))
+            parallel.append(elapsed(lambda: list(pool.map(nyvorn.clean, pages))))
+    # Four threads that held the lock would take as long as one.
+    assert min(parallel) < min(serial) / 1.5
