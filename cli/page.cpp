@@ -81,12 +81,12 @@ PixelChange comparePages(const Page& before, const Page& after, Page* removedPic
     return change;
 }
 
-uint64_t inkPixels(const Page& page) {
+uint64_t inkPixels(const Page& page, uint64_t enough) {
     uint64_t n = 0;
     const int bytes = (page.width + 7) / 8;
     if (bytes == 0) return 0;
     const uint8_t last = lastByteMask(page.width);
-    for (int y = 0; y < page.height; ++y) {
+    for (int y = 0; y < page.height && n < enough; ++y) {
         const uint8_t* r = page.row(y);
         for (int i = 0; i < bytes - 1; ++i) n += bitCounts.of[r[i]];
         n += bitCounts.of[r[bytes - 1] & last];

@@ -35,8 +35,9 @@ struct PixelChange {
 };
 // With `removedPicture`, the removed pixels are also drawn into it as ink (a page of the same size).
 PixelChange comparePages(const Page& before, const Page& after, Page* removedPicture = nullptr);
-// Ink pixels of a 1-bit page.
-uint64_t inkPixels(const Page& page);
+// Ink pixels of a 1-bit page. Counting stops at the end of the row where the count reaches
+// `enough`, for callers that only need to know whether a page holds that much ink.
+uint64_t inkPixels(const Page& page, uint64_t enough = UINT64_MAX);
 
 // A 1-bit page from an 8- or 24-bit one: pixels darker than `threshold` (0-255, by their grey
 // level) become ink. A 1-bit page comes back as it is.

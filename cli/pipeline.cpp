@@ -75,7 +75,10 @@ bool measureSkew(Page& page, const CleanSettings& s, PageReport& report, SkewDec
         return true;
     }
     const uint64_t pixels = uint64_t(page.width) * uint64_t(page.height);
-    if (double(inkPixels(page)) < k.minInk * double(pixels)) {
+    // Only whether the page reaches the least ink matters, so the count stops there: on a page of
+    // text that is within its first lines, which keeps the check far below the measuring's time.
+    const double least = k.minInk * double(pixels);
+    if (double(inkPixels(page, uint64_t(std::ceil(least)))) < least) {
         report.skewNote = "blank or sparse page, left unrotated";
         decision.ms = msSince(start);
         return true;

@@ -4,6 +4,7 @@
 #   nyvorn         the command-line tool and its manual page
 #   kelvaro        the board-reading window (only when Qt 6 was found), apart from the tool so
 #                  that a server cleaning pages needs no window toolkit
+#   python3-nyvorn the Python package (only when it was built)
 # `cpack --config build/linux/CPackConfig.cmake` writes them. Depends come from dpkg-shlibdeps
 # (the system libraries each file loads) and from the components (= this version of libnyvorn).
 set(CPACK_GENERATOR DEB)
@@ -17,6 +18,9 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime development tools)
 if(TARGET Kelvaro)
   list(APPEND CPACK_COMPONENTS_ALL window)
+endif()
+if(TARGET nyvorn_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
@@ -60,5 +64,16 @@ set(CPACK_COMPONENT_WINDOW_DEPENDS runtime)
 string(JOIN "\n" CPACK_COMPONENT_WINDOW_DESCRIPTION
   "Board-reading window of the Nyvorn kit"
   "Kelvaro loads a board picture, turns it black and white and reads its Code One symbols.")
+
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-nyvorn)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# The package imports numpy; PIL only for the conversions to and from PIL images.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3, python3-numpy")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-pil)
+set(CPACK_COMPONENT_PYTHON_DEPENDS runtime)
+string(JOIN "\n" CPACK_COMPONENT_PYTHON_DESCRIPTION
+  "Nyvorn image modules for Python, with numpy arrays in and out"
+  "The package nyvorn: pages read and written as numpy arrays, and every module of the kit as a"
+  "function, with nyvorn clean's stages and defaults.")
 
 include(CPack)
