@@ -75,7 +75,8 @@ def _passes(value: str) -> int:
 _STAGE_KEYWORDS: Dict[str, Dict[str, Tuple[str, Any]]] = {
     "despeckle": {
         "mode": ("despeckle_mode", _despeckle_mode), "speck_size_mm": ("speck_size_mm", float),
-        "speck_size_px": ("speck_size_px", int), "top": ("margin_top", int), "left": ("margin_left", int),
+        "speck_size_px": ("speck_size_px", int), "speck_space_mm": ("speck_space_mm", float),
+        "top": ("margin_top", int), "left": ("margin_left", int),
         "right": ("margin_right", int), "bottom": ("margin_bottom", int), "units": ("margin_units", str),
     },
     "deskew": {
@@ -90,6 +91,8 @@ _STAGE_KEYWORDS: Dict[str, Dict[str, Tuple[str, Any]]] = {
         "min_horizontal_px": ("min_horizontal_px", int), "min_vertical_px": ("min_vertical_px", int),
         "max_thickness_px": ("max_thickness_px", int), "directions": ("directions", _directions),
         "keep_strokes": ("keep_strokes", bool), "passes": ("passes", _passes),
+        "keep_touching": ("keep_touching", bool), "keep_pictures": ("keep_pictures", bool),
+        "keep_beams": ("keep_beams", bool),
     },
     "stamp": {
         "text": ("stamp_text", str), "mode": ("stamp_mode", str), "x": ("stamp_x", int), "y": ("stamp_y", int),
@@ -165,8 +168,8 @@ def _changed(result, report) -> Changed:
 
 
 def despeckle(image: Image, *, mode: Optional[str] = None, speck_size_mm: Optional[float] = None,
-              speck_size_px: Optional[int] = None, in_place: bool = False, dpi: Dpi = None,
-              report_box: bool = False) -> Changed:
+              speck_size_px: Optional[int] = None, speck_space_mm: Optional[float] = None, in_place: bool = False,
+              dpi: Dpi = None, report_box: bool = False) -> Changed:
     """Removes specks (NyDspk32), as ``nyvorn despeckle`` and the clean stage do.
 
     ``mode``: "components" (default: marks no larger than the speck size with no other ink near
@@ -174,12 +177,13 @@ def despeckle(image: Image, *, mode: Optional[str] = None, speck_size_mm: Option
     the size), "components-fill" (as components, and holes up to the size filled), the weighted
     majority windows "5x5", "5x5-fill" (pinholes filled too), "3x3", "3x3-fill", "5x5-fill-full"
     and "3x3-fill-full" (rows below ink evaluated in full), also by their record values 0 to 5, or
-    "off". ``speck_size_mm`` (default 0.25, at least 2 pixels)
+    "off". ``speck_size_mm`` (default 0.25, at least 1 pixel)
     is converted with the page's resolution; ``speck_size_px`` (default 3) serves pages without
-    one."""
+    one. A speck goes only when no other ink lies within ``speck_space_mm`` of it (default 1.5:
+    farther than a period or an i's dot from its word)."""
     settings: Dict[str, Any] = {"despeckle": True, "report_box": report_box}
-    _settings("despeckle", {"mode": mode, "speck_size_mm": speck_size_mm,
-                            "speck_size_px": speck_size_px}, settings)
+    _settings("despeckle", {"mode": mode, "speck_size_mm": speck_size_mm, "speck_size_px": speck_size_px,
+                            "speck_space_mm": speck_space_mm}, settings)
     return _changed(*_run(image, settings, in_place, dpi, "despeckle"))
 
 
@@ -229,7 +233,9 @@ def remove_lines(image: Image, *, min_length_mm: Optional[float] = None, max_thi
                  directions: Optional[str] = None, keep_strokes: Optional[bool] = None,
                  passes: Optional[str] = None, min_horizontal_px: Optional[int] = None,
                  min_vertical_px: Optional[int] = None, max_thickness_px: Optional[int] = None,
-                 in_place: bool = False, dpi: Dpi = None, report_box: bool = False) -> Changed:
+                 keep_touching: Optional[bool] = None, keep_pictures: Optional[bool] = None,
+                 keep_beams: Optional[bool] = None, in_place: bool = False, dpi: Dpi = None,
+                 report_box: bool = False) -> Changed:
     """Removes ruled lines (NyLine32), keeping the strokes that cross them, as ``nyvorn lines``.
 
     A rule is longer than ``min_length_mm`` (default 25.4, an inch) and no thicker than
@@ -237,12 +243,16 @@ def remove_lines(image: Image, *, min_length_mm: Optional[float] = None, max_thi
     reversed boxes). Pages without a resolution use ``min_horizontal_px`` and ``min_vertical_px``
     (default 80) and ``max_thickness_px`` (default 0: any). ``directions``: "both" (default),
     "horizontal" or "vertical"; ``passes``: "long-lines" (default), "fragments" or "both";
-    ``keep_strokes`` (default True) keeps the strokes crossing a removed line."""
+    ``keep_strokes`` (default True) keeps the strokes crossing a removed line. Also kept by
+    default: what stands on a rule and reaches beyond its edge (``keep_touching``: digit feet,
+    letters on an underline, note heads), the rows of dark halftone photos (``keep_pictures``) and
+    the beams of printed music (``keep_beams``)."""
     settings: Dict[str, Any] = {"lines": True, "report_box": report_box}
     _settings("lines", {"min_length_mm": min_length_mm, "max_thickness_mm": max_thickness_mm,
                         "directions": directions, "keep_strokes": keep_strokes, "passes": passes,
                         "min_horizontal_px": min_horizontal_px, "min_vertical_px": min_vertical_px,
-                        "max_thickness_px": max_thickness_px}, settings)
+                        "max_thickness_px": max_thickness_px, "keep_touching": keep_touching,
+                        "keep_pictures": keep_pictures, "keep_beams": keep_beams}, settings)
     return _changed(*_run(image, settings, in_place, dpi, "remove_lines"))
 
 

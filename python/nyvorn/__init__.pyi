@@ -103,8 +103,9 @@ def status_text(module: str, status: int) -> str: ...
 def despeckle(image: Image, *, mode: Union[None, int, Literal["components", "components-all", "components-fill",
                                                               "5x5", "5x5-fill", "3x3", "3x3-fill", "5x5-fill-full",
                                                               "3x3-fill-full", "off"]] = ...,
-              speck_size_mm: Optional[float] = ..., speck_size_px: Optional[int] = ..., in_place: bool = ...,
-              dpi: Dpi = ..., report_box: bool = ...) -> Changed[Image]: ...
+              speck_size_mm: Optional[float] = ..., speck_size_px: Optional[int] = ...,
+              speck_space_mm: Optional[float] = ..., in_place: bool = ..., dpi: Dpi = ...,
+              report_box: bool = ...) -> Changed[Image]: ...
 def crop(image: Image, *, top: int = ..., left: int = ..., right: int = ..., bottom: int = ..., units: Units = ...,
          in_place: bool = ..., dpi: Dpi = ..., report_box: bool = ...) -> Changed[Image]: ...
 def deskew(image: Image, *, method: Optional[Literal["projection", "lines", "margin"]] = ...,
@@ -119,8 +120,9 @@ def remove_lines(image: Image, *, min_length_mm: Optional[float] = ..., max_thic
                  directions: Optional[Literal["both", "horizontal", "vertical"]] = ...,
                  keep_strokes: Optional[bool] = ..., passes: Optional[Literal["long-lines", "fragments", "both"]] = ...,
                  min_horizontal_px: Optional[int] = ..., min_vertical_px: Optional[int] = ...,
-                 max_thickness_px: Optional[int] = ..., in_place: bool = ..., dpi: Dpi = ...,
-                 report_box: bool = ...) -> Changed[Image]: ...
+                 max_thickness_px: Optional[int] = ..., keep_touching: Optional[bool] = ...,
+                 keep_pictures: Optional[bool] = ..., keep_beams: Optional[bool] = ..., in_place: bool = ...,
+                 dpi: Dpi = ..., report_box: bool = ...) -> Changed[Image]: ...
 def stamp(image: Image, text: str = ..., *, counter: Optional[int] = ...,
           mode: Optional[Literal["text", "counter", "both"]] = ..., position: Tuple[int, int] = ..., units: Units = ...,
           face: Optional[str] = ..., points: Optional[float] = ..., bold: bool = ..., italic: bool = ...,

@@ -73,6 +73,8 @@ CleanSettings settingsFrom(const py::dict& given, int32_t& counter) {
             s.speck.speckSizeMm = within(v, name, 0, 100);
         else if (key == "speck_size_px")
             s.speck.speckSizePx = whole<uint32_t>(v, name, 0, 65535);
+        else if (key == "speck_space_mm")
+            s.speck.speckSpaceMm = within(v, name, 0, 100);
         else if (key == "margin_top")
             s.speck.top = whole<uint32_t>(v, name, 0, u32);
         else if (key == "margin_left")
@@ -132,6 +134,12 @@ CleanSettings settingsFrom(const py::dict& given, int32_t& counter) {
             s.line.keepStrokes = v.cast<bool>() ? 1 : 0;
         else if (key == "passes")
             s.line.params.Passes = whole<uint32_t>(v, name, 0, 3);
+        else if (key == "keep_touching")
+            s.line.keepTouching = v.cast<bool>() ? 1 : 0;
+        else if (key == "keep_pictures")
+            s.line.keepPictures = v.cast<bool>() ? 1 : 0;
+        else if (key == "keep_beams")
+            s.line.keepBeams = v.cast<bool>() ? 1 : 0;
 #endif
 #if NYVORN_HAS_NYSTMP32
         else if (key == "stamp_text") {

@@ -29,7 +29,7 @@ class SkewParams(ctypes.Structure):
 class LineParams(ctypes.Structure):
     _fields_ = [("Length", c_uint32), ("MinHorizontalLength", c_uint32), ("MinVerticalLength", c_uint32),
                 ("LongLineDirections", c_uint8), ("KeepStrokes", c_uint8), ("MaxThickness", c_uint8),
-                ("Reserved", c_uint8), ("LongLineRatio", c_float), ("FragmentRatio", c_float),
+                ("Options", c_uint8), ("LongLineRatio", c_float), ("FragmentRatio", c_float),
                 ("Passes", c_uint32), ("MinRunLength", c_uint32)]
 
 

@@ -42,12 +42,14 @@ def c_operation(lib, init, record_type, function, **fields):
     return oracle
 
 
-# nyvorn's rule: longer than an inch, at most a millimetre thick, the long-line pass alone.
+# nyvorn's rule: longer than an inch, at most a millimetre thick, the long-line pass alone; what
+# touches a rule, pictures and beams kept.
 c_lines = c_operation(c.line, "NyLineInit32", c.LineParams, c.line.NyLine32, Passes=2, MinHorizontalLength=300,
-                      MinVerticalLength=300, MaxThickness=round(300 / 25.4))
-# The component filter, lone marks only, 0.25 mm (3 pixels at 300 dpi).
+                      MinVerticalLength=300, MaxThickness=round(300 / 25.4), Options=1 | 2 | 4)
+# The component filter, lone marks only (no other ink within 6 sizes, 1.5 mm), 0.25 mm (3 pixels
+# at 300 dpi).
 c_despeckle = c_operation(c.dspk, "NyDspkInit32", c.DespeckleParams, c.dspk.NyDspk32, Despeckle=1,
-                          Components=1 | 4, SpeckSize=3, Units=0)
+                          Components=1 | 4 | 6 << 3, SpeckSize=3, Units=0)
 c_crop = c_operation(c.dspk, "NyDspkInit32", c.DespeckleParams, c.dspk.NyDspk32, Crop=1, Units=2, Top=10, Left=20,
                      Right=5, Bottom=0)
 # Straighten by the level pair and register: the content's corner moves, nothing turns.
