@@ -15,7 +15,9 @@
 // - Decimal: a bit stream, most significant bit first, of ten-bit groups (number + 1, three
 //   digits) until 111111; then the codeword is completed: with six bits left, a nibble and 01;
 //   with four, a nibble; with two, 01. A nibble 1-10 is one more digit, 15 none. Where the data
-//   end before a group fits, the completion follows without the 111111.
+//   end before a group fits, the completion follows without the 111111; so does a completion of
+//   four or six bits that only pads follow; where a group ends on a codeword boundary with one
+//   codeword left before the pads or the end, that codeword is ASCII (no unlatch either).
 #include "decoder.h"
 
 #include "charsets.h"
@@ -25,7 +27,9 @@ namespace {
 
 class Decoder {
   public:
-    Decoder(const uint8_t* cw, size_t n) : cw_(cw), n_(n) {}
+    Decoder(const uint8_t* cw, size_t n) : cw_(cw), n_(n), padTail_(n) {
+        while (padTail_ > 0 && cw_[padTail_ - 1] == kPad) --padTail_;
+    }
 
     Decoded run() {
         header();
@@ -218,6 +222,15 @@ class Decoder {
 
     bool decimal() {
         const size_t at = i_ ? i_ - 1 : 0;
+        // Four or six bits left in the codeword and nothing but pads after it: the completion
+        // that ends the message, written without the unlatch (six bits of 111111 are the unlatch).
+        if ((bitCount_ == 4 || (bitCount_ == 6 && peek(6) != 0x3F)) && i_ >= padTail_) return decimalEnd();
+        // On a codeword boundary with at most one codeword before the pads (or the end), and
+        // that codeword no unlatch: it is an ASCII codeword, written without the unlatch.
+        if (bitCount_ == 0 && i_ + 1 >= padTail_ && (cw_[i_] >> 2) != 0x3F) {
+            mode_ = Mode::Ascii;
+            return true;
+        }
         if (bitsLeft() >= 10) {
             const unsigned group = peek(10);
             if ((group >> 4) != 0x3F) {
@@ -261,6 +274,7 @@ class Decoder {
 
     const uint8_t* cw_;
     size_t n_;
+    size_t padTail_; // from here to the end every codeword is a pad
     size_t i_ = 0;
     Mode mode_ = Mode::Ascii;
     int shift_ = -1;

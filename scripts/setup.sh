@@ -10,6 +10,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation2
   libtiff-dev libpng-dev unpaper
   qt6-base-dev xvfb xauth
+  zint
   libleptonica-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 wine wine32:i386

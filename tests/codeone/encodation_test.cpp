@@ -121,12 +121,41 @@ TEST(Encodation, CornersThatMustDecode) {
         expectDecodes(run("1a 1B A> \r*1 >", version), "1a 1B A> \r*1 >");
     }
 
-    // Leaving Decimal mode with one codeword free and no bits pending: the unlatch stays, or a
-    // reader still in Decimal mode would meet a whole codeword it has no rule for.
+    // Leaving Decimal mode with one codeword free and no bits pending: no unlatch, and the last
+    // codeword is ASCII, a pad or the byte that follows the digits.
     const std::string nines = " " + std::string(18, '9');
     const Result decimal = run(nines, 3);
-    EXPECT_EQ(decimal.used, 10);
+    EXPECT_EQ(decimal.used, 9);
     expectDecodes(decimal, nines);
+    const std::string thirty = "!!!!!" + std::string(30, '3'); // 5 + 13 codewords of version B's 19
+    const Result letterAfter = run(thirty + "Z", 4);
+    ASSERT_TRUE(letterAfter.ok);
+    EXPECT_EQ(letterAfter.all.back(), 'Z' + 1);
+    expectDecodes(letterAfter, thirty + "Z");
+    const Result digitsAfter = run(thirty + "12", 4);
+    ASSERT_TRUE(digitsAfter.ok);
+    EXPECT_EQ(digitsAfter.all.back(), kDigitPairs + 12);
+    expectDecodes(digitsAfter, thirty + "12");
+    // Two or four bits pending when the digits end the message: the completion alone, no
+    // unlatch, then pads (21 digits leave 2 bits, 24 digits 4 bits).
+    for (size_t digits : {21u, 24u}) {
+        const std::string text(digits, '5');
+        const Result r = run(text, 5);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.used, int((4 + 10 * digits / 3 + 7) / 8)) << digits;
+        expectDecodes(r, text);
+    }
+    // The same ending from another writer: 'A', six groups, then the pad (zero syndromes there).
+    const Result other = run("A123456789012345678", 3);
+    ASSERT_TRUE(other.ok);
+    EXPECT_EQ(cws({other.all[8], other.all[9]}), cws({167, 129}));
+    expectDecodes(other, "A123456789012345678");
+    // With the unlatch and its completion in the last codeword the stream still decodes.
+    std::vector<uint8_t> withUnlatch = other.all;
+    withUnlatch[9] = 0xFD; // 111111 01
+    const Decoded d = decodeCodewords(withUnlatch.data(), withUnlatch.size());
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()), "A123456789012345678");
 
     // Digits that fill the symbol exactly in Decimal mode need no unlatch: the data end there.
     const Result exact = run(std::string(18, '7'), 3, kFlagStructuredAppend, 0x0302);
