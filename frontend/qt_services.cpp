@@ -1,9 +1,12 @@
 #include "frontend/qt_services.h"
 
+#include "frontend/core/board_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <cstring>
@@ -22,8 +25,9 @@ QString QtServices::qtFilter(const std::string& filter) {
     return filters.join(";;");
 }
 
-std::string QtServices::chooseFile(const std::string& filter) {
-    return QFileDialog::getOpenFileName(owner_, QString(), QString(), qtFilter(filter)).toStdString();
+std::string QtServices::chooseFile(const std::string& filter, const std::string& folder) {
+    return QFileDialog::getOpenFileName(owner_, QString(), QString::fromStdString(folder), qtFilter(filter))
+        .toStdString();
 }
 
 void QtServices::message(const std::string& text, const std::string& title) {
@@ -32,9 +36,27 @@ void QtServices::message(const std::string& text, const std::string& title) {
     box.exec();
 }
 
-std::optional<Picture> QtServices::loadPicture(const std::string& file) {
-    QImage image;
-    if (!image.load(QString::fromStdString(file), "BMP")) return std::nullopt;
+bool QtServices::ask(const std::string& text, const std::string& title) {
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(title.empty() ? "Kelvaro" : title),
+                    QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, owner_);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<Picture> QtServices::loadPicture(const std::string& file, std::string& why) {
+    // A BMP whose rows the file does not hold would load with made-up rows.
+    if (std::string fault = bmpFault(file); !fault.empty()) {
+        why = fault;
+        return std::nullopt;
+    }
+    QImageReader reader(QString::fromStdString(file));
+    QImage image = reader.read();
+    if (image.isNull()) {
+        why = reader.error() == QImageReader::UnsupportedFormatError
+                  ? "it is no picture this program reads (BMP, PNG, JPEG)"
+                  : reader.errorString().toStdString();
+        return std::nullopt;
+    }
     // Every depth becomes 24 bits; Qt keeps the red byte first, the bitmap layout wants blue first.
     image = image.convertToFormat(QImage::Format_BGR888);
     Picture picture;

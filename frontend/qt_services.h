@@ -19,9 +19,10 @@ class QtServices : public Services {
         symbolReaderName_ = std::move(symbolReader);
     }
 
-    std::string chooseFile(const std::string& filter) override;
+    std::string chooseFile(const std::string& filter, const std::string& folder) override;
     void message(const std::string& text, const std::string& title) override;
-    std::optional<Picture> loadPicture(const std::string& file) override;
+    bool ask(const std::string& text, const std::string& title) override;
+    std::optional<Picture> loadPicture(const std::string& file, std::string& why) override;
     std::string programFolder() override;
     std::string cacheFolder() override;
     Ny1ReadDIBFunction imageRead(std::string& why) override;

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QTest>
 #include <cstring>
+#include <memory>
 #include <set>
 
+#include "codeone/version_table.h"
 #include "frontend/main_window.h"
 #include "frontend/qt_services.h"
 #include "nyvorn/bmp.h"
@@ -23,7 +25,11 @@ namespace {
 struct ScriptedDesktop : QtServices {
     std::string chosen, program;
     std::vector<std::pair<std::string, std::string>> messages;
-    std::string chooseFile(const std::string&) override { return chosen; }
+    std::string chooseFile(const std::string&, const std::string&) override { return chosen; }
+    bool ask(const std::string& text, const std::string&) override {
+        messages.emplace_back(text, "?");
+        return false;
+    }
     void message(const std::string& text, const std::string& title) override {
         messages.emplace_back(text, title);
     }
@@ -67,6 +73,19 @@ void writeBoard(const std::string& path, const std::vector<Symbol>& symbols) {
     ASSERT_EQ(NyBmpWriteDIB(&image, &write, &dib), 0u);
 }
 
+// The window on the scripted desktop, shown, after Load of `board` (the program's folder: `program`).
+std::unique_ptr<MainWindow> loadedWindow(ScriptedDesktop& desktop, const std::string& board,
+                                         const std::string& program) {
+    desktop.chosen = board;
+    desktop.program = program;
+    auto window = std::make_unique<MainWindow>(desktop);
+    desktop.setOwner(window.get());
+    window->show();
+    QTest::mouseClick(window->cmdLoad, Qt::LeftButton);
+    EXPECT_TRUE(window->session().loaded());
+    return window;
+}
+
 TEST(KelvaroBoard, LoadMonochromeDetectLogsEverySymbol) {
     ny::test::TempDir dir;
     const std::string board = dir.path("board.bmp").string();
@@ -75,13 +94,8 @@ TEST(KelvaroBoard, LoadMonochromeDetectLogsEverySymbol) {
     writeBoard(board, symbols);
 
     ScriptedDesktop desktop;
-    desktop.chosen = board;
-    desktop.program = dir.path("").string();
-    MainWindow window(desktop);
-    desktop.setOwner(&window);
-    window.show();
-    QTest::mouseClick(window.cmdLoad, Qt::LeftButton);
-    ASSERT_TRUE(window.session().loaded());
+    const auto shown = loadedWindow(desktop, board, dir.path("").string());
+    MainWindow& window = *shown;
     QTest::mouseClick(window.cmdColor, Qt::LeftButton);
     ASSERT_EQ(window.session().readStatus(), 0)
         << (desktop.messages.empty() ? "" : desktop.messages.back().first);
@@ -112,6 +126,46 @@ TEST(KelvaroBoard, LoadMonochromeDetectLogsEverySymbol) {
         at = end + 2;
     }
     EXPECT_EQ(found, (std::set<std::string>{symbols[0].data, symbols[1].data}));
+
+    // The window lists both and outlines each about the place it was painted at.
+    EXPECT_EQ(window.lstSymbols->count(), 2);
+    ASSERT_EQ(window.session().symbols().size(), 2u);
+    for (const FoundSymbol& f : window.session().symbols()) {
+        const Symbol& s = f.data == symbols[0].data ? symbols[0] : symbols[1];
+        const auto& v = ny::codeone::versionInfo(int(f.version));
+        // Upright: the corners are the symbol's own, two modules inside its quiet zone.
+        const auto corners = f.corners();
+        ASSERT_EQ(corners.size(), 4u);
+        EXPECT_NEAR(corners[0].first, s.left + 2 * 6, 3) << f.data;
+        EXPECT_NEAR(corners[0].second, s.top + 2 * 6, 3) << f.data;
+        EXPECT_NEAR(corners[2].first, s.left + (v.width + 2) * 6, 3) << f.data;
+        EXPECT_NEAR(corners[2].second, s.top + (v.height + 2) * 6, 3) << f.data;
+    }
+}
+
+// A board picture cut short is refused in words and the board before it stays loaded; a board
+// without symbols is said plainly, and nothing is written unless the operator says so.
+TEST(KelvaroBoard, CutShortPictureAndBoardWithoutSymbols) {
+    ny::test::TempDir dir;
+    const std::string empty = dir.path("empty.bmp").string();
+    writeBoard(empty, {});
+    const auto bytes = ny::test::readAll(empty);
+    ny::test::writeAll(dir.path("cut.bmp"),
+                       std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(bytes.size() / 2)));
+    ScriptedDesktop desktop;
+    const auto shown = loadedWindow(desktop, empty, dir.path("").string());
+    MainWindow& window = *shown;
+    desktop.chosen = dir.path("cut.bmp").string();
+    QTest::mouseClick(window.cmdLoad, Qt::LeftButton);
+    ASSERT_FALSE(desktop.messages.empty());
+    EXPECT_NE(desktop.messages.back().first.find("cut short"), std::string::npos)
+        << desktop.messages.back().first;
+    EXPECT_EQ(window.session().pictureName(), empty);
+    QTest::mouseClick(window.cmdColor, Qt::LeftButton);
+    QTest::mouseClick(window.cmdDetect, Qt::LeftButton);
+    EXPECT_EQ(desktop.messages.back().second, "?");
+    EXPECT_EQ(window.lblStatus->text(), "No symbol was found on this board.");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("Chip.txt")));
 }
 
 TEST(KelvaroBoard, MissingSymbolReaderLeavesTheWindowUsable) {
