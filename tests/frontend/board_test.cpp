@@ -15,6 +15,7 @@
 #include "nyvorn/bmp.h"
 #include "nyvorn/codeone.h"
 #include "tests/frontend/qt_environment.h"
+#include "tests/outside/pictures.h"
 #include "tests/support/files.h"
 
 using namespace kelvaro;
@@ -141,6 +142,29 @@ TEST(KelvaroBoard, LoadMonochromeDetectLogsEverySymbol) {
         EXPECT_NEAR(corners[2].first, s.left + (v.width + 2) * 6, 3) << f.data;
         EXPECT_NEAR(corners[2].second, s.top + (v.height + 2) * 6, 3) << f.data;
     }
+}
+
+// A TIFF board, which Qt cannot decode here, comes through the generic image reader.
+TEST(KelvaroBoard, TiffBoardThroughTheGenericReader) {
+    ny::test::TempDir dir;
+    const std::string bmp = dir.path("board.bmp").string();
+    writeBoard(bmp, {{"TIFF BOARD 9", 60, 50}});
+    QImage image(QString::fromStdString(bmp));
+    ASSERT_FALSE(image.isNull());
+    ny::test::Colours colours;
+    colours.width = image.width(), colours.height = image.height();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) colours.pixels.push_back(image.pixel(x, y) & 0xFFFFFF);
+    const auto tif = dir.path("board.tif");
+    ASSERT_TRUE(ny::test::tiff(tif, colours, ny::test::TiffKind::RgbLzw, 300, false));
+    ScriptedDesktop desktop;
+    const auto shown = loadedWindow(desktop, tif.string(), dir.path("").string());
+    MainWindow& window = *shown;
+    EXPECT_EQ(window.picBoard->picture().size(), image.size());
+    QTest::mouseClick(window.cmdColor, Qt::LeftButton);
+    QTest::mouseClick(window.cmdDetect, Qt::LeftButton);
+    ASSERT_EQ(window.session().symbols().size(), 1u);
+    EXPECT_EQ(window.session().symbols()[0].data, "TIFF BOARD 9");
 }
 
 // A board picture cut short is refused in words and the board before it stays loaded; a board

@@ -39,6 +39,52 @@ TEST(Monochrome, CutOffAndEveryPixelOfTheRow) {
     EXPECT_EQ(odd.bytes[0], 255);
 }
 
+// The generic reader's bitmaps at every depth it hands out, both row orders, to 24 bits.
+TEST(Monochrome, PictureFromEveryBitmapDepth) {
+    NyRgbQuad colours[256] = {};
+    colours[1] = {10, 20, 30, 0};
+    colours[2] = {40, 50, 60, 0};
+    colours[15] = {70, 80, 90, 0};
+    struct Case {
+        int bits, height;
+        std::vector<uint8_t> pixels; // two rows of three pixels, padded to 4 bytes
+        uint8_t expected[2][9];      // blue, green, red of each pixel, top row first
+    } cases[] = {
+        // Bottom-up: the first row in memory is the bottom one.
+        {1,
+         2,
+         {0x40, 0, 0, 0, 0xA0, 0, 0, 0},
+         {{10, 20, 30, 0, 0, 0, 10, 20, 30}, {0, 0, 0, 10, 20, 30, 0, 0, 0}}},
+        {4,
+         -2,
+         {0x12, 0xF0, 0, 0, 0x00, 0x10, 0, 0},
+         {{10, 20, 30, 40, 50, 60, 70, 80, 90}, {0, 0, 0, 0, 0, 0, 10, 20, 30}}},
+        {8,
+         -2,
+         {1, 2, 15, 0, 0, 0, 1, 0},
+         {{10, 20, 30, 40, 50, 60, 70, 80, 90}, {0, 0, 0, 0, 0, 0, 10, 20, 30}}},
+        {24,
+         2,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 0},
+         {{9, 8, 7, 6, 5, 4, 3, 2, 1}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}},
+    };
+    for (const Case& c : cases) {
+        NyBitmapInfoHeader h{};
+        h.biSize = 40, h.biWidth = 3, h.biHeight = c.height, h.biPlanes = 1, h.biBitCount = uint16_t(c.bits);
+        const std::optional<Picture> p = pictureFromBitmap(c.pixels.data(), h, colours);
+        ASSERT_TRUE(p) << c.bits;
+        ASSERT_EQ(p->width, 3);
+        ASSERT_EQ(p->height, 2);
+        for (int y = 0; y < 2; ++y)
+            EXPECT_EQ(std::memcmp(p->bytes.data() + y * p->stride, c.expected[y], 9), 0)
+                << c.bits << " bits, row " << y;
+    }
+    NyBitmapInfoHeader h16{};
+    h16.biWidth = 3, h16.biHeight = 2, h16.biBitCount = 16;
+    const uint8_t none[16] = {};
+    EXPECT_FALSE(pictureFromBitmap(none, h16, colours));
+}
+
 TEST(Monochrome, CutOffText) {
     const std::pair<const char*, int> cases[] = {{"160", 160}, {" 7 ", 7},  {"0", 0},    {"255", 255},
                                                  {"256", -1},  {"-1", -1},  {"abc", -1}, {"", -1},
