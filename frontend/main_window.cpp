@@ -43,7 +43,8 @@ QRectF PictureView::pictureRect() const {
     if (picture_.isNull() || area.width() <= 0 || area.height() <= 0) return area;
     const double scale = std::min(area.width() / picture_.width(), area.height() / picture_.height());
     const QSizeF size(picture_.width() * scale, picture_.height() * scale);
-    return QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    // Centred across, under the caption.
+    return QRectF(QPointF(area.center().x() - size.width() / 2, area.top()), size);
 }
 
 QPointF PictureView::toWidget(double x, double y) const {
