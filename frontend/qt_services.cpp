@@ -51,9 +51,13 @@ std::optional<Picture> QtServices::loadPicture(const std::string& file, std::str
         return std::nullopt;
     }
     QImageReader reader(QString::fromStdString(file));
+    // BMP files through Qt, every other kind through the generic image reader, which refuses a
+    // file cut short where Qt would show what it has; Qt again only when that reader is missing.
+    if (reader.format() != "bmp") {
+        std::string missing;
+        if (imageRead(missing) && imageFree(missing)) return throughImageReader(file, why);
+    }
     QImage image = reader.read();
-    if (image.isNull() && reader.error() == QImageReader::UnsupportedFormatError)
-        return throughImageReader(file, why);
     if (image.isNull()) {
         why = reader.errorString().toStdString();
         return std::nullopt;

@@ -1,6 +1,6 @@
 // What the board window needs of the desktop, made with Qt: the open dialog, message boxes,
-// picture files (through Qt, and what Qt cannot decode through the generic image reader), and the
-// outside readers bound by name at their first use.
+// picture files (BMP through Qt, other kinds through the generic image reader), and the outside
+// readers bound by name at their first use.
 #pragma once
 
 #include <QLibrary>
@@ -35,7 +35,7 @@ class QtServices : public Services {
     static QString qtFilter(const std::string& filter);
 
   private:
-    // A picture Qt cannot decode (TIFF among others), read by the generic image reader.
+    // A picture read by the generic image reader (TIFF, PNG, JPEG).
     std::optional<Picture> throughImageReader(const std::string& file, std::string& why);
     // Finds `routine` in `library`, loading the library beside the program first, then on the
     // system's search path.

@@ -144,8 +144,9 @@ TEST(KelvaroBoard, LoadMonochromeDetectLogsEverySymbol) {
     }
 }
 
-// A TIFF board, which Qt cannot decode here, comes through the generic image reader.
-TEST(KelvaroBoard, TiffBoardThroughTheGenericReader) {
+// A TIFF board (which Qt cannot decode here) and a JPEG board come through the generic image
+// reader; a JPEG cut short is refused, not shown half grey.
+TEST(KelvaroBoard, TiffAndJpegBoardsThroughTheGenericReader) {
     ny::test::TempDir dir;
     const std::string bmp = dir.path("board.bmp").string();
     writeBoard(bmp, {{"TIFF BOARD 9", 60, 50}});
@@ -165,6 +166,25 @@ TEST(KelvaroBoard, TiffBoardThroughTheGenericReader) {
     QTest::mouseClick(window.cmdDetect, Qt::LeftButton);
     ASSERT_EQ(window.session().symbols().size(), 1u);
     EXPECT_EQ(window.session().symbols()[0].data, "TIFF BOARD 9");
+
+    const auto jpg = dir.path("board.jpg");
+    const std::vector<uint8_t> jpeg = ny::test::jpeg(colours, false, 300, 92);
+    ny::test::writeAll(jpg, jpeg);
+    desktop.chosen = jpg.string();
+    QTest::mouseClick(window.cmdLoad, Qt::LeftButton);
+    EXPECT_EQ(window.session().pictureName(), jpg.string());
+    QTest::mouseClick(window.cmdColor, Qt::LeftButton);
+    QTest::mouseClick(window.cmdDetect, Qt::LeftButton);
+    ASSERT_EQ(window.session().symbols().size(), 1u);
+    EXPECT_EQ(window.session().symbols()[0].data, "TIFF BOARD 9");
+
+    ny::test::writeAll(dir.path("cut.jpg"),
+                       std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)));
+    desktop.chosen = dir.path("cut.jpg").string();
+    QTest::mouseClick(window.cmdLoad, Qt::LeftButton);
+    EXPECT_NE(desktop.messages.back().first.find("ends early or its data are damaged"), std::string::npos)
+        << desktop.messages.back().first;
+    EXPECT_EQ(window.session().pictureName(), jpg.string());
 }
 
 // A board picture cut short is refused in words and the board before it stays loaded; a board
