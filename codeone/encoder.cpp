@@ -179,13 +179,10 @@ class Encoder {
     // Leaves Decimal mode: the unlatch 111111, then the pending bits completed to a codeword
     // (with the next digit when one follows and four bits are free for it). The unlatch is left
     // out where at most one codeword is free: the completion fills the last codeword, or, with
-    // nothing pending, the last codeword is an ASCII one that a reader takes as such. It is also
-    // left out where the completion of 2 or 4 pending bits ends the message: only pads follow,
-    // and a reader takes a completion followed by nothing but pads as the end.
+    // nothing pending, the last codeword is an ASCII one that a reader takes as such. Everywhere
+    // else it stays, so that every reader finds the end of the digits where they end.
     void leaveDecimal() {
-        const bool lastDigitAtMost = pos_ == end_ || (pos_ + 1 == end_ && isDigit(data_[pos_]));
-        const bool completionEnds = (bitCount_ == 2 || bitCount_ == 4) && lastDigitAtMost;
-        if (freeCodewords() > 1 && !completionEnds) appendBits(0x3F, 6);
+        if (freeCodewords() > 1) appendBits(0x3F, 6);
         const int pending = bitCount_;
         if (pending == 2 || pending == 4) {
             unsigned nibble = 0xF;

@@ -136,14 +136,23 @@ TEST(Encodation, CornersThatMustDecode) {
     ASSERT_TRUE(digitsAfter.ok);
     EXPECT_EQ(digitsAfter.all.back(), kDigitPairs + 12);
     expectDecodes(digitsAfter, thirty + "12");
-    // Two or four bits pending when the digits end the message: the completion alone, no
-    // unlatch, then pads (21 digits leave 2 bits, 24 digits 4 bits).
-    for (size_t digits : {21u, 24u}) {
+    // With pads to follow, the unlatch stays (21 digits leave 2 bits pending, 24 digits 4 bits,
+    // 27 digits 6 bits), and another writer's ending without it, a completion followed by
+    // nothing but pads, reads back as well.
+    for (size_t digits : {21u, 24u, 27u}) {
         const std::string text(digits, '5');
         const Result r = run(text, 5);
         ASSERT_TRUE(r.ok);
-        EXPECT_EQ(r.used, int((4 + 10 * digits / 3 + 7) / 8)) << digits;
+        EXPECT_EQ(r.used, int((4 + 10 * digits / 3 + 6 + 7) / 8)) << digits;
         expectDecodes(r, text);
+        std::vector<uint8_t> bits = r.all; // the completion put where the unlatch begins
+        const size_t pending = (4 + 10 * digits / 3) % 8, at = (4 + 10 * digits / 3) / 8;
+        const uint8_t completion = pending == 2 ? 0x3D : pending == 4 ? 0x0F : 0x01; // 1111 01, 1111, 01
+        bits[at] = uint8_t((bits[at] & ~(0xFF >> pending)) | completion);
+        for (size_t i = at + 1; i < bits.size(); ++i) bits[i] = kPad;
+        const Decoded d = decodeCodewords(bits.data(), bits.size());
+        ASSERT_TRUE(d.ok) << digits;
+        EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()), text) << digits;
     }
     // The same ending from another writer: 'A', six groups, then the pad (zero syndromes there).
     const Result other = run("A123456789012345678", 3);
@@ -216,6 +225,33 @@ TEST(Encodation, LongByteRun) {
     EXPECT_EQ(r.version, 8);
     EXPECT_EQ(cws({r.codewords[0], r.codewords[1], r.codewords[2]}), cws({231, 250, 50}));
     expectDecodes(r, bytes);
+}
+
+// Endings of other writers that leave the unlatch out before the pads, and streams that would
+// make data up out of pads.
+TEST(Decoder, EndingsBeforeThePads) {
+    const int p = kPad;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> codewords;
+        bool ok;
+        std::string text;
+    } cases[] = {
+        {"C40: the last byte in ASCII, the unlatch, pads", cws({230, 89, 233, 'O' + 1, 255, p, p, p}), true,
+         "ABCO"},
+        {"Text: two digits in ASCII, the unlatch, pads", cws({239, 89, 233, 130 + 42, 255, p, p}), true,
+         "abc42"},
+        {"EDI: the last byte in ASCII, no unlatch, pads", cws({238, 89, 233, '7' + 1, p, p, p}), true,
+         "ABC7"},
+        {"C40 read on into the pads", cws({230, 89, 233, 1, 2, p, p, p, p}), false, ""},
+        {"C40 ending at the last codeword", cws({230, 89, 233, 'O' + 1}), true, "ABCO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeCodewords(c.codewords.data(), c.codewords.size());
+        EXPECT_EQ(d.ok, c.ok);
+        if (c.ok) EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()), c.text);
+    }
 }
 
 // Whatever the codewords, the decoder answers without reading outside them.

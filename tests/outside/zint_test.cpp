@@ -156,7 +156,7 @@ TEST_F(Zint, ReaderReadsZintSymbols) {
     for (const auto& v : ny::codeone::kVersions) {
         const int index = v.code - ny::codeone::kMinVersion + 1;
         for (MessageKind kind : kMessageKinds) {
-            for (int attempt = 0; attempt < 3; ++attempt) {
+            for (int attempt = 0; attempt < 10; ++attempt) {
                 const std::vector<uint8_t> message =
                     randomMessage(rng, kind, rng() % size_t(std::min(v.dataCodewords * 2, 400) + 1));
                 const ZintSymbol z = zintSymbol(dir_, message, index);
