@@ -5,6 +5,7 @@
 //
 // Grey pictures come out at 8 bits with a grey ramp, colour at 24 bits (blue, green, red); the
 // resolution comes from the JFIF header when it names one in dots per inch or per centimetre.
+// CMYK pictures are not read (87).
 #include <csetjmp>
 #include <cstdio>
 
@@ -44,6 +45,11 @@ Status readJpeg(const char* fileName, bool pixels, Output& out) {
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        jpeg_destroy_decompress(&info); // print colours, which the reader does not turn into light
+        std::fclose(file);
+        return StatusImageUnsupported;
+    }
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
     info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
     Layout layout;
