@@ -9,16 +9,21 @@
 //   240-255 open Decimal mode, their low four bits being its first bits.
 // - C40, Text, EDI: codeword pairs of three values until the unlatch 255. A single codeword
 //   left at the end of the data or before the pads is an ASCII codeword, and so is one followed
-//   by the unlatch and then only pads. Triples made of pads are refused. A shift (or upper shift) still
-//   waiting for its value at the unlatch or at the end stands for nothing.
+//   by the unlatch and then only pads. Triples made of pads are refused. A shift (or upper
+//   shift) still waiting for its value at the unlatch or at the end stands for nothing.
 // - Byte: the length, one codeword below 250 or two (n div 250 + 249, n mod 250), 0 for "to the
 //   end of the data", then the bytes; then ASCII again.
 // - Decimal: a bit stream, most significant bit first, of ten-bit groups (number + 1, three
 //   digits) until 111111; then the codeword is completed: with six bits left, a nibble and 01;
 //   with four, a nibble; with two, 01. A nibble 1-10 is one more digit, 15 none. Where the data
 //   end before a group fits, the completion follows without the 111111; so does a completion of
-//   two, four or six bits that only pads follow; where a group ends on a codeword boundary with one
-//   codeword left before the pads or the end, that codeword is ASCII (no unlatch either).
+//   two, four or six bits that only pads follow; where a group ends on a codeword boundary with
+//   one codeword left before the pads or the end, that codeword is ASCII (no unlatch either).
+//
+// The endings before pads are those of writers that leave the unlatch out there. Read the other
+// way, such a stream would need the message to fill the symbol exactly and its last codewords to
+// equal the pad, some hundred times less likely; the kit's writer checks that its own streams
+// never look so.
 #include "decoder.h"
 
 #include "charsets.h"
