@@ -1,5 +1,7 @@
-// nyvorn read FILE: every Code One symbol in a picture (BMP, and in the Linux build TIFF and PNG,
-// read by Ny132), found and decoded by Ny7r32: data, centre, version, turn, corrections.
+// nyvorn read FILE: every Code One symbol in a picture (BMP, and in the Linux build TIFF, PNG and JPEG,
+// read by Ny132), found and decoded by Ny7r32: data, centre, version, turn, corrections. The exit
+// status is 0 when a symbol was read, 3 when none was (damaged ones that could not be are
+// counted), 1 when the picture could not be read and 2 for bad arguments.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,9 @@
 
 namespace nyvorn::cli {
 namespace {
+
+// The picture was read and searched, and held no symbol that could be read.
+constexpr int ExitNoSymbol = 3;
 
 struct Options {
     std::string file;
@@ -78,13 +83,19 @@ int runRead(const Options& o) {
     std::unique_ptr<ImageDescriptor, void (*)(ImageDescriptor*)> release(
         &image, [](ImageDescriptor* d) { Ny1ReadFreeMemory(d->MemoryHandle, &d->Pixels); });
 
+    if (o.minModule == 1) {
+        std::fprintf(stderr,
+                     "nyvorn read: --min-module: modules of 1 pixel cannot be read; 2 is the smallest\n");
+        return ExitUsage;
+    }
     SymbolReadParams record{};
     record.Length = sizeof record;
     record.MinModule = o.minModule;
     record.MaxModule = o.maxModule;
     record.MaxSymbols = o.maxSymbols;
-    record.Flags =
-        (o.darkOnly ? 0 : NY_SYMBOL_READ_BOTH_POLARITIES) | (o.timeLimit ? NY_SYMBOL_READ_TIME_LIMIT : 0);
+    record.Flags = (o.darkOnly ? 0 : NY_SYMBOL_READ_BOTH_POLARITIES) |
+                   (o.timeLimit ? NY_SYMBOL_READ_TIME_LIMIT : 0) |
+                   (o.minModule == 2 ? NY_SYMBOL_READ_SMALL_MODULES : 0);
     record.Option = o.timeLimit;
     const uint32_t status = Ny7ReadDIB(&image, &record, &header);
     if (status != 0) {
@@ -145,18 +156,22 @@ int runRead(const Options& o) {
                         record.Rejected == 1 ? "" : "s");
         if (record.Outcome & NY_SYMBOL_OUTCOME_TIME_LIMIT) std::printf("  the time limit ended the search\n");
     }
+    const uint32_t found = record.SymbolCount;
     Ny7ReadFreeMemory(&record.ResultsHandle, &record.Results);
-    return ExitOk;
+    return found ? ExitOk : ExitNoSymbol;
 }
 
-const bool registered =
-    registerCommand("read", "Read the Code One symbols of a picture (BMP, TIFF, PNG)", [](CLI::App& app) {
+const bool registered = registerCommand(
+    "read", "Read the Code One symbols of a picture (BMP, TIFF, PNG, JPEG); exit status 3 when it holds none",
+    [](CLI::App& app) {
         auto o = std::make_shared<Options>();
         app.add_option("file", o->file, "Picture to read")->required()->check(CLI::ExistingFile);
         app.add_flag("--json", o->json, "Print the symbols as JSON");
         app.add_flag("--dark-only", o->darkOnly, "Read dark-on-light symbols only");
         app.add_option("--max", o->maxSymbols, "Stop after this many symbols");
-        app.add_option("--min-module", o->minModule, "Smallest module side searched, in pixels (3 and up)");
+        app.add_option("--min-module", o->minModule,
+                       "Smallest module side searched, in pixels (default 3; 2 searches the picture at "
+                       "twice its size, about four times slower)");
         app.add_option("--max-module", o->maxModule, "Largest module side searched, in pixels");
         app.add_option("--time-limit", o->timeLimit, "Stop searching after this many milliseconds");
         return [=] { return runRead(*o); };

@@ -8,14 +8,22 @@
 //   next codeword is a byte - 127; 230, 239, 238 latch to C40, Text, EDI; 231 a byte run;
 //   240-255 open Decimal mode, their low four bits being its first bits.
 // - C40, Text, EDI: codeword pairs of three values until the unlatch 255. A single codeword
-//   left at the end of the data is an ASCII codeword. A shift (or upper shift) still waiting
-//   for its value at the unlatch or at the end stands for nothing.
+//   left at the end of the data or before the pads is an ASCII codeword, and so is one followed
+//   by the unlatch and then only pads. Triples made of pads are refused. A shift (or upper
+//   shift) still waiting for its value at the unlatch or at the end stands for nothing.
 // - Byte: the length, one codeword below 250 or two (n div 250 + 249, n mod 250), 0 for "to the
 //   end of the data", then the bytes; then ASCII again.
 // - Decimal: a bit stream, most significant bit first, of ten-bit groups (number + 1, three
 //   digits) until 111111; then the codeword is completed: with six bits left, a nibble and 01;
 //   with four, a nibble; with two, 01. A nibble 1-10 is one more digit, 15 none. Where the data
-//   end before a group fits, the completion follows without the 111111.
+//   end before a group fits, the completion follows without the 111111; so does a completion of
+//   two, four or six bits that only pads follow; where a group ends on a codeword boundary with
+//   one codeword left before the pads or the end, that codeword is ASCII (no unlatch either).
+//
+// The endings before pads are those of writers that leave the unlatch out there. Read the other
+// way, such a stream would need the message to fill the symbol exactly and its last codewords to
+// equal the pad, some hundred times less likely; the kit's writer checks that its own streams
+// never look so.
 #include "decoder.h"
 
 #include "charsets.h"
@@ -25,7 +33,9 @@ namespace {
 
 class Decoder {
   public:
-    Decoder(const uint8_t* cw, size_t n) : cw_(cw), n_(n) {}
+    Decoder(const uint8_t* cw, size_t n) : cw_(cw), n_(n), padTail_(n) {
+        while (padTail_ > 0 && cw_[padTail_ - 1] == kPad) --padTail_;
+    }
 
     Decoded run() {
         header();
@@ -87,6 +97,9 @@ class Decoder {
     }
 
     void emit(uint8_t b) { out_.bytes.push_back(b); }
+
+    // An ASCII codeword that stands for bytes by itself: a byte or two digits.
+    static bool singleAscii(uint8_t c) { return (c >= 1 && c <= 128) || (c >= kDigitPairs && c < kLatchC40); }
 
     bool ascii() {
         const size_t at = i_;
@@ -150,13 +163,26 @@ class Decoder {
             mode_ = Mode::Ascii;
             return true;
         }
-        if (n_ - i_ == 1) { // the last data codeword, written in ASCII
+        // The last data codeword, or the last before the pads, written in ASCII.
+        if (n_ - i_ == 1 || (i_ + 1 == padTail_ && singleAscii(cw_[i_]))) {
             mode_ = Mode::Ascii;
             return true;
         }
+        // Triples made of pads: no writer ends so, and reading them would make up data.
+        if (i_ >= padTail_) return fail(i_);
         const size_t at = i_;
         const unsigned v = unsigned(cw_[i_]) * 256 + cw_[i_ + 1];
         i_ += 2;
+        // An ASCII codeword, then the unlatch, then nothing but pads: another writer's way of
+        // ending with the last byte in ASCII. (A pair with these two codewords would have to be
+        // followed by triples made of pads to the end.)
+        if (cw_[at + 1] == kUnlatch && i_ < n_ && i_ >= padTail_ && singleAscii(cw_[at])) {
+            mode_ = Mode::Ascii;
+            i_ = at;
+            ascii();
+            ++i_; // the unlatch
+            return true;
+        }
         if (v == 0 || v > 64000) return fail(at);
         const unsigned w = v - 1;
         const int values[3] = {int(w / 1600), int(w / 40 % 40), int(w % 40)};
@@ -218,6 +244,17 @@ class Decoder {
 
     bool decimal() {
         const size_t at = i_ ? i_ - 1 : 0;
+        // Two, four or six bits left in the codeword and nothing but pads after it: the
+        // completion that ends the message, written without the unlatch (six bits of 111111 are
+        // the unlatch).
+        if ((bitCount_ == 2 || bitCount_ == 4 || (bitCount_ == 6 && peek(6) != 0x3F)) && i_ >= padTail_)
+            return decimalEnd();
+        // On a codeword boundary with at most one codeword before the pads (or the end), and
+        // that codeword no unlatch: it is an ASCII codeword, written without the unlatch.
+        if (bitCount_ == 0 && i_ + 1 >= padTail_ && (cw_[i_] >> 2) != 0x3F) {
+            mode_ = Mode::Ascii;
+            return true;
+        }
         if (bitsLeft() >= 10) {
             const unsigned group = peek(10);
             if ((group >> 4) != 0x3F) {
@@ -261,6 +298,7 @@ class Decoder {
 
     const uint8_t* cw_;
     size_t n_;
+    size_t padTail_; // from here to the end every codeword is a pad
     size_t i_ = 0;
     Mode mode_ = Mode::Ascii;
     int shift_ = -1;

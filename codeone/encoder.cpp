@@ -10,8 +10,11 @@
 // The count of free codewords is signed: a step may write a few codewords past the capacity
 // (a long run's second length codeword, the two codewords of a triple), and that overflow is the
 // failure that the loop and the end test look for.
+#include "decoder.h"
 #include "encodation.h"
 #include "version_table.h"
+
+#include <algorithm>
 
 namespace ny::codeone {
 namespace {
@@ -175,13 +178,11 @@ class Encoder {
 
     // Leaves Decimal mode: the unlatch 111111, then the pending bits completed to a codeword
     // (with the next digit when one follows and four bits are free for it). The unlatch is left
-    // out where the data codewords end with this codeword anyway: one codeword left and bits
-    // pending, or none left and nothing pending. With one codeword left and nothing pending it
-    // stays, since a reader in Decimal mode has no rule for a whole codeword without it.
+    // out where at most one codeword is free: the completion fills the last codeword, or, with
+    // nothing pending, the last codeword is an ASCII one that a reader takes as such. Everywhere
+    // else it stays, so that every reader finds the end of the digits where they end.
     void leaveDecimal() {
-        const int left = freeCodewords();
-        const bool lastCodeword = (left == 1 && bitCount_ != 0) || (left == 0 && bitCount_ == 0);
-        if (!lastCodeword) appendBits(0x3F, 6);
+        if (freeCodewords() > 1) appendBits(0x3F, 6);
         const int pending = bitCount_;
         if (pending == 2 || pending == 4) {
             unsigned nibble = 0xF;
@@ -209,9 +210,13 @@ class Encoder {
         ++runLength_;
     }
 
+    // A run that ends the message and fills the data codewords takes the length 0 ("to the
+    // end"): one length codeword where a long run would need two.
     void closeRun() {
         const size_t n = runLength_;
-        if (n < 250) {
+        if (pos_ == end_ && freeCodewords() == 0) {
+            out_[runStart_] = 0;
+        } else if (n < 250) {
             out_[runStart_] = uint8_t(n);
         } else {
             out_[runStart_] = uint8_t(n / 250 + 249);
@@ -267,7 +272,15 @@ Encoded encode(const Message& msg, int capacity, std::vector<uint8_t>& out) {
     out.clear();
     out.reserve(size_t(capacity) + 8);
     writeHeader(msg, out);
-    return Encoder(msg.data, msg.length, capacity, out).run();
+    const Encoded e = Encoder(msg.data, msg.length, capacity, out).run();
+    if (!e.ok) return e;
+    // The endings without an unlatch rest on what follows them; where the codewords of a
+    // message happen to look like such an ending, the stream would read back differently, and
+    // the message is refused for this capacity instead.
+    const Decoded d = decodeCodewords(out.data(), out.size());
+    if (!d.ok || d.bytes.size() != msg.length || !std::equal(d.bytes.begin(), d.bytes.end(), msg.data))
+        return {};
+    return e;
 }
 
 Encoded encodeMessage(const Message& msg, int version, std::vector<uint8_t>& out, int* chosen) {
@@ -286,6 +299,17 @@ Encoded encodeMessage(const Message& msg, int version, std::vector<uint8_t>& out
     Encoded e = encode(msg, kMaxDataCodewords, out);
     if (!e.ok) return e;
     *chosen = smallestVersionFor(e.used);
+    // The endings that a full symbol allows (no unlatch, a run to the end) may fit the message
+    // into the version below.
+    if (*chosen > kMinVersion) {
+        std::vector<uint8_t> smaller;
+        const Encoded below = encode(msg, versionInfo(*chosen - 1).dataCodewords, smaller);
+        if (below.ok) {
+            out.swap(smaller);
+            --*chosen;
+            return below;
+        }
+    }
     e.capacity = versionInfo(*chosen).dataCodewords;
     out.resize(size_t(e.capacity));
     return e;

@@ -1,9 +1,13 @@
 #include "frontend/qt_services.h"
 
+#include "frontend/core/board_file.h"
+#include "frontend/core/reader_text.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <cstring>
@@ -22,8 +26,9 @@ QString QtServices::qtFilter(const std::string& filter) {
     return filters.join(";;");
 }
 
-std::string QtServices::chooseFile(const std::string& filter) {
-    return QFileDialog::getOpenFileName(owner_, QString(), QString(), qtFilter(filter)).toStdString();
+std::string QtServices::chooseFile(const std::string& filter, const std::string& folder) {
+    return QFileDialog::getOpenFileName(owner_, QString(), QString::fromStdString(folder), qtFilter(filter))
+        .toStdString();
 }
 
 void QtServices::message(const std::string& text, const std::string& title) {
@@ -32,9 +37,31 @@ void QtServices::message(const std::string& text, const std::string& title) {
     box.exec();
 }
 
-std::optional<Picture> QtServices::loadPicture(const std::string& file) {
-    QImage image;
-    if (!image.load(QString::fromStdString(file), "BMP")) return std::nullopt;
+bool QtServices::ask(const std::string& text, const std::string& title) {
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(title.empty() ? "Kelvaro" : title),
+                    QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, owner_);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<Picture> QtServices::loadPicture(const std::string& file, std::string& why) {
+    // A BMP whose rows the file does not hold would load with made-up rows.
+    if (std::string fault = bmpFault(file); !fault.empty()) {
+        why = fault;
+        return std::nullopt;
+    }
+    QImageReader reader(QString::fromStdString(file));
+    // BMP files through Qt, every other kind through the generic image reader, which refuses a
+    // file cut short where Qt would show what it has; Qt again only when that reader is missing.
+    if (reader.format() != "bmp") {
+        std::string missing;
+        if (imageRead(missing) && imageFree(missing)) return throughImageReader(file, why);
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        why = reader.errorString().toStdString();
+        return std::nullopt;
+    }
     // Every depth becomes 24 bits; Qt keeps the red byte first, the bitmap layout wants blue first.
     image = image.convertToFormat(QImage::Format_BGR888);
     Picture picture;
@@ -51,6 +78,29 @@ std::optional<Picture> QtServices::loadPicture(const std::string& file) {
             out[3 * x + 2] = in[3 * x];
         }
     }
+    return picture;
+}
+
+std::optional<Picture> QtServices::throughImageReader(const std::string& file, std::string& why) {
+    Ny1ReadDIBFunction read = imageRead(why);
+    Ny1ReadFreeMemoryFunction free = read ? imageFree(why) : nullptr;
+    if (!read || !free) return std::nullopt;
+    ImageDescriptor image{};
+    image.Size = sizeof image;
+    HeaderBuffer header{};
+    ImageReadParams record{};
+    record.FileName = file.c_str();
+    record.Mode = 1;
+    record.Length = sizeof record;
+    if (const uint32_t status = read(&image, &record, &header); status != 0) {
+        why = status == 85 ? "it is no picture this program reads (BMP, TIFF, PNG, JPEG)"
+                           : imageReadText(status);
+        return std::nullopt;
+    }
+    std::optional<Picture> picture =
+        pictureFromBitmap(static_cast<const uint8_t*>(image.Pixels), header.Header, header.ColourTable);
+    free(image.MemoryHandle, &image.Pixels);
+    if (!picture) why = "a kind of picture this program cannot show";
     return picture;
 }
 

@@ -1,5 +1,6 @@
 // What the board window needs of the desktop, made with Qt: the open dialog, message boxes,
-// picture files, and the outside readers bound by name at their first use.
+// picture files (BMP through Qt, other kinds through the generic image reader), and the outside
+// readers bound by name at their first use.
 #pragma once
 
 #include <QLibrary>
@@ -19,9 +20,10 @@ class QtServices : public Services {
         symbolReaderName_ = std::move(symbolReader);
     }
 
-    std::string chooseFile(const std::string& filter) override;
+    std::string chooseFile(const std::string& filter, const std::string& folder) override;
     void message(const std::string& text, const std::string& title) override;
-    std::optional<Picture> loadPicture(const std::string& file) override;
+    bool ask(const std::string& text, const std::string& title) override;
+    std::optional<Picture> loadPicture(const std::string& file, std::string& why) override;
     std::string programFolder() override;
     std::string cacheFolder() override;
     Ny1ReadDIBFunction imageRead(std::string& why) override;
@@ -33,6 +35,8 @@ class QtServices : public Services {
     static QString qtFilter(const std::string& filter);
 
   private:
+    // A picture read by the generic image reader (TIFF, PNG, JPEG).
+    std::optional<Picture> throughImageReader(const std::string& file, std::string& why);
     // Finds `routine` in `library`, loading the library beside the program first, then on the
     // system's search path.
     void* bind(QLibrary& library, const char* name, const char* routine, std::string& why);

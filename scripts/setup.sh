@@ -8,8 +8,9 @@ packages=(
   dpkg-dev file
   googletest libgtest-dev libbenchmark-dev libcli11-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2
-  libtiff-dev libpng-dev unpaper
+  libtiff-dev libpng-dev libjpeg-dev unpaper
   qt6-base-dev xvfb xauth
+  zint
   libleptonica-dev
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-pil
   clang libclang-rt-14-dev

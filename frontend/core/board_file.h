@@ -13,4 +13,9 @@ inline constexpr const char* BoardFileName = "BoardTemp.bmp";
 // is black, white: a white pixel is a set bit. False when the file could not be written whole.
 bool writeMonochromeBmp(const std::string& path, const Picture& mono);
 
+// What is wrong with a BMP file that a picture loader would take anyway: a header that does not
+// describe a bitmap, or pixel rows the file does not hold in full (a loader fills the missing
+// rows from whatever its memory held). "" for a whole BMP file and for files of other kinds.
+std::string bmpFault(const std::string& path);
+
 } // namespace kelvaro

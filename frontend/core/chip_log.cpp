@@ -24,8 +24,8 @@ std::string chipLine(const std::string& board, const SymbolResult& entry, const 
     return line;
 }
 
-std::string readStatusText(uint32_t status) {
-    return " Read Status : " + std::to_string(status);
+std::string noSymbolLine(const std::string& board) {
+    return board + "\r\n (no symbol found)\r\n";
 }
 
 std::string symbolsText(uint32_t count) {

@@ -14,8 +14,9 @@ inline constexpr const char* ChipFileName = "Chip.txt";
 // line, indented by one space; bytes below 32 as "."), the two numbers at offsets 20 and 24, CR LF.
 std::string chipLine(const std::string& board, const SymbolResult& entry, const uint8_t* data);
 
-// " Read Status : <n>"
-std::string readStatusText(uint32_t status);
+// The line of a board recorded without a symbol: the board text, CR LF, " (no symbol found)", CR LF.
+std::string noSymbolLine(const std::string& board);
+
 // "Total  Symbols :<tab><n><CR><LF>"
 std::string symbolsText(uint32_t count);
 // The confirmation after Chip.txt was written, naming the file.

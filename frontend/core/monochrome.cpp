@@ -20,6 +20,33 @@ Picture monochrome(const Picture& picture, int cutoff) {
     return out;
 }
 
+std::optional<Picture> pictureFromBitmap(const uint8_t* pixels, const NyBitmapInfoHeader& h,
+                                         const NyRgbQuad* colours) {
+    const int bits = h.biBitCount;
+    if (!pixels || h.biWidth <= 0 || h.biHeight == 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24))
+        return std::nullopt;
+    Picture p;
+    p.width = h.biWidth;
+    p.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    p.stride = (3 * p.width + 3) / 4 * 4;
+    p.bytes.assign(std::size_t(p.stride) * std::size_t(p.height), 0);
+    const std::size_t inStride = (std::size_t(bits) * std::size_t(p.width) + 31) / 32 * 4;
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t* in = pixels + inStride * std::size_t(h.biHeight < 0 ? y : p.height - 1 - y);
+        uint8_t* out = p.bytes.data() + std::size_t(y) * std::size_t(p.stride);
+        for (int x = 0; x < p.width; ++x, out += 3) {
+            if (bits == 24) {
+                out[0] = in[3 * x], out[1] = in[3 * x + 1], out[2] = in[3 * x + 2];
+                continue;
+            }
+            const int per = 8 / bits, shift = 8 - bits * (x % per + 1);
+            const NyRgbQuad& c = colours[(in[x / per] >> shift) & ((1 << bits) - 1)];
+            out[0] = c.Blue, out[1] = c.Green, out[2] = c.Red;
+        }
+    }
+    return p;
+}
+
 int parseCutoff(const std::string& text) {
     std::size_t i = 0, end = text.size();
     while (i < end && std::isspace(static_cast<unsigned char>(text[i]))) ++i;

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "nyvorn/common.h"
 
 namespace kelvaro {
 
@@ -17,6 +20,11 @@ struct Picture {
 // `cutoff` becomes white (255, 255, 255), every other pixel black: dark marks turn white, so the
 // symbol reader sees them as light on dark. Padding bytes stay 0.
 Picture monochrome(const Picture& picture, int cutoff);
+
+// A picture as the generic reader hands it out (the descriptor's pixels, the header's size, depth,
+// colour table and row order) at 24 bits; nothing for a depth other than 1, 4, 8 or 24 bits.
+std::optional<Picture> pictureFromBitmap(const uint8_t* pixels, const NyBitmapInfoHeader& header,
+                                         const NyRgbQuad* colours);
 
 // The cut-off typed by the operator: a whole number from 0 to 255, or -1 when the text is not one.
 int parseCutoff(const std::string& text);

@@ -1,10 +1,10 @@
 /* Ny7r32: the Code One symbol reader that Kelvaro loads by name.
  *
  * Ny7ReadDIB finds and decodes every Code One symbol (versions A to H) in a picture: anywhere and
- * several at once, with modules of 3 pixels and more, turned by any multiple of 90 degrees and
- * tilted by 10 degrees (in practice up to about 30) beyond that, dark on light (and with
- * NY_SYMBOL_READ_BOTH_POLARITIES also light on dark). Reed-Solomon error correction repairs damaged codewords
- * up to the capacity of each block; a symbol that cannot be corrected is not reported.
+ * several at once, with modules of 3 pixels and more (2 with NY_SYMBOL_READ_SMALL_MODULES), turned by any
+ * multiple of 90 degrees and tilted by 10 degrees (in practice up to about 30) beyond that, dark on light
+ * (and with NY_SYMBOL_READ_BOTH_POLARITIES also light on dark). Reed-Solomon error correction repairs damaged
+ * codewords up to the capacity of each block; a symbol that cannot be corrected is not reported.
  *
  * The picture: with a header (a 40-byte BITMAPINFOHEADER followed by its colour table, as Ny132
  * and NyBmpReadDIB fill it) the header gives width, height, bit count, colour table and row order
@@ -53,6 +53,11 @@ NY_EXTERN_C_BEGIN
 /* Flags of SymbolReadParams. */
 #define NY_SYMBOL_READ_BOTH_POLARITIES 0x2u /* light-on-dark symbols are read as well */
 #define NY_SYMBOL_READ_TIME_LIMIT 0x4u      /* Option is a time limit in milliseconds (0: none) */
+#define NY_SYMBOL_READ_SMALL_MODULES                                                                         \
+    0x8u /* modules of 2 pixels are read as well: the picture is                                             \
+            searched at twice its size (about four times the time                                            \
+            and memory; the size limits below apply to the                                                   \
+            doubled picture); MinModule is then ignored */
 
 /* Outcome bits of SymbolReadParams. */
 #define NY_SYMBOL_OUTCOME_TIME_LIMIT 0x1u  /* the time limit ended the search: more symbols may be there */

@@ -1,5 +1,5 @@
-// A build without libtiff and libpng (the Windows build) knows TIFF and PNG files by their
-// signature but cannot decode them.
+// A build without libtiff, libpng and libjpeg (the Windows build) knows TIFF, PNG and JPEG files by
+// their signature but cannot decode them.
 #include "outside/image_reader/output.h"
 
 namespace ny::image_reader {
@@ -9,6 +9,10 @@ Status readTiff(const char*, bool, Output&) {
 }
 
 Status readPng(const char*, bool, Output&) {
+    return StatusImageUnsupported;
+}
+
+Status readJpeg(const char*, bool, Output&) {
     return StatusImageUnsupported;
 }
 

@@ -1,4 +1,4 @@
-// The common end of the TIFF and PNG readers: a picture described once (size, depth, colours,
+// The common end of the TIFF, PNG and JPEG readers: a picture described once (size, depth, colours,
 // resolution) becomes the header buffer, the descriptor and a zero-filled pixel block whose rows
 // the decoder then fills, top row first.
 #pragma once
@@ -46,8 +46,9 @@ class Output {
     bool kept_ = false;
 };
 
-// The decoders of the Linux build; without them both answer 87.
+// The decoders of the Linux build; without them each answers 87.
 Status readTiff(const char* fileName, bool pixels, Output& out);
 Status readPng(const char* fileName, bool pixels, Output& out);
+Status readJpeg(const char* fileName, bool pixels, Output& out);
 
 } // namespace ny::image_reader

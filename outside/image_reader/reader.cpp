@@ -1,5 +1,6 @@
 // Dispatch by the file's signature: "BM" goes to the BMP module's reader, "II*\0" and "MM\0*" to
-// the TIFF decoder, the eight-byte PNG signature to the PNG decoder.
+// the TIFF decoder, the eight-byte PNG signature to the PNG decoder, the start-of-image marker
+// FF D8 FF to the JPEG decoder.
 #include "outside/image_reader/reader.h"
 
 #include <cstdio>
@@ -17,6 +18,7 @@ Format sniff(const uint8_t* head, std::size_t length) {
                         (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42)))
         return Format::Tiff;
     if (length >= 8 && std::memcmp(head, png, 8) == 0) return Format::Png;
+    if (length >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return Format::Jpeg;
     return Format::Unknown;
 }
 
@@ -40,6 +42,10 @@ Status readPicture(const char* fileName, bool pixels, ImageDescriptor& image, He
     case Format::Png: {
         Output out(image, header);
         return readPng(fileName, pixels, out);
+    }
+    case Format::Jpeg: {
+        Output out(image, header);
+        return readJpeg(fileName, pixels, out);
     }
     default:
         return StatusImageUnknownFormat;

@@ -11,7 +11,7 @@ namespace ny::image_reader {
 
 using Status = uint32_t;
 
-enum class Format { Unknown, Bmp, Tiff, Png };
+enum class Format { Unknown, Bmp, Tiff, Png, Jpeg };
 
 // The kind of file from its first bytes (at least 8 are needed to tell every kind apart).
 Format sniff(const uint8_t* head, std::size_t length);

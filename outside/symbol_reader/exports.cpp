@@ -26,7 +26,8 @@ uint8_t luminance(const NyRgbQuad& q) {
 }
 
 // The picture's geometry and colours from the header, or from the descriptor without one.
-uint32_t describe(const ImageDescriptor& d, const HeaderBuffer* header, Source& s, int64_t& rowBytes) {
+uint32_t describe(const ImageDescriptor& d, const HeaderBuffer* header, bool doubled, Source& s,
+                  int64_t& rowBytes) {
     int64_t width, height;
     if (header) {
         const NyBitmapInfoHeader& h = header->Header;
@@ -62,8 +63,9 @@ uint32_t describe(const ImageDescriptor& d, const HeaderBuffer* header, Source& 
         for (int i = 0; i < 256; ++i) s.luminance[i] = uint8_t(i);
     }
     if (s.bitCount != 1 && s.bitCount != 4 && s.bitCount != 8 && s.bitCount != 24) return StatusSymbolDepth;
-    if (width > NY_SYMBOL_MAX_SIDE || height > NY_SYMBOL_MAX_SIDE || width * height > NY_SYMBOL_MAX_PIXELS ||
-        rowBytes * height > NY_SYMBOL_MAX_BYTES)
+    const int64_t scale = doubled ? 2 : 1;
+    if (width * scale > NY_SYMBOL_MAX_SIDE || height * scale > NY_SYMBOL_MAX_SIDE ||
+        width * height * scale * scale > NY_SYMBOL_MAX_PIXELS || rowBytes * height > NY_SYMBOL_MAX_BYTES)
         return StatusSymbolTooLarge;
     s.width = int(width);
     s.height = int(height);
@@ -132,7 +134,9 @@ uint32_t readEntry(ImageDescriptor* descriptor, SymbolReadParams* record, Header
 
     Source source;
     int64_t rowBytes = 0;
-    if (const uint32_t s = describe(*descriptor, header, source, rowBytes); s != StatusOk) return s;
+    const bool small = flags & NY_SYMBOL_READ_SMALL_MODULES;
+    if (small) options.minModule = 3; // modules of 1.5 pixels and more in the picture as given
+    if (const uint32_t s = describe(*descriptor, header, small, source, rowBytes); s != StatusOk) return s;
 
     // The pixels: the address, or the handle locked for the call.
     const uint8_t* pixels = static_cast<const uint8_t*>(descriptor->Pixels);
@@ -152,7 +156,21 @@ uint32_t readEntry(ImageDescriptor* descriptor, SymbolReadParams* record, Header
 
     Picture picture;
     makePicture(source, picture);
-    const ReadReport report = readSymbols(picture, options);
+    ReadReport report;
+    if (small) {
+        Picture doubled;
+        doublePicture(picture, doubled);
+        picture = Picture{}; // its memory is not needed during the search
+        if (options.maxModule > 0) options.maxModule *= 2;
+        report = readSymbols(doubled, options);
+        for (Symbol& s : report.symbols) {
+            s.centreX /= 2;
+            s.centreY /= 2;
+            s.moduleSize /= 2;
+        }
+    } else {
+        report = readSymbols(picture, options);
+    }
     if (covers(*record, record->Rejected)) record->Rejected = report.rejected;
     if (outputs)
         record->Outcome = (report.timedOut ? NY_SYMBOL_OUTCOME_TIME_LIMIT : 0u) |

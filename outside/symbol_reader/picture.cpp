@@ -31,6 +31,16 @@ constexpr std::array<uint8_t, 256> reversedBits() {
 }
 constexpr std::array<uint8_t, 256> kReversed = reversedBits();
 
+// Every bit of a byte twice, most significant first.
+constexpr std::array<uint16_t, 256> doubledBits() {
+    std::array<uint16_t, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        for (int b = 0; b < 8; ++b)
+            if (i & (1 << b)) t[size_t(i)] |= uint16_t(3u << (2 * b));
+    return t;
+}
+constexpr std::array<uint16_t, 256> kDoubled = doubledBits();
+
 uint8_t grey(uint8_t blue, uint8_t green, uint8_t red) {
     return uint8_t((77u * red + 151u * green + 28u * blue + 128) >> 8);
 }
@@ -133,6 +143,24 @@ void ColumnRows::makeStrip(std::size_t bx) {
         block = transposeBlock(block);
         for (int j = 0; j < columns; ++j)
             out[std::size_t(j) * stride_ + std::size_t(y0 / 8)] = uint8_t(block >> (56 - 8 * j));
+    }
+}
+
+void doublePicture(const Picture& p, Picture& d) {
+    d.width = 2 * p.width;
+    d.height = 2 * p.height;
+    d.stride = (std::size_t(d.width) + 63) / 64 * 8;
+    d.bits.assign(d.stride * std::size_t(d.height), 0);
+    const std::size_t bytes = (std::size_t(p.width) + 7) / 8;
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t* in = p.row(y);
+        uint8_t* out = d.bits.data() + std::size_t(2 * y) * d.stride;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            const uint16_t w = kDoubled[in[i]];
+            out[2 * i] = uint8_t(w >> 8);
+            if (2 * i + 1 < d.stride) out[2 * i + 1] = uint8_t(w);
+        }
+        std::memcpy(out + d.stride, out, d.stride);
     }
 }
 

@@ -36,6 +36,10 @@ struct Source {
 // separates the two classes of their grey-level histogram.
 void makePicture(const Source& source, Picture& picture);
 
+// The picture at twice its size, every pixel a 2 x 2 block: modules of 2 pixels become modules
+// of 4, which the search reads.
+void doublePicture(const Picture& picture, Picture& doubled);
+
 // The threshold of a 256-level histogram that maximises the variance between the levels below
 // it and the levels from it on (levels below the result are dark).
 int otsuThreshold(const uint64_t histogram[256]);

@@ -28,6 +28,12 @@ namespace {
 // Structure modules that must match for a candidate to count as a symbol.
 constexpr double StructureAgreement = 0.85;
 
+// Hits a cluster needs to be tried. The bars of a centre pattern are at least 16 modules long,
+// so a dozen or more scan lines cross them (the step is a third of the smallest module's bar
+// length or less); a cluster of four or fewer is a line of text, where most seeds are tried in
+// vain. (The smallest cluster that held a symbol in every test picture had nine.)
+constexpr size_t MinClusterHits = 5;
+
 class Search {
   public:
     Search(const Picture& picture, const ReadOptions& options)
@@ -42,7 +48,7 @@ class Search {
         const std::vector<Cluster> clusters = clusterHits(hits, scan.step);
 
         for (const Cluster& cluster : clusters) {
-            if (cluster.hits.size() < 2) break; // sorted by size
+            if (cluster.hits.size() < MinClusterHits) break; // sorted by size
             trySeeds(hits, cluster, scan.step);
             if (expired()) {
                 report_.timedOut = true;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <numeric>
 #include <tuple>
 
@@ -139,6 +140,18 @@ void findStacks(const std::vector<int>& changes, int length, const ScanOptions& 
     auto boundary = [&](int r) { return r == 0 ? 0 : r == runs ? length : changes[size_t(r - 1)]; };
     auto run = [&](int r) { return boundary(r + 1) - boundary(r); };
     for (int i = 0; i + MinEqualRuns <= runs;) {
+        // A stack from run i must pass the test at its fourth run: in integers, and a little
+        // looser than the test itself (so that it rejects only what the test would), most
+        // starting runs end here.
+        {
+            const int r0 = run(i), r1 = run(i + 1), r2 = run(i + 2), r3 = run(i + 3);
+            const int sum = r0 + r1 + r2 + r3, spread = 10 * std::max(std::abs(r0 - r2), std::abs(r1 - r3));
+            if (spread > std::max(20, sum) + 1 || sum < 2.8 * options.minModule - 0.01 ||
+                3 * (r0 + r2) < r1 + r3 || 3 * (r1 + r3) < r0 + r2) {
+                ++i;
+                continue;
+            }
+        }
         RunClass c[2];
         c[0].add(run(i));
         int j = i;

@@ -121,12 +121,50 @@ TEST(Encodation, CornersThatMustDecode) {
         expectDecodes(run("1a 1B A> \r*1 >", version), "1a 1B A> \r*1 >");
     }
 
-    // Leaving Decimal mode with one codeword free and no bits pending: the unlatch stays, or a
-    // reader still in Decimal mode would meet a whole codeword it has no rule for.
+    // Leaving Decimal mode with one codeword free and no bits pending: no unlatch, and the last
+    // codeword is ASCII, a pad or the byte that follows the digits.
     const std::string nines = " " + std::string(18, '9');
     const Result decimal = run(nines, 3);
-    EXPECT_EQ(decimal.used, 10);
+    EXPECT_EQ(decimal.used, 9);
     expectDecodes(decimal, nines);
+    const std::string thirty = "!!!!!" + std::string(30, '3'); // 5 + 13 codewords of version B's 19
+    const Result letterAfter = run(thirty + "Z", 4);
+    ASSERT_TRUE(letterAfter.ok);
+    EXPECT_EQ(letterAfter.all.back(), 'Z' + 1);
+    expectDecodes(letterAfter, thirty + "Z");
+    const Result digitsAfter = run(thirty + "12", 4);
+    ASSERT_TRUE(digitsAfter.ok);
+    EXPECT_EQ(digitsAfter.all.back(), kDigitPairs + 12);
+    expectDecodes(digitsAfter, thirty + "12");
+    // With pads to follow, the unlatch stays (21 digits leave 2 bits pending, 24 digits 4 bits,
+    // 27 digits 6 bits), and another writer's ending without it, a completion followed by
+    // nothing but pads, reads back as well.
+    for (size_t digits : {21u, 24u, 27u}) {
+        const std::string text(digits, '5');
+        const Result r = run(text, 5);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.used, int((4 + 10 * digits / 3 + 6 + 7) / 8)) << digits;
+        expectDecodes(r, text);
+        std::vector<uint8_t> bits = r.all; // the completion put where the unlatch begins
+        const size_t pending = (4 + 10 * digits / 3) % 8, at = (4 + 10 * digits / 3) / 8;
+        const uint8_t completion = pending == 2 ? 0x3D : pending == 4 ? 0x0F : 0x01; // 1111 01, 1111, 01
+        bits[at] = uint8_t((bits[at] & ~(0xFF >> pending)) | completion);
+        for (size_t i = at + 1; i < bits.size(); ++i) bits[i] = kPad;
+        const Decoded d = decodeCodewords(bits.data(), bits.size());
+        ASSERT_TRUE(d.ok) << digits;
+        EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()), text) << digits;
+    }
+    // The same ending from another writer: 'A', six groups, then the pad (zero syndromes there).
+    const Result other = run("A123456789012345678", 3);
+    ASSERT_TRUE(other.ok);
+    EXPECT_EQ(cws({other.all[8], other.all[9]}), cws({167, 129}));
+    expectDecodes(other, "A123456789012345678");
+    // With the unlatch and its completion in the last codeword the stream still decodes.
+    std::vector<uint8_t> withUnlatch = other.all;
+    withUnlatch[9] = 0xFD; // 111111 01
+    const Decoded d = decodeCodewords(withUnlatch.data(), withUnlatch.size());
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()), "A123456789012345678");
 
     // Digits that fill the symbol exactly in Decimal mode need no unlatch: the data end there.
     const Result exact = run(std::string(18, '7'), 3, kFlagStructuredAppend, 0x0302);
@@ -187,6 +225,33 @@ TEST(Encodation, LongByteRun) {
     EXPECT_EQ(r.version, 8);
     EXPECT_EQ(cws({r.codewords[0], r.codewords[1], r.codewords[2]}), cws({231, 250, 50}));
     expectDecodes(r, bytes);
+}
+
+// Endings of other writers that leave the unlatch out before the pads, and streams that would
+// make data up out of pads.
+TEST(Decoder, EndingsBeforeThePads) {
+    const int p = kPad;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> codewords;
+        bool ok;
+        std::string text;
+    } cases[] = {
+        {"C40: the last byte in ASCII, the unlatch, pads", cws({230, 89, 233, 'O' + 1, 255, p, p, p}), true,
+         "ABCO"},
+        {"Text: two digits in ASCII, the unlatch, pads", cws({239, 89, 233, 130 + 42, 255, p, p}), true,
+         "abc42"},
+        {"EDI: the last byte in ASCII, no unlatch, pads", cws({238, 89, 233, '7' + 1, p, p, p}), true,
+         "ABC7"},
+        {"C40 read on into the pads", cws({230, 89, 233, 1, 2, p, p, p, p}), false, ""},
+        {"C40 ending at the last codeword", cws({230, 89, 233, 'O' + 1}), true, "ABCO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeCodewords(c.codewords.data(), c.codewords.size());
+        EXPECT_EQ(d.ok, c.ok);
+        if (c.ok) EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()), c.text);
+    }
 }
 
 // Whatever the codewords, the decoder answers without reading outside them.

@@ -39,6 +39,52 @@ TEST(Monochrome, CutOffAndEveryPixelOfTheRow) {
     EXPECT_EQ(odd.bytes[0], 255);
 }
 
+// The generic reader's bitmaps at every depth it hands out, both row orders, to 24 bits.
+TEST(Monochrome, PictureFromEveryBitmapDepth) {
+    NyRgbQuad colours[256] = {};
+    colours[1] = {10, 20, 30, 0};
+    colours[2] = {40, 50, 60, 0};
+    colours[15] = {70, 80, 90, 0};
+    struct Case {
+        int bits, height;
+        std::vector<uint8_t> pixels; // two rows of three pixels, padded to 4 bytes
+        uint8_t expected[2][9];      // blue, green, red of each pixel, top row first
+    } cases[] = {
+        // Bottom-up: the first row in memory is the bottom one.
+        {1,
+         2,
+         {0x40, 0, 0, 0, 0xA0, 0, 0, 0},
+         {{10, 20, 30, 0, 0, 0, 10, 20, 30}, {0, 0, 0, 10, 20, 30, 0, 0, 0}}},
+        {4,
+         -2,
+         {0x12, 0xF0, 0, 0, 0x00, 0x10, 0, 0},
+         {{10, 20, 30, 40, 50, 60, 70, 80, 90}, {0, 0, 0, 0, 0, 0, 10, 20, 30}}},
+        {8,
+         -2,
+         {1, 2, 15, 0, 0, 0, 1, 0},
+         {{10, 20, 30, 40, 50, 60, 70, 80, 90}, {0, 0, 0, 0, 0, 0, 10, 20, 30}}},
+        {24,
+         2,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 0},
+         {{9, 8, 7, 6, 5, 4, 3, 2, 1}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}},
+    };
+    for (const Case& c : cases) {
+        NyBitmapInfoHeader h{};
+        h.biSize = 40, h.biWidth = 3, h.biHeight = c.height, h.biPlanes = 1, h.biBitCount = uint16_t(c.bits);
+        const std::optional<Picture> p = pictureFromBitmap(c.pixels.data(), h, colours);
+        ASSERT_TRUE(p) << c.bits;
+        ASSERT_EQ(p->width, 3);
+        ASSERT_EQ(p->height, 2);
+        for (int y = 0; y < 2; ++y)
+            EXPECT_EQ(std::memcmp(p->bytes.data() + y * p->stride, c.expected[y], 9), 0)
+                << c.bits << " bits, row " << y;
+    }
+    NyBitmapInfoHeader h16{};
+    h16.biWidth = 3, h16.biHeight = 2, h16.biBitCount = 16;
+    const uint8_t none[16] = {};
+    EXPECT_FALSE(pictureFromBitmap(none, h16, colours));
+}
+
 TEST(Monochrome, CutOffText) {
     const std::pair<const char*, int> cases[] = {{"160", 160}, {" 7 ", 7},  {"0", 0},    {"255", 255},
                                                  {"256", -1},  {"-1", -1},  {"abc", -1}, {"", -1},
@@ -63,7 +109,7 @@ TEST(ChipLog, LinesAndMessages) {
     entry.CentreY = 0;
     EXPECT_EQ(chipLine("board", entry, nullptr), "board-2147483648  0 \r\n");
 
-    EXPECT_EQ(readStatusText(20), " Read Status : 20");
+    EXPECT_EQ(noSymbolLine("B9"), "B9\r\n (no symbol found)\r\n");
     EXPECT_EQ(symbolsText(2), "Total  Symbols :\t2\r\n");
     EXPECT_EQ(confirmText(), "Data added to Chip.txt in image folder");
 }
@@ -87,44 +133,132 @@ TEST_F(Session, RefusalsLeaveTheWindowUsable) {
     session.monochrome("160");
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].first, "Load a board picture first.");
+    EXPECT_EQ(session.status(), "Load a board picture first.");
+    session.detect("");
+    EXPECT_EQ(fake.messages.back().first, "Load a board picture first.");
 
     fake.chosen.clear(); // dialog cancelled
     session.load();
     EXPECT_FALSE(session.loaded());
+    EXPECT_EQ(session.status(), "Load cancelled.");
     fake.chosen = dir.path("x.tif").string();
     fake.picture.reset();
+    fake.whyNot = "the file is cut short";
     session.load();
     EXPECT_FALSE(session.loaded());
+    EXPECT_NE(fake.messages.back().first.find("could not be loaded: the file is cut short"),
+              std::string::npos);
     EXPECT_NE(fake.messages.back().first.find("80040002"), std::string::npos);
 
     fake.picture = picture(9, 3);
     fake.chosen = dir.path("pictures").string() + "/board.bmp";
     session.load();
     ASSERT_TRUE(session.loaded());
+    EXPECT_EQ(session.status(), "Loaded board.bmp: 9 x 3 pixels. Next: Monochrome.");
     session.monochrome("abc");
     EXPECT_EQ(fake.messages.back().first, "Enter an RGB cut-off value between 0 and 255.");
 
-    // Detect before any Monochrome: the reader is asked with the empty descriptor.
-    ImageDescriptor seen{};
-    fake.onSymbolRead = [&](ImageDescriptor* d, SymbolReadParams* r, HeaderBuffer*) {
-        seen = *d;
+    // Detect before Monochrome: refused in words; the reader is not asked.
+    int reads = 0;
+    fake.onSymbolRead = [&](ImageDescriptor*, SymbolReadParams*, HeaderBuffer*) { return ++reads, 24u; };
+    session.detect("");
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(fake.messages.back().first,
+              "Make the black-and-white picture of this board first (Monochrome).");
+
+    // A failed symbol read: in words, nothing written.
+    session.monochrome("160");
+    fake.onSymbolRead = [&](ImageDescriptor*, SymbolReadParams* r, HeaderBuffer*) {
         EXPECT_EQ(r->Length, sizeof(SymbolReadParams));
         EXPECT_EQ(r->Flags, 6u);
         EXPECT_EQ(r->Option, 200u);
         return 24u;
     };
-    BoardSession fresh(fake);
-    fresh.detect("");
-    EXPECT_EQ(seen.Pixels, nullptr);
-    EXPECT_EQ(fake.messages.back().first, " Read Status : 24");
+    session.detect("");
+    EXPECT_EQ(fake.messages.back().first, "The symbols could not be read: there is no picture to read "
+                                          "(status 24). Nothing was added to Chip.txt.");
     EXPECT_EQ(fake.symbolFrees, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("pictures") / "Chip.txt"));
+
+    // A failed read of the black-and-white picture: in words, and Detect says so too.
+    fake.onImageRead = [](ImageDescriptor*, ImageReadParams*, HeaderBuffer*) { return 83u; };
+    session.monochrome("160");
+    EXPECT_NE(fake.messages.back().first.find("the file ends early or its data are damaged (status 83)"),
+              std::string::npos);
+    session.detect("");
+    EXPECT_NE(fake.messages.back().first.find("could not be read: the file ends early"), std::string::npos);
+    fake.onImageRead = nullptr;
 
     // Missing outside libraries: a message, nothing else.
     fake.readersPresent = false;
     session.monochrome("160");
     EXPECT_EQ(fake.messages.back().first, "The library Ny132 could not be loaded");
     session.detect("");
-    EXPECT_EQ(fake.messages.back().first, "-1"); // the read never happened: the status after release
+    EXPECT_EQ(fake.messages.back().first,
+              "Make the black-and-white picture of this board first (Monochrome).");
+}
+
+// A new board drops the previous board's black-and-white picture and read: Detect cannot log
+// the old board's symbols under the new board's identification. The dialog opens in the folder
+// of the last picture.
+TEST_F(Session, LoadStartsAFreshBoard) {
+    BoardSession session(fake);
+    session.load();
+    session.monochrome("160");
+    ASSERT_EQ(session.readStatus(), 0);
+    ASSERT_TRUE(session.blackAndWhite());
+    fake.chosen = dir.path("other").string() + "/second.bmp";
+    session.load();
+    EXPECT_FALSE(session.blackAndWhite());
+    EXPECT_EQ(session.readStatus(), -1);
+    int reads = 0;
+    fake.onSymbolRead = [&](ImageDescriptor*, SymbolReadParams*, HeaderBuffer*) { return ++reads, 0u; };
+    session.detect("second");
+    EXPECT_EQ(reads, 0);
+    session.load();
+    ASSERT_EQ(fake.dialogFolders.size(), 3u);
+    EXPECT_EQ(fake.dialogFolders[0], "");
+    EXPECT_EQ(fake.dialogFolders[1], dir.path("pictures").string());
+    EXPECT_EQ(fake.dialogFolders[2], dir.path("other").string());
+}
+
+// A board without symbols is said plainly; it is recorded only when the operator says so.
+TEST_F(Session, BoardWithoutSymbols) {
+    BoardSession session(fake);
+    session.load();
+    session.monochrome("160");
+    fake.onSymbolRead = [](ImageDescriptor*, SymbolReadParams* r, HeaderBuffer*) {
+        r->SymbolCount = 0;
+        return 0u;
+    };
+    session.detect("B1");
+    ASSERT_EQ(fake.questions.size(), 1u);
+    EXPECT_EQ(fake.questions[0].rfind("No symbol was found on this board.", 0), 0u);
+    EXPECT_EQ(session.status(), "No symbol was found on this board.");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("pictures") / "Chip.txt"));
+    fake.answer = true;
+    session.detect("B2");
+    EXPECT_EQ(session.status(), "No symbol was found on this board. Recorded in Chip.txt.");
+    const auto log = ny::test::readAll(dir.path("pictures") / "Chip.txt");
+    EXPECT_EQ(std::string(log.begin(), log.end()), "B2\r\n (no symbol found)\r\n");
+    EXPECT_TRUE(session.symbols().empty());
+}
+
+// Truncated BMP files are named as such; whole ones and other kinds of file pass.
+TEST(BoardFile, CutShortBmp) {
+    ny::test::TempDir dir;
+    Picture p = picture(10, 6);
+    const std::string whole = dir.path("whole.bmp").string();
+    ASSERT_TRUE(writeMonochromeBmp(whole, p));
+    EXPECT_EQ(bmpFault(whole), "");
+    auto bytes = ny::test::readAll(whole);
+    ny::test::writeAll(dir.path("cut.bmp"), std::vector<uint8_t>(bytes.begin(), bytes.end() - 5));
+    EXPECT_NE(bmpFault(dir.path("cut.bmp").string()).find("cut short"), std::string::npos);
+    ny::test::writeAll(dir.path("head.bmp"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20));
+    EXPECT_EQ(bmpFault(dir.path("head.bmp").string()), "the file ends inside its header");
+    ny::test::writeAll(dir.path("text.txt"), {'h', 'i'});
+    EXPECT_EQ(bmpFault(dir.path("text.txt").string()), "");
+    EXPECT_EQ(bmpFault(dir.path("missing.bmp").string()), "");
 }
 
 TEST_F(Session, MonochromeWritesTheBoardFileAndReplacesTheOldRead) {
@@ -201,6 +335,9 @@ TEST_F(Session, DetectAppendsEverySymbolToChipTxtInThePictureFolder) {
         return 0u;
     };
     session.detect("B-42");
+    ASSERT_EQ(session.symbols().size(), 2u);
+    EXPECT_EQ(session.symbols()[0].data, "HELLO");
+    EXPECT_EQ(session.status(), "2 symbols read and added to Chip.txt.");
     session.detect("B-43");
     std::string expected = "B-42\r\n HELLO 100  200 \r\nB-42";
     for (std::size_t j = 0; j < big.size(); j += 32) expected += "\r\n " + big.substr(j, 32);

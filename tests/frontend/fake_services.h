@@ -14,15 +14,29 @@ namespace kelvaro::test {
 struct FakeServices : Services {
     std::string chosen;
     std::optional<Picture> picture;
+    std::string whyNot = "not a bitmap"; // what loadPicture says when there is no picture
     std::string program, cache;
     std::vector<std::pair<std::string, std::string>> messages; // text, title
+    std::vector<std::string> questions;
+    std::vector<std::string> dialogFolders; // the folder each open dialog opened in
+    bool answer = false;                    // to every question
     bool readersPresent = true;
 
-    std::string chooseFile(const std::string&) override { return chosen; }
+    std::string chooseFile(const std::string&, const std::string& folder) override {
+        dialogFolders.push_back(folder);
+        return chosen;
+    }
     void message(const std::string& text, const std::string& title) override {
         messages.emplace_back(text, title);
     }
-    std::optional<Picture> loadPicture(const std::string&) override { return picture; }
+    bool ask(const std::string& text, const std::string&) override {
+        questions.push_back(text);
+        return answer;
+    }
+    std::optional<Picture> loadPicture(const std::string&, std::string& why) override {
+        if (!picture) why = whyNot;
+        return picture;
+    }
     std::string programFolder() override { return program; }
     std::string cacheFolder() override { return cache; }
 

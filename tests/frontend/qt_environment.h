@@ -1,5 +1,5 @@
-// One Qt application object (offscreen platform) for a whole test program, gone before the
-// program's static objects are. Include from exactly one file of the test program.
+// One Qt application object (offscreen platform unless told otherwise) for a whole test program, gone before
+// the program's static objects are. Include from exactly one file of the test program.
 #pragma once
 
 #include <QApplication>
@@ -10,7 +10,8 @@ namespace kelvaro::test {
 class QtEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Offscreen unless the run names a platform (the virtual display's runs name xcb).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app_ = new QApplication(argc_, argv_);
     }
     void TearDown() override { delete app_; }

@@ -167,7 +167,9 @@ TEST(ImageReader, BilevelTiffAndPngGiveThePixelsOfTheirBmpTwin) {
     writeAll(dir.path("board.bmp"), bmp1(board, 300));
     writeAll(dir.path("board.png"), png(board, PngKind::Grey1, 0));
     ASSERT_TRUE(tiff(dir.path("board.tif"), board, TiffKind::BilevelG4, 300, false));
-    for (const char* name : {"board.bmp", "board.png", "board.tif"}) {
+    writeAll(dir.path("board.jpg"), jpeg(board, true, 300, 90));
+    writeAll(dir.path("board-colour.jpg"), jpeg(board, false, 300, 75));
+    for (const char* name : {"board.bmp", "board.png", "board.tif", "board.jpg", "board-colour.jpg"}) {
         Read r;
         readImage(dir.path(name), r);
         ASSERT_EQ(r.status, 0u) << name;
@@ -286,6 +288,11 @@ TEST(ImageReader, BadInput) {
     const uint32_t check = uint32_t(crc32(0, huge.data() + 12, 17));
     for (int i = 0; i < 4; ++i) huge[29 + i] = uint8_t(check >> (24 - 8 * i));
     writeAll(dir.path("huge.png"), huge);
+    // A JPEG cut short: the decoder would fill the rest with grey; refused instead.
+    const std::vector<uint8_t> jpegBytes = jpeg(picture(rng, 64, 64, {0, 0xFFFFFF, 0x808080}), false, 0, 90);
+    writeAll(dir.path("cut.jpg"),
+             std::vector<uint8_t>(jpegBytes.begin(), jpegBytes.begin() + long(jpegBytes.size() * 2 / 3)));
+    writeAll(dir.path("head.jpg"), std::vector<uint8_t>(jpegBytes.begin(), jpegBytes.begin() + 40));
 #endif
     writeAll(dir.path("cut.tif"), {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0});
     std::vector<uint8_t> bmpBytes = bmp1(small, 0);
@@ -298,6 +305,7 @@ TEST(ImageReader, BadInput) {
         {"missing.bmp", 1, 82}, {"text.bmp", 1, 85}, {"cut.bmp", 1, 83},
 #ifdef NY_TEST_TIFF_PNG
         {"cut.png", 1, 83},     {"cut.tif", 1, 83},  {"huge.png", 1, 86},
+        {"cut.jpg", 1, 83},     {"head.jpg", 1, 83},
 #else
         {"cut.tif", 1, 87},
 #endif

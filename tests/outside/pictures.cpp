@@ -5,6 +5,8 @@
 #include <map>
 
 #ifdef NY_TEST_TIFF_PNG
+#include <cstdio>
+#include <jpeglib.h>
 #include <tiffio.h>
 #include <zlib.h>
 #endif
@@ -209,6 +211,46 @@ bool tiff(const std::filesystem::path& file, const Colours& p, TiffKind kind, do
     }
     TIFFClose(t);
     return ok;
+}
+#endif
+
+#ifdef NY_TEST_TIFF_PNG
+std::vector<uint8_t> jpeg(const Colours& picture, bool grey, int dpi, int quality) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(picture.width);
+    info.image_height = JDIMENSION(picture.height);
+    info.input_components = grey ? 1 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.density_unit = 1;
+    info.X_density = info.Y_density = UINT16(dpi);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(size_t(picture.width) * 3);
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t c = picture.at(x, int(info.next_scanline));
+            if (grey)
+                row[size_t(x)] =
+                    uint8_t((77 * (c >> 16 & 255) + 151 * (c >> 8 & 255) + 28 * (c & 255) + 128) >> 8);
+            else
+                row[3 * size_t(x)] = uint8_t(c >> 16), row[3 * size_t(x) + 1] = uint8_t(c >> 8),
+                        row[3 * size_t(x) + 2] = uint8_t(c);
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
 }
 #endif
 

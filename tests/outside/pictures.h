@@ -28,6 +28,9 @@ enum class PngKind { Grey1, Grey8, Palette4, Rgb8, Rgba8 };
 std::vector<uint8_t> png(const Colours& picture, PngKind kind, int dpi,
                          const std::vector<bool>* halfAlpha = nullptr);
 
+// A JPEG of the picture, grey or colour, at the resolution and quality (1-100) given.
+std::vector<uint8_t> jpeg(const Colours& picture, bool grey, int dpi, int quality);
+
 enum class TiffKind { BilevelG4, BilevelG4MinIsBlack, Grey8, Palette8, RgbLzw };
 // Writes a TIFF of the picture; the resolution in dots per centimetre when `centimetres`.
 bool tiff(const std::filesystem::path& file, const Colours& picture, TiffKind kind, double dpi,

@@ -108,6 +108,40 @@ TEST(SymbolReader, RoundTripEveryVersionModuleTurnAndPolarity) {
     }
 }
 
+// Modules of 2 pixels: not found by default, read with NY_SYMBOL_READ_SMALL_MODULES (the picture
+// searched at twice its size), at every quarter turn, with centres and module sizes in the
+// picture's own pixels. (A tilt leaves too little of a module this small for a clean read.)
+TEST(SymbolReader, TwoPixelModulesWithTheSmallModulesFlag) {
+    std::mt19937 rng(22);
+    for (uint32_t version : {3u, 5u, 7u, 9u}) { // A, C, E, G
+        std::vector<Placed> placed;
+        std::vector<WrittenSymbol> written;
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            Placed p;
+            p.version = version;
+            p.module = 2;
+            p.degrees = quarter * 90;
+            written.push_back(randomSymbol(rng, version, kMessageKinds[quarter], p.message));
+            placed.push_back(p);
+        }
+        const double scale = 2.0 / WrittenModule;
+        // An even cell puts every centre on a pixel corner and every module on whole pixels.
+        const int cell =
+            (int(std::hypot(written[0].image.width, written[0].image.height) * scale) + 9) / 2 * 2;
+        BitImage page(2 * cell + 20, 2 * cell + 20);
+        for (int i = 0; i < 4; ++i) {
+            placed[size_t(i)].cx = 10 + cell * (i % 2 + 0.5);
+            placed[size_t(i)].cy = 10 + cell * (i / 2 + 0.5);
+            placeSymbol(page, written[size_t(i)].image, placed[size_t(i)].cx, placed[size_t(i)].cy,
+                        placed[size_t(i)].degrees, scale);
+        }
+        const std::string what = "version " + std::to_string(version) + ", 2-pixel modules";
+        EXPECT_TRUE(readPage(page, NY_SYMBOL_READ_BOTH_POLARITIES).entries.empty()) << what;
+        expectRead(readPage(page, NY_SYMBOL_READ_BOTH_POLARITIES | NY_SYMBOL_READ_SMALL_MODULES), placed,
+                   false, what);
+    }
+}
+
 // Random codewords changed in every block: up to each block's capacity they are corrected and
 // counted; one more in a single block and the symbol is not reported, only counted as rejected.
 TEST(SymbolReader, DamageUpToTheCapacityIsCorrectedAndBeyondItRejected) {
