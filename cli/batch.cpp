@@ -67,7 +67,8 @@ bool planJobs(const std::vector<std::string>& inputs, const std::string& output,
             std::vector<fs::path> found;
             for (auto it = fs::recursive_directory_iterator(input, ec);
                  !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-                if (it->is_regular_file(ec) && formatOfPath(it->path().string())) found.push_back(it->path());
+                if (it->is_regular_file(ec) && isPageFileName(it->path().string()))
+                    found.push_back(it->path());
             std::sort(found.begin(), found.end());
             for (const fs::path& file : found)
                 jobs.push_back(
@@ -129,13 +130,13 @@ bool PendingFile::commit(std::string& error) {
 }
 
 int transformPages(const Job& job, const std::function<bool(Page&, std::string&)>& perPage,
-                   std::string& error) {
+                   std::string& error, const decode::DecodeOptions& reading) {
     const auto format = formatOfPath(job.output);
     if (!format) {
         error = job.output + ": not a .bmp, .tif or .png name";
         return -1;
     }
-    auto source = PageSource::open(job.input, error);
+    auto source = PageSource::open(job.input, error, reading);
     if (!source) return -1;
     PendingFile pending(job.output);
     auto sink = PageSink::create(pending.path(), *format, error);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "decode/picture.h"
+
 namespace nyvorn::cli {
 
 struct Job {
@@ -47,9 +49,9 @@ struct Page;
 
 // The usual job of a subcommand: every page of job.input through `perPage`, written to job.output
 // in the format its extension names (under a temporary name, renamed when whole). Returns the
-// number of pages, or -1 with `error` set.
+// number of pages, or -1 with `error` set. `reading` goes to the decoders.
 int transformPages(const Job& job, const std::function<bool(Page& page, std::string& error)>& perPage,
-                   std::string& error);
+                   std::string& error, const decode::DecodeOptions& reading = {});
 
 struct BatchOptions {
     int jobs = 0;       // worker threads; 0: every core

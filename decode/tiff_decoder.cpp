@@ -1,0 +1,243 @@
+// TIFF pictures through libtiff, page by page, in strips or tiles, with every compression libtiff
+// decodes. 1-bit pages in either photometric interpretation stay 1-bit (libtiff undoes a reversed
+// FillOrder while it decodes); 8- and 16-bit grey pages become 8-bit and 8-bit RGB pages 24-bit,
+// row by row or tile by tile. Everything else (palettes, alpha, CMYK, YCbCr, separate planes, other
+// depths) goes through libtiff's RGBA reader, which gives colours multiplied by their alpha: those
+// are composited over white, and grey photometrics come back 8-bit.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <tiffio.h>
+#include <vector>
+
+#include "decode/alpha.h"
+#include "decode/decoders.h"
+#include "decode/picture.h"
+
+namespace nyvorn::decode {
+namespace {
+thread_local std::string lastTiffError;
+
+void tiffError(const char*, const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    lastTiffError = text;
+}
+
+} // namespace
+
+std::string tiffFailure(const std::string& path, const std::string& what) {
+    std::string text = path + ": " + what;
+    if (!lastTiffError.empty()) text += " (" + lastTiffError + ")";
+    lastTiffError.clear();
+    return text;
+}
+
+namespace {
+
+uint32_t dotsPerInch(float value, uint16_t unit) {
+    if (!(value > 0) || unit == RESUNIT_NONE || !(value < 1e6f)) return 0;
+    return uint32_t(std::lround(unit == RESUNIT_CENTIMETER ? value * 2.54 : value));
+}
+
+// The layouts read directly, and how one stored row becomes a picture row.
+enum class Layout { Bilevel, Grey8, Grey16, Rgb8, Other };
+
+struct Span {
+    Layout layout;
+    bool invert; // a min-is-black bilevel page or a min-is-white grey page
+    // Pixels [x, x + n) of a stored row at `in` into the picture row `out`.
+    void convert(const uint8_t* in, uint8_t* out, uint32_t x, uint32_t n) const {
+        switch (layout) {
+        case Layout::Bilevel: // x is a multiple of 16 (tile widths are), so whole bytes
+            for (uint32_t i = 0; i < (n + 7) / 8; ++i) out[x / 8 + i] = invert ? uint8_t(~in[i]) : in[i];
+            break;
+        case Layout::Grey8:
+            for (uint32_t i = 0; i < n; ++i) out[x + i] = invert ? uint8_t(~in[i]) : in[i];
+            break;
+        case Layout::Grey16: {
+            const auto* v = reinterpret_cast<const uint16_t*>(in); // libtiff gives native byte order
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint8_t level = uint8_t((v[i] * 255u + 32767u) / 65535u);
+                out[x + i] = invert ? uint8_t(~level) : level;
+            }
+            break;
+        }
+        default:
+            for (uint32_t i = 0; i < n; ++i)
+                out[3 * (x + i)] = in[3 * i + 2], out[3 * (x + i) + 1] = in[3 * i + 1],
+                             out[3 * (x + i) + 2] = in[3 * i];
+        }
+    }
+};
+
+class TiffSource : public PictureSource {
+  public:
+    TiffSource(TIFF* tif, std::string path, const DecodeOptions& options)
+        : tif_(tif), path_(std::move(path)), options_(options) {}
+    ~TiffSource() override { TIFFClose(tif_); }
+
+    bool next(Picture& picture, std::string& error) override {
+        if (!first_ && !TIFFReadDirectory(tif_)) return false;
+        first_ = false;
+        uint32_t width = 0, height = 0;
+        uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG;
+        uint16_t unit = RESUNIT_INCH;
+        float xRes = 0, yRes = 0;
+        TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_RESOLUTIONUNIT, &unit);
+        TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetField(tif_, TIFFTAG_XRESOLUTION, &xRes);
+        TIFFGetField(tif_, TIFFTAG_YRESOLUTION, &yRes);
+        std::string refusal;
+        if (!sizeAllowed(width, height, options_, refusal)) {
+            error = path_ + ": " + refusal;
+            return false;
+        }
+        const bool greyish = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
+        Layout layout = Layout::Other;
+        if (samples == 1 && greyish && bits == 1) layout = Layout::Bilevel;
+        if (samples == 1 && greyish && bits == 8) layout = Layout::Grey8;
+        if (samples == 1 && greyish && bits == 16) layout = Layout::Grey16;
+        if (samples == 3 && photometric == PHOTOMETRIC_RGB && bits == 8 && planar == PLANARCONFIG_CONTIG)
+            layout = Layout::Rgb8;
+        const bool invert = layout == Layout::Bilevel ? photometric == PHOTOMETRIC_MINISBLACK
+                                                      : photometric == PHOTOMETRIC_MINISWHITE;
+        bool ok;
+        if (layout == Layout::Other) {
+            ok = readRgba(picture, width, height, greyish);
+        } else {
+            picture.allocate(int(width), int(height),
+                             layout == Layout::Bilevel ? 1
+                             : layout == Layout::Rgb8  ? 24
+                                                       : 8);
+            const Span span{layout, invert};
+            ok = TIFFIsTiled(tif_) ? readTiles(picture, span) : readStrips(picture, span);
+            if (ok && layout == Layout::Bilevel && width % 8)
+                for (uint32_t y = 0; y < height; ++y)
+                    picture.row(int(y))[(width - 1) / 8] &= uint8_t(0xFF00 >> (width % 8));
+        }
+        if (!ok) {
+            error = tiffFailure(path_, "the page could not be decoded");
+            return false;
+        }
+        picture.xDpi = dotsPerInch(xRes, unit);
+        picture.yDpi = dotsPerInch(yRes > 0 ? yRes : xRes, unit);
+        return true;
+    }
+
+  private:
+    static std::size_t bytesFor(const Span& span, uint32_t pixels) {
+        switch (span.layout) {
+        case Layout::Bilevel:
+            return (pixels + 7) / 8;
+        case Layout::Grey8:
+            return pixels;
+        case Layout::Grey16:
+            return 2 * std::size_t(pixels);
+        default:
+            return 3 * std::size_t(pixels);
+        }
+    }
+
+    bool readStrips(Picture& picture, const Span& span) {
+        const uint32_t width = uint32_t(picture.width);
+        std::vector<uint8_t> line(std::size_t(std::max<tmsize_t>(TIFFScanlineSize(tif_), 0)));
+        if (line.size() < bytesFor(span, width)) return false;
+        for (int y = 0; y < picture.height; ++y) {
+            if (TIFFReadScanline(tif_, line.data(), uint32_t(y), 0) < 0) return false;
+            span.convert(line.data(), picture.row(y), 0, width);
+        }
+        return true;
+    }
+
+    bool readTiles(Picture& picture, const Span& span) {
+        uint32_t tileWidth = 0, tileHeight = 0;
+        TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tif_, TIFFTAG_TILELENGTH, &tileHeight);
+        const tmsize_t tileBytes = TIFFTileSize(tif_);
+        if (tileWidth == 0 || tileHeight == 0 || tileWidth % 16 || tileBytes <= 0) return false;
+        const std::size_t rowBytes = bytesFor(span, tileWidth);
+        if (std::size_t(tileBytes) < rowBytes * tileHeight) return false;
+        std::vector<uint8_t> tile(static_cast<std::size_t>(tileBytes));
+        const uint32_t width = uint32_t(picture.width), height = uint32_t(picture.height);
+        for (uint32_t ty = 0; ty < height; ty += tileHeight)
+            for (uint32_t tx = 0; tx < width; tx += tileWidth) {
+                if (TIFFReadTile(tif_, tile.data(), tx, ty, 0, 0) < 0) return false;
+                const uint32_t n = std::min(tileWidth, width - tx);
+                for (uint32_t r = 0; r < tileHeight && ty + r < height; ++r)
+                    span.convert(tile.data() + r * rowBytes, picture.row(int(ty + r)), tx, n);
+            }
+        return true;
+    }
+
+    bool readRgba(Picture& picture, uint32_t width, uint32_t height, bool grey) {
+        char message[1024];
+        if (!TIFFRGBAImageOK(tif_, message)) {
+            lastTiffError = message;
+            return false;
+        }
+        std::vector<uint32_t> rgba(std::size_t(width) * height);
+        if (!TIFFReadRGBAImageOriented(tif_, width, height, rgba.data(), ORIENTATION_TOPLEFT, 0))
+            return false;
+        picture.allocate(int(width), int(height), grey ? 8 : 24);
+        for (uint32_t y = 0; y < height; ++y) {
+            uint8_t* row = picture.row(int(y));
+            const uint32_t* in = rgba.data() + std::size_t(y) * width;
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t p = in[x], a = TIFFGetA(p);
+                if (grey) {
+                    row[x] = premultipliedOverWhite(TIFFGetG(p), a);
+                } else {
+                    row[3 * x] = premultipliedOverWhite(TIFFGetB(p), a);
+                    row[3 * x + 1] = premultipliedOverWhite(TIFFGetG(p), a);
+                    row[3 * x + 2] = premultipliedOverWhite(TIFFGetR(p), a);
+                }
+            }
+        }
+        return true;
+    }
+
+    TIFF* tif_;
+    std::string path_;
+    DecodeOptions options_;
+    bool first_ = true;
+};
+
+} // namespace
+
+void installTiffHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(tiffError);
+        TIFFSetWarningHandler(nullptr);
+    });
+}
+
+std::unique_ptr<PictureSource> openTiffFile(const std::string& path, const DecodeOptions& options,
+                                            std::string& error) {
+    installTiffHandlers();
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) {
+        error = tiffFailure(path, "not a readable TIFF file");
+        return nullptr;
+    }
+    return std::make_unique<TiffSource>(tif, path, options);
+}
+
+int countTiffPictures(const std::string& path) {
+    installTiffHandlers();
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) return 0;
+    const int pages = int(TIFFNumberOfDirectories(tif));
+    TIFFClose(tif);
+    return pages;
+}
+
+} // namespace nyvorn::decode
