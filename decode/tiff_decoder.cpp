@@ -3,7 +3,8 @@
 // FillOrder while it decodes); 8- and 16-bit grey pages become 8-bit and 8-bit RGB pages 24-bit,
 // row by row or tile by tile. Everything else (palettes, alpha, CMYK, YCbCr, separate planes, other
 // depths) goes through libtiff's RGBA reader, which gives colours multiplied by their alpha: those
-// are composited over white, and grey photometrics come back 8-bit.
+// are composited over white, and grey photometrics come back 8-bit. (libtiff multiplies colour
+// samples by an unassociated alpha, but leaves grey ones as they are.)
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -183,6 +184,9 @@ class TiffSource : public PictureSource {
             lastTiffError = message;
             return false;
         }
+        uint16_t extraCount = 0, *extra = nullptr;
+        TIFFGetField(tif_, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+        const bool greyUnassociated = grey && extraCount > 0 && extra[0] == EXTRASAMPLE_UNASSALPHA;
         std::vector<uint32_t> rgba(std::size_t(width) * height);
         if (!TIFFReadRGBAImageOriented(tif_, width, height, rgba.data(), ORIENTATION_TOPLEFT, 0))
             return false;
@@ -193,7 +197,8 @@ class TiffSource : public PictureSource {
             for (uint32_t x = 0; x < width; ++x) {
                 const uint32_t p = in[x], a = TIFFGetA(p);
                 if (grey) {
-                    row[x] = premultipliedOverWhite(TIFFGetG(p), a);
+                    row[x] =
+                        greyUnassociated ? overWhite(TIFFGetG(p), a) : premultipliedOverWhite(TIFFGetG(p), a);
                 } else {
                     row[3 * x] = premultipliedOverWhite(TIFFGetB(p), a);
                     row[3 * x + 1] = premultipliedOverWhite(TIFFGetG(p), a);
