@@ -32,11 +32,15 @@ constexpr int PaperRadius = 10;      // cells each side searched for the paper's
 constexpr double RangeAtWhite = 128; // Sauvola's R on paper of level 255
 constexpr double InkBelow = 0.35;    // of the local paper level: ink whatever the spread
 constexpr double LeastPaper = 0.40;  // of the page's brightest paper
+constexpr double MidpointContrast = 0.25; // of the paper level: print and paper in one window
+// ... and more than noise makes: a range of this many times the noise's spread, and a spread of
+// this many times it.
+constexpr double NoiseRange = 8, NoiseSpread = 3;
 
 struct Grid {
     int columns = 0, rows = 0;
     std::vector<uint64_t> sum, squares, count; // per cell
-    std::vector<uint8_t> brightest;            // per cell
+    std::vector<uint8_t> brightest, darkest;   // per cell
 };
 
 Grid measureCells(const uint8_t* grey, std::ptrdiff_t stride, int width, int height, int cw, int ch) {
@@ -45,18 +49,21 @@ Grid measureCells(const uint8_t* grey, std::ptrdiff_t stride, int width, int hei
     g.rows = (height + ch - 1) / ch;
     const std::size_t cells = std::size_t(g.columns) * g.rows;
     g.sum.resize(cells), g.squares.resize(cells), g.count.resize(cells), g.brightest.resize(cells);
+    g.darkest.resize(cells);
     // Column sums over the rows of one row of cells first: a long loop the compiler vectorizes.
     const std::size_t w = std::size_t(width);
     std::vector<uint32_t> colSum(w), colSquares(w);
-    std::vector<uint8_t> colMax(w);
+    std::vector<uint8_t> colMax(w), colMin(w);
     for (int cy = 0; cy < g.rows; ++cy) {
         const int y0 = cy * ch, y1 = std::min(height, y0 + ch);
         std::fill(colSum.begin(), colSum.end(), 0u);
         std::fill(colSquares.begin(), colSquares.end(), 0u);
         std::fill(colMax.begin(), colMax.end(), uint8_t(0));
+        std::fill(colMin.begin(), colMin.end(), uint8_t(255));
         uint32_t* s = colSum.data();
         uint32_t* q = colSquares.data();
         uint8_t* m = colMax.data();
+        uint8_t* d = colMin.data();
         for (int y = y0; y < y1; ++y) {
             const uint8_t* row = grey + std::ptrdiff_t(y) * stride;
             for (int x = 0; x < width; ++x) {
@@ -64,16 +71,20 @@ Grid measureCells(const uint8_t* grey, std::ptrdiff_t stride, int width, int hei
                 s[x] += v;
                 q[x] += v * v;
                 m[x] = std::max(m[x], row[x]);
+                d[x] = std::min(d[x], row[x]);
             }
         }
         for (int cx = 0; cx < g.columns; ++cx) {
             const int x0 = cx * cw, x1 = std::min(width, x0 + cw);
             uint64_t sum = 0, squares = 0;
-            uint8_t brightest = 0;
-            for (int x = x0; x < x1; ++x) sum += s[x], squares += q[x], brightest = std::max(brightest, m[x]);
+            uint8_t brightest = 0, darkest = 255;
+            for (int x = x0; x < x1; ++x) {
+                sum += s[x], squares += q[x];
+                brightest = std::max(brightest, m[x]), darkest = std::min(darkest, d[x]);
+            }
             const std::size_t i = std::size_t(cy) * g.columns + cx;
             g.sum[i] = sum, g.squares[i] = squares, g.count[i] = uint64_t(x1 - x0) * (y1 - y0);
-            g.brightest[i] = brightest;
+            g.brightest[i] = brightest, g.darkest[i] = darkest;
         }
     }
     return g;
@@ -133,6 +144,15 @@ std::vector<uint16_t> cellThresholds(const Grid& g, double k) {
     const auto percentile = sorted.begin() + std::ptrdiff_t(sorted.size() * 9 / 10);
     std::nth_element(sorted.begin(), percentile, sorted.end());
     const double leastPaper = std::max(1.0, LeastPaper * *percentile);
+    // The noise: the spread within a cell, in the median cell (most of a page is blank paper).
+    std::vector<float> cellSpreads(g.sum.size());
+    for (std::size_t i = 0; i < cellSpreads.size(); ++i) {
+        const double n = double(g.count[i]), mean = double(g.sum[i]) / n;
+        cellSpreads[i] = float(std::sqrt(std::max(0.0, double(g.squares[i]) / n - mean * mean)));
+    }
+    const auto middle = cellSpreads.begin() + std::ptrdiff_t(cellSpreads.size() / 2);
+    std::nth_element(cellSpreads.begin(), middle, cellSpreads.end());
+    const double noise = *middle;
     const std::vector<double> brightest = brightestAround(g.brightest, columns, rows, PaperRadius);
     const auto paperTable = summedArea(brightest, columns, rows);
 
@@ -149,6 +169,15 @@ std::vector<uint16_t> cellThresholds(const Grid& g, double k) {
                                                           double((x1 - x0) * (y1 - y0)));
             const double range = RangeAtWhite * paper / 255;
             double t = mean * (1 + k * (spread / range - 1));
+            // Where the window holds print and paper both, halfway between them.
+            uint8_t high = 0, low = 255;
+            for (int cy = y0; cy < y1; ++cy)
+                for (int cx = x0; cx < x1; ++cx) {
+                    high = std::max(high, g.brightest[std::size_t(cy) * columns + cx]);
+                    low = std::min(low, g.darkest[std::size_t(cy) * columns + cx]);
+                }
+            if (high - low > std::max(MidpointContrast * paper, NoiseRange * noise) && spread > NoiseSpread * noise)
+                t = (high + low) / 2.0;
             t = std::clamp(std::max(t, InkBelow * paper), 0.0, 255.0);
             thresholds[std::size_t(y) * columns + x] = uint16_t(std::lround(t * 256));
         }
