@@ -18,9 +18,8 @@
 // --crops DIR writes, for the grey and colour files of the scans folder (--scans, by default
 // ../shared/fixtures/scans), our result and
 // Sauvola's side by side as PNG files (whole page and a crop), to look at.
+// BENCH_BINARIZE_DUMP=DIR writes our result of each quality page there.
 #include <leptonica/allheaders.h>
-
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,7 +33,7 @@
 #include <vector>
 
 #include "bench/pix.h"
-#include "bench/quality/components.h"
+#include "bench/quality/grey_page.h"
 #include "bench/quality/truth_page.h"
 #include "binarize/binarize.h"
 #include "decode/picture.h"
@@ -46,92 +45,6 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct Grey {
-    int width = 0, height = 0;
-    std::vector<uint8_t> pixels; // stride == width
-};
-
-std::vector<uint8_t> jpegBytes(const uint8_t* pixels, int width, int height, int components, int quality) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(width), info.image_height = JDIMENSION(height);
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    info.density_unit = 1, info.X_density = info.Y_density = 300;
-    jpeg_start_compress(&info, TRUE);
-    for (int y = 0; y < height; ++y) {
-        JSAMPROW row = const_cast<uint8_t*>(pixels + std::size_t(y) * width * components);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
-}
-
-// Decodes to `components` (1 grey, 3 RGB) with libjpeg alone.
-void jpegDecode(const std::vector<uint8_t>& bytes, int components, std::vector<uint8_t>& pixels) {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), bytes.size());
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_start_decompress(&info);
-    pixels.resize(std::size_t(info.output_width) * info.output_height * components);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels.data() + std::size_t(info.output_scanline) * info.output_width * components;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-}
-
-// The truth page as a grey photograph of it (see the top of the file).
-Grey render(const TruthPage& truth, bool faint, uint32_t seed) {
-    const ny::bench::Page& page = truth.page;
-    const int w = page.width, h = page.height;
-    std::vector<float> ink(std::size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) ink[std::size_t(y) * w + x] = page.ink(x, y) ? 1.f : 0.f;
-    // Blur: 1-2-1 along each axis.
-    std::vector<float> tmp(ink.size());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const float* r = &ink[std::size_t(y) * w];
-            tmp[std::size_t(y) * w + x] = (r[std::max(0, x - 1)] + 2 * r[x] + r[std::min(w - 1, x + 1)]) / 4;
-        }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            ink[std::size_t(y) * w + x] =
-                (tmp[std::size_t(std::max(0, y - 1)) * w + x] + 2 * tmp[std::size_t(y) * w + x] +
-                 tmp[std::size_t(std::min(h - 1, y + 1)) * w + x]) /
-                4;
-    std::mt19937 rng(seed);
-    std::normal_distribution<float> noise(0, 6);
-    const float paper = 235, inkLevel = faint ? 0.55f * paper : 0.10f * paper;
-    std::vector<uint8_t> grey(ink.size());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const float light = 1.0f - 0.55f * (float(x) / w + float(y) / h) / 2;
-            const float c = ink[std::size_t(y) * w + x];
-            const float v = (paper * (1 - c) + inkLevel * c) * light + noise(rng);
-            grey[std::size_t(y) * w + x] = uint8_t(std::clamp(std::lround(v), 0L, 255L));
-        }
-    Grey out{w, h, {}};
-    jpegDecode(jpegBytes(grey.data(), w, h, 1, 75), 1, out.pixels);
-    return out;
 }
 
 PIX* greyPix(const Grey& g) {
@@ -154,76 +67,6 @@ std::vector<uint8_t> bitsOfPix(PIX* pix, int stride) {
             row[3] = uint8_t(v);
         }
     return bits;
-}
-
-struct Score {
-    uint64_t truthInk = 0, missed = 0, added = 0;
-    uint64_t components = 0, broken = 0, merged = 0;
-    double ms = 0;
-    void add(const Score& o) {
-        truthInk += o.truthInk, missed += o.missed, added += o.added;
-        components += o.components, broken += o.broken, merged += o.merged, ms += o.ms;
-    }
-};
-
-std::vector<int32_t> labelMap(const Components& c, int width, int height) {
-    std::vector<int32_t> map(std::size_t(width) * height, -1);
-    for (int y = 0; y < height; ++y)
-        for (uint32_t r = c.runs.rowStart[y]; r < c.runs.rowStart[y + 1]; ++r)
-            for (int x = c.runs.x0[r]; x < c.runs.x1[r]; ++x)
-                map[std::size_t(y) * width + x] = int32_t(c.label[r]);
-    return map;
-}
-
-Score score(const TruthPage& truth, const std::vector<uint8_t>& out) {
-    const ny::bench::Page& page = truth.page;
-    const int w = page.width, h = page.height, stride = page.stride;
-    Score s;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const uint8_t t = page.bits[i], o = out[i];
-        s.truthInk += unsigned(__builtin_popcount(t));
-        s.missed += unsigned(__builtin_popcount(t & ~o & 0xFF));
-        s.added += unsigned(__builtin_popcount(o & ~t & 0xFF));
-    }
-    // Text components of the truth against the output's components.
-    const Components outParts = labelComponents(out.data(), w, h, stride);
-    const std::vector<int32_t> textMap = labelMap(truth.text, w, h), outMap = labelMap(outParts, w, h);
-    // Text joined by other truth ink (descenders through an underline) is joined in the truth too.
-    const std::vector<int32_t> inkMap = labelMap(labelComponents(page.bits.data(), w, h, stride), w, h);
-    const uint32_t n = truth.text.count;
-    std::vector<int32_t> firstOut(n, -1), firstText(outParts.count, -1);
-    std::vector<uint8_t> split(n, 0), merges(outParts.count, 0);
-    std::vector<uint64_t> kept(n, 0);
-    for (std::size_t i = 0; i < textMap.size(); ++i) {
-        const int32_t t = textMap[i], o = outMap[i];
-        if (t < 0 || o < 0) continue;
-        ++kept[t];
-        if (firstOut[t] < 0)
-            firstOut[t] = o;
-        else if (firstOut[t] != o)
-            split[t] = 1;
-        if (truth.textClass[t] == Photo) continue;
-        if (firstText[o] < 0)
-            firstText[o] = inkMap[i];
-        else if (firstText[o] != inkMap[i])
-            merges[o] = 1;
-    }
-    // A merge is an output component over text of two or more truth ink components.
-    // Halftone dots of photos are no text: they are left out.
-    for (uint32_t t = 0; t < n; ++t) {
-        if (truth.textClass[t] == Photo) continue;
-        ++s.components;
-        if (split[t] || kept[t] * 2 < truth.text.area[t]) ++s.broken;
-    }
-    for (uint32_t o = 0; o < outParts.count; ++o) s.merged += merges[o];
-    if (std::getenv("BENCH_BINARIZE_MERGES")) {
-        std::vector<int> perClass(classCount, 0);
-        for (std::size_t i = 0; i < textMap.size(); ++i)
-            if (textMap[i] >= 0 && outMap[i] >= 0 && merges[outMap[i]]) ++perClass[truth.textClass[textMap[i]]];
-        for (int c = 0; c < classCount; ++c)
-            if (perClass[c]) std::printf("  merged pixels of class %s: %d\n", className(c), perClass[c]);
-    }
-    return s;
 }
 
 // The three methods, each giving our 1-bit layout at the truth page's stride.
@@ -283,7 +126,7 @@ std::vector<Method> methods() {
 // `kinds`: the kinds' names with commas between; empty: all.
 void qualityTable(int seeds, const std::string& kinds) {
     const auto list = methods();
-    std::vector<Score> total(list.size());
+    std::vector<BinarizationScore> total(list.size());
     std::printf("## Quality: grey renderings of truth pages at 300 dpi (uneven light 45-100 %%, blur, noise, "
                 "JPEG 75)\n\n");
     std::printf(
@@ -299,16 +142,20 @@ void qualityTable(int seeds, const std::string& kinds) {
                 options.seed = uint32_t(seed);
                 options.specks = false;
                 const TruthPage truth = makeTruthPage(options);
-                const Grey grey = render(truth, faint, uint32_t(seed * 31 + kind));
+                GreyOptions look;
+                look.faint = faint, look.seed = uint32_t(seed * 31 + kind);
+                const Grey grey = renderGrey(truth, look);
                 PIX* pix = greyPix(grey);
                 for (std::size_t m = 0; m < list.size(); ++m) {
                     const auto start = Clock::now();
                     const auto bits = list[m].run(grey, pix, truth.page.stride, 300);
                     const double ms = msSince(start);
-                    Score s = score(truth, bits);
+                    BinarizationScore s = scoreBinarization(truth, bits);
                     if (const char* dump = std::getenv("BENCH_BINARIZE_DUMP"); dump && m == 0) {
-                        PIX* out = ny::bench::pixOf(bits.data(), truth.page.width, truth.page.height, truth.page.stride);
-                        const std::string name = std::string(dump) + "/" + kindName(Kind(kind)) + (faint ? "-faint" : "") + ".png";
+                        PIX* out = ny::bench::pixOf(bits.data(), truth.page.width, truth.page.height,
+                                                    truth.page.stride);
+                        const std::string name =
+                            std::string(dump) + "/" + kindName(Kind(kind)) + (faint ? "-faint" : "") + ".png";
                         pixWrite(name.c_str(), out, IFF_PNG);
                         pixDestroy(&out);
                     }
@@ -328,7 +175,7 @@ void qualityTable(int seeds, const std::string& kinds) {
                 "broken + merged |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     for (std::size_t m = 0; m < list.size(); ++m) {
-        const Score& s = total[m];
+        const BinarizationScore& s = total[m];
         std::printf("| %llu components | %s | %llu | %.2f %% | %llu | %llu | %llu | %llu | %llu |\n",
                     (unsigned long long)s.components, list[m].name, (unsigned long long)(s.missed + s.added),
                     100.0 * double(s.missed + s.added) / double(std::max<uint64_t>(1, s.truthInk)),
@@ -346,7 +193,9 @@ void speedTable(int runs) {
     TruthOptions options;
     options.kind = Kind::Book;
     const TruthPage truth = makeTruthPage(options);
-    const Grey grey = render(truth, false, 7);
+    GreyOptions look;
+    look.seed = 7;
+    const Grey grey = renderGrey(truth, look);
     PIX* pix = greyPix(grey);
     std::printf("\n## Speed: A4 grey page at 300 dpi (%d x %d), median of %d runs\n\n", grey.width,
                 grey.height, runs);
