@@ -32,10 +32,10 @@ constexpr int PaperRadius = 10;      // cells each side searched for the paper's
 constexpr double RangeAtWhite = 128; // Sauvola's R on paper of level 255
 constexpr double InkBelow = 0.35;    // of the local paper level: ink whatever the spread
 constexpr double LeastPaper = 0.40;  // of the page's brightest paper
-constexpr double MidpointContrast = 0.25; // of the paper level: print and paper in one window
+constexpr double MidpointContrast = 0.10; // of the paper level: print and paper in one window
 // ... and more than noise makes: a range of this many times the noise's spread, and a spread of
 // this many times it.
-constexpr double NoiseRange = 8, NoiseSpread = 3;
+constexpr double NoiseRange = 7, NoiseSpread = 2;
 
 struct Grid {
     int columns = 0, rows = 0;
