@@ -41,8 +41,13 @@ long processId() {
 #endif
 }
 
+// The output's name: the input's, with `extension` when one is given; an input that is read but
+// not written (JPEG, PNM) becomes a TIFF file of its name.
 std::string withExtension(fs::path path, const std::string& extension) {
-    if (!extension.empty()) path.replace_extension(extension);
+    if (!extension.empty())
+        path.replace_extension(extension);
+    else if (!formatOfPath(path.string()))
+        path.replace_extension(".tif");
     return path.string();
 }
 
@@ -86,7 +91,7 @@ bool planJobs(const std::vector<std::string>& inputs, const std::string& output,
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i].index = i;
     if (jobs.empty()) {
-        error = "no .bmp, .tif or .png files found in the inputs";
+        error = "no page files (.bmp, .tif, .png, .jpg, .pnm, ...) found in the inputs";
         return false;
     }
     return true;

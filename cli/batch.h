@@ -20,7 +20,8 @@ struct Job {
 // The jobs for `inputs` (files and, with `recursive`, folders searched for .bmp/.tif/.png files)
 // and `output`: a file when there is exactly one input file and `output` is not an existing
 // folder, otherwise a folder that mirrors the input names (relative to each input folder).
-// `outputExtension` (".tif", ...) replaces each input's extension when it is not empty.
+// `outputExtension` (".tif", ...) replaces each input's extension when it is not empty; without
+// it, inputs in a format that is read but not written (JPEG, PNM) get ".tif".
 // False with `error` set when the arguments cannot make a batch.
 bool planJobs(const std::vector<std::string>& inputs, const std::string& output, bool recursive,
               const std::string& outputExtension, std::vector<Job>& jobs, std::string& error);
