@@ -27,6 +27,14 @@ bool sizeAllowed(uint64_t width, uint64_t height, const DecodeOptions& options, 
     return true;
 }
 
+bool dataSufficient(uint64_t stored, uint64_t needed, uint64_t ratio, std::string& error) {
+    // The comparison in long division: stored * ratio may not fit.
+    if (stored >= needed / ratio + 1 || (needed % ratio == 0 && stored >= needed / ratio)) return true;
+    error = "the file holds " + std::to_string(stored) + " bytes of image data, too few for the " +
+            std::to_string(needed) + " bytes of pixels it declares";
+    return false;
+}
+
 const char* formatName(Format format) {
     switch (format) {
     case Format::Bmp:

@@ -43,6 +43,11 @@ struct DecodeOptions {
 // than the rows of a picture can address.
 bool sizeAllowed(uint64_t width, uint64_t height, const DecodeOptions& options, std::string& error);
 
+// False with `error` set when `stored` bytes of compressed data, which a decompressor expands at
+// most `ratio` times, cannot hold the `needed` bytes a picture declares: such a file is refused
+// before its pixel memory is taken too.
+bool dataSufficient(uint64_t stored, uint64_t needed, uint64_t ratio, std::string& error);
+
 enum class Format { Unknown, Bmp, Tiff, Png, Jpeg, Pnm };
 const char* formatName(Format format);
 // The format the first bytes of a file show (16 are enough).

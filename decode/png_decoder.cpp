@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <png.h>
 #include <vector>
 
@@ -15,6 +16,24 @@
 
 namespace nyvorn::decode {
 namespace {
+
+// The bytes of all IDAT chunks of the file at `path`, walking the chunks' headers.
+uint64_t imageDataBytes(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    uint64_t total = 0;
+    uint8_t head[8];
+    if (std::fseek(f, 8, SEEK_SET) == 0)
+        while (std::fread(head, 1, 8, f) == 8) {
+            const uint32_t length =
+                uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
+            if (std::memcmp(head + 4, "IDAT", 4) == 0) total += length;
+            if (std::memcmp(head + 4, "IEND", 4) == 0 || std::fseek(f, long(length) + 4, SEEK_CUR) != 0)
+                break;
+        }
+    std::fclose(f);
+    return total;
+}
 
 unsigned luminance(const png_color& c) {
     return (306u * c.red + 601u * c.green + 117u * c.blue) >> 10;
@@ -47,6 +66,10 @@ class PngSource : public OnePictureFile {
         const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
         if (!sizeAllowed(width, height, options_, refusal)) png_error(png, "size");
         const int type = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
+        // Deflate expands at most 1032 times: the image data must be able to hold every row.
+        const uint64_t rowBytes = (uint64_t(width) * depth * png_get_channels(png, info) + 7) / 8;
+        if (!dataSufficient(imageDataBytes(path_), (rowBytes + 1) * height, 1032, refusal))
+            png_error(png, "data");
         const bool transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
 
         png_colorp palette = nullptr;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <tiffio.h>
 #include <vector>
@@ -76,8 +77,8 @@ struct Span {
 
 class TiffSource : public PictureSource {
   public:
-    TiffSource(TIFF* tif, std::string path, const DecodeOptions& options)
-        : tif_(tif), path_(std::move(path)), options_(options) {}
+    TiffSource(TIFF* tif, std::string path, const DecodeOptions& options, uint64_t fileSize)
+        : tif_(tif), path_(std::move(path)), options_(options), fileSize_(fileSize) {}
     ~TiffSource() override { TIFFClose(tif_); }
 
     bool next(Picture& picture, std::string& error) override {
@@ -97,7 +98,8 @@ class TiffSource : public PictureSource {
         TIFFGetField(tif_, TIFFTAG_XRESOLUTION, &xRes);
         TIFFGetField(tif_, TIFFTAG_YRESOLUTION, &yRes);
         std::string refusal;
-        if (!sizeAllowed(width, height, options_, refusal)) {
+        if (!sizeAllowed(width, height, options_, refusal) ||
+            !dataInFile(width, height, bits, samples, refusal)) {
             error = path_ + ": " + refusal;
             return false;
         }
@@ -134,6 +136,44 @@ class TiffSource : public PictureSource {
     }
 
   private:
+    // The strips (or tiles) must lie inside the file and hold enough data for the pixels, at the
+    // most their compression can expand: none 1, PackBits 64 (two bytes give 128), Deflate 1032,
+    // LZW 3641 (a code of 9 bits or more gives at most 4096 bytes); CCITT codes at least a bit a
+    // row. Other compressions are left to their decoders.
+    bool dataInFile(uint32_t width, uint32_t height, uint16_t bits, uint16_t samples, std::string& refusal) {
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &compression);
+        const uint32_t striles = TIFFIsTiled(tif_) ? TIFFNumberOfTiles(tif_) : TIFFNumberOfStrips(tif_);
+        uint64_t stored = 0;
+        for (uint32_t i = 0; i < striles; ++i) {
+            const uint64_t at = TIFFGetStrileOffset(tif_, i), n = TIFFGetStrileByteCount(tif_, i);
+            if (at > fileSize_ || n > fileSize_ - at) {
+                refusal = "its image data lies past the end of the file";
+                return false;
+            }
+            stored += n;
+        }
+        const uint64_t needed = (uint64_t(width) * bits * samples + 7) / 8 * height;
+        switch (compression) {
+        case COMPRESSION_NONE:
+            return dataSufficient(stored, needed, 1, refusal);
+        case COMPRESSION_PACKBITS:
+            return dataSufficient(stored, needed, 64, refusal);
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+            return dataSufficient(stored, needed, 1032, refusal);
+        case COMPRESSION_LZW:
+            return dataSufficient(stored, needed, 3641, refusal);
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTRLEW:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4:
+            return dataSufficient(stored * 8, height, 1, refusal);
+        default:
+            return true;
+        }
+    }
+
     static std::size_t bytesFor(const Span& span, uint32_t pixels) {
         switch (span.layout) {
         case Layout::Bilevel:
@@ -212,6 +252,7 @@ class TiffSource : public PictureSource {
     TIFF* tif_;
     std::string path_;
     DecodeOptions options_;
+    uint64_t fileSize_;
     bool first_ = true;
 };
 
@@ -233,7 +274,9 @@ std::unique_ptr<PictureSource> openTiffFile(const std::string& path, const Decod
         error = tiffFailure(path, "not a readable TIFF file");
         return nullptr;
     }
-    return std::make_unique<TiffSource>(tif, path, options);
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(path, ec);
+    return std::make_unique<TiffSource>(tif, path, options, ec ? 0 : size);
 }
 
 int countTiffPictures(const std::string& path) {

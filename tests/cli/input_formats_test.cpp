@@ -460,7 +460,8 @@ TEST(InputFormats, EveryFormatReadsAsItsReferenceBmp) {
 
 // Tiny files whose headers declare huge pictures (tests/cli/hostile/): each decoder refuses them
 // from the header, with a message that names the limit, before it takes memory for pixels (the
-// old readers took gigabytes and seconds for some of them).
+// old readers took gigabytes and seconds for some of them); and pictures under the limit whose
+// file holds far too little data for them.
 TEST(InputFormats, HostileSizesAreRefusedFromTheHeader) {
     const std::string dir = NYVORN_SOURCE_DIR "/tests/cli/hostile/";
     const struct {
@@ -472,7 +473,10 @@ TEST(InputFormats, HostileSizesAreRefusedFromTheHeader) {
         {"huge.jpg", "65000 x 65000 pixels, more than the limit"},
         {"huge.bmp", "200000 x 200000 pixels, more than the limit"},
         {"huge.pgm", "100000 x 100000 pixels, more than the limit"},
-        {"short.pgm", "ends before the 20000 x 20000 pixels"}, // under the limit, but no data
+        // Under the limit, but with far less data than the pixels need.
+        {"short.pgm", "ends before the 20000 x 20000 pixels"},
+        {"lying.png", "12 bytes of image data, too few for the 400020000 bytes"},
+        {"lying.tif", "its image data lies past the end of the file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
