@@ -180,6 +180,31 @@ TEST(Clean, GreyPagesAreBinarizedAndSaySo) {
     EXPECT_NE(r.err.find("threshold:N"), std::string::npos) << r.err;
 }
 
+// nyvorn convert: a grey page keeps its depth in another format, and is made 1-bit only when
+// --binarize says so.
+TEST(Convert, AnyPageFileAtItsDepthOrBinarized) {
+    TempDir dir;
+    Page grey;
+    grey.allocate(40, 20, 8);
+    grey.xDpi = grey.yDpi = 150;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) grey.row(y)[x] = uint8_t(x * 6);
+    save(grey, dir.path("grey.png"));
+    Outcome r = nyvorn(dir, "convert " + dir.path("grey.png").string() + " " + dir.path("grey.tif").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Page same = load(dir.path("grey.tif")).at(0);
+    EXPECT_EQ(same.bitsPerPixel, 8);
+    EXPECT_EQ(same.pixels, grey.pixels);
+    EXPECT_EQ(same.xDpi, 150u);
+    r = nyvorn(dir, "convert --binarize threshold:60 " + dir.path("grey.png").string() + " " +
+                        dir.path("bits.bmp").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("binarized threshold 60"), std::string::npos) << r.out;
+    const Page bits = load(dir.path("bits.bmp")).at(0);
+    EXPECT_EQ(bits.bitsPerPixel, 1);
+    EXPECT_EQ(inkPixels(bits), 10u * 20); // levels 0 to 54
+}
+
 TEST(Clean, BadArgumentsGiveOneLineAndNonzeroExit) {
     TempDir dir;
     save(toPage(smallForm(0)), dir.path("in.tif"));
