@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include <jpeglib.h>
@@ -52,7 +53,16 @@ class JpegSource : public OnePictureFile {
         jpeg_create_decompress(&info);
         jpeg_stdio_src(&info, file_);
         jpeg_read_header(&info, TRUE);
-        if (!sizeAllowed(info.image_width, info.image_height, options_, refusal)) {
+        // Huffman-coded sequential pictures spend two bits a block at the least (a DC code and an
+        // end of block), so a file that declares more blocks than it can hold is refused before the
+        // memory is taken. (Progressive and arithmetic-coded ones can code blocks in less.)
+        std::error_code ec;
+        const uint64_t fileBytes = std::filesystem::file_size(path_, ec);
+        const uint64_t blocks =
+            (uint64_t(info.image_width) + 7) / 8 * ((uint64_t(info.image_height) + 7) / 8);
+        if (!sizeAllowed(info.image_width, info.image_height, options_, refusal) ||
+            (!ec && !info.progressive_mode && !info.arith_code &&
+             !dataSufficient(fileBytes, blocks * 2, 8, refusal))) {
             jpeg_destroy_decompress(&info);
             error = path_ + ": " + refusal;
             return false;

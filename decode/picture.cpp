@@ -28,10 +28,10 @@ bool sizeAllowed(uint64_t width, uint64_t height, const DecodeOptions& options, 
 }
 
 bool dataSufficient(uint64_t stored, uint64_t needed, uint64_t ratio, std::string& error) {
-    // The comparison in long division: stored * ratio may not fit.
-    if (stored >= needed / ratio + 1 || (needed % ratio == 0 && stored >= needed / ratio)) return true;
-    error = "the file holds " + std::to_string(stored) + " bytes of image data, too few for the " +
-            std::to_string(needed) + " bytes of pixels it declares";
+    const uint64_t least = needed / ratio + (needed % ratio != 0); // stored * ratio may not fit
+    if (stored >= least) return true;
+    error = "the file holds " + std::to_string(stored) + " bytes of image data; the pixels it declares need " +
+            std::to_string(least) + " at the least";
     return false;
 }
 

@@ -475,8 +475,9 @@ TEST(InputFormats, HostileSizesAreRefusedFromTheHeader) {
         {"huge.pgm", "100000 x 100000 pixels, more than the limit"},
         // Under the limit, but with far less data than the pixels need.
         {"short.pgm", "ends before the 20000 x 20000 pixels"},
-        {"lying.png", "12 bytes of image data, too few for the 400020000 bytes"},
+        {"lying.png", "12 bytes of image data; the pixels it declares need 387617 at the least"},
         {"lying.tif", "its image data lies past the end of the file"},
+        {"lying.jpg", "35 bytes of image data; the pixels it declares need 1562500 at the least"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
