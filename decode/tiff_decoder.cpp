@@ -227,25 +227,42 @@ class TiffSource : public PictureSource {
         uint16_t extraCount = 0, *extra = nullptr;
         TIFFGetField(tif_, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
         const bool greyUnassociated = grey && extraCount > 0 && extra[0] == EXTRASAMPLE_UNASSALPHA;
-        std::vector<uint32_t> rgba(std::size_t(width) * height);
-        if (!TIFFReadRGBAImageOriented(tif_, width, height, rgba.data(), ORIENTATION_TOPLEFT, 0))
+        // Band by band (a strip's or a tile's rows, at least 64), so that the RGBA words never
+        // take more than a band's memory beside the picture.
+        TIFFRGBAImage reader;
+        if (!TIFFRGBAImageBegin(&reader, tif_, 0, message)) {
+            lastTiffError = message;
             return false;
+        }
+        reader.req_orientation = ORIENTATION_TOPLEFT;
+        uint32_t band = 0;
+        TIFFGetField(tif_, TIFFIsTiled(tif_) ? TIFFTAG_TILELENGTH : TIFFTAG_ROWSPERSTRIP, &band);
+        band = std::min(std::max(band, 64u), height);
+        std::vector<uint32_t> rgba(std::size_t(width) * band);
         picture.allocate(int(width), int(height), grey ? 8 : 24);
-        for (uint32_t y = 0; y < height; ++y) {
-            uint8_t* row = picture.row(int(y));
-            const uint32_t* in = rgba.data() + std::size_t(y) * width;
-            for (uint32_t x = 0; x < width; ++x) {
-                const uint32_t p = in[x], a = TIFFGetA(p);
-                if (grey) {
-                    row[x] =
-                        greyUnassociated ? overWhite(TIFFGetG(p), a) : premultipliedOverWhite(TIFFGetG(p), a);
-                } else {
-                    row[3 * x] = premultipliedOverWhite(TIFFGetB(p), a);
-                    row[3 * x + 1] = premultipliedOverWhite(TIFFGetG(p), a);
-                    row[3 * x + 2] = premultipliedOverWhite(TIFFGetR(p), a);
+        bool ok = true;
+        for (uint32_t y0 = 0; ok && y0 < height; y0 += band) {
+            const uint32_t rows = std::min(band, height - y0);
+            reader.row_offset = int(y0), reader.col_offset = 0;
+            ok = TIFFRGBAImageGet(&reader, rgba.data(), width, rows) != 0;
+            for (uint32_t r = 0; ok && r < rows; ++r) {
+                uint8_t* row = picture.row(int(y0 + r));
+                const uint32_t* in = rgba.data() + std::size_t(r) * width;
+                for (uint32_t x = 0; x < width; ++x) {
+                    const uint32_t p = in[x], a = TIFFGetA(p);
+                    if (grey) {
+                        row[x] = greyUnassociated ? overWhite(TIFFGetG(p), a)
+                                                  : premultipliedOverWhite(TIFFGetG(p), a);
+                    } else {
+                        row[3 * x] = premultipliedOverWhite(TIFFGetB(p), a);
+                        row[3 * x + 1] = premultipliedOverWhite(TIFFGetG(p), a);
+                        row[3 * x + 2] = premultipliedOverWhite(TIFFGetR(p), a);
+                    }
                 }
             }
         }
+        TIFFRGBAImageEnd(&reader);
+        if (!ok) return false;
         return true;
     }
 

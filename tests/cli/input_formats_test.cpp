@@ -21,7 +21,7 @@ using namespace nyvorn::cli;
 
 namespace {
 
-constexpr int W = 37, H = 23; // odd sizes: padding at the ends of rows and tiles
+constexpr int W = 37, H = 150; // odd sizes: padding at the ends of rows and tiles; three bands of 64 rows
 
 // The logical picture: 8-bit red, green, blue and alpha per pixel.
 struct Sample {
@@ -50,8 +50,8 @@ Sample grey(int levels, bool alpha = false) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             uint8_t* p = s.at(x, y);
-            p[0] = p[1] = p[2] = uint8_t((x * 3 + y * 5) % levels * 255 / (levels - 1));
-            p[3] = alpha ? alphas[(x + 2 * y) % 4] : 255;
+            p[0] = p[1] = p[2] = uint8_t((x * 3 + y * 5 + y / 7) % levels * 255 / (levels - 1));
+            p[3] = alpha ? alphas[(x + 2 * y + y / 5) % 4] : 255;
         }
     return s;
 }
@@ -65,8 +65,9 @@ const uint8_t* paletteColour(int i) {
         table[k][2] = uint8_t(k * 5 % 16 * 17);
     return table[i];
 }
+// Not periodic over 64 rows, so that a band read in the wrong place shows.
 int paletteIndex(int x, int y) {
-    return (x * 3 + y * 5) % 16;
+    return (x * 3 + y * 5 + y / 7) % 16;
 }
 
 Sample colour(bool alpha = false) {
@@ -75,7 +76,7 @@ Sample colour(bool alpha = false) {
         for (int x = 0; x < W; ++x) {
             uint8_t* p = s.at(x, y);
             std::memcpy(p, paletteColour(paletteIndex(x, y)), 3);
-            p[3] = alpha ? alphas[(x + 2 * y) % 4] : 255;
+            p[3] = alpha ? alphas[(x + 2 * y + y / 5) % 4] : 255;
         }
     return s;
 }
@@ -496,17 +497,17 @@ TEST(InputFormats, HostileSizesAreRefusedFromTheHeader) {
     }
 }
 
-// --max-pixels lowers the limit: a picture of 851 pixels passes at 851 and is refused at 850.
+// --max-pixels lowers the limit: a picture of 5550 pixels passes at 5550 and is refused at 5549.
 TEST(InputFormats, MaxPixelsIsTheLimit) {
     ny::test::TempDir dir;
     const std::string file = dir.path("grey.img").string();
     writePng(file, grey(16), {PNG_COLOR_TYPE_GRAY, 8});
-    for (uint64_t limit : {851u, 850u}) {
+    for (uint64_t limit : {5550u, 5549u}) {
         std::string error;
         auto source = PageSource::open(file, error, {limit, false});
         ASSERT_TRUE(source) << error;
         Page page;
-        EXPECT_EQ(source->next(page, error), limit == 851u) << error;
+        EXPECT_EQ(source->next(page, error), limit == 5550u) << error;
     }
 }
 
