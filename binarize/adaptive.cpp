@@ -1,21 +1,30 @@
 // The adaptive method. The picture is cut into cells a fifth of the window wide and high; one pass
-// over the pixels sums each cell's levels, their squares and its brightest level. Everything after
-// that works on the small grid of cells:
+// over the pixels sums each cell's levels and their squares and finds its brightest and darkest
+// levels. Everything after that works on the small grid of cells:
 //
 // - the window's mean m and spread s (standard deviation) at each cell are box sums of 5 x 5 cells;
 // - the paper's local level p is the brightest level within two windows around, smoothed, and never
 //   taken below 40 % of the page's brightest paper (a reversed box or a photo larger than that
 //   neighbourhood is dark print, not dim paper);
-// - the threshold is Sauvola's, m (1 + k (s / R - 1)), with the contrast range R scaled by the paper
-//   level (R = 128 p / 255): on paper lit at half strength the print's contrast is halved too, so
-//   comparing it with a halved range keeps faint print and keeps shadows out. That is the same as
-//   dividing the picture by its background first, without touching the pixels;
+// - where the window holds print and paper both, the threshold is halfway between its darkest and
+//   brightest levels: the blurred edge of a stroke falls where the stroke is, for dark print and
+//   faint print alike. "Both" means a range above a tenth of the paper level and above seven times
+//   the noise, and a spread above twice the noise (the noise is the spread within the median cell,
+//   since most of a page is blank paper), so that grain on blank paper never counts as print;
+// - elsewhere the threshold is Sauvola's, m (1 + k (s / R - 1)), with the contrast range R scaled by
+//   the paper level (R = 128 p / 255): on paper lit at half strength the print's contrast is halved
+//   too, so comparing it with a halved range keeps shadows out. That is the same as dividing the
+//   picture by its background first, without touching the pixels;
 // - anything darker than 35 % of the local paper is ink whatever the spread, which keeps the inside
 //   of bold strokes and reversed boxes whole where the window sees no contrast.
 //
 // The thresholds at the cells' centres are interpolated bilinearly to every pixel; the comparison
 // and packing go sixteen pixels a step (pack.cpp). On an A4 page at 300 dpi the pixel work is two
 // passes of a few instructions each; the grid has some sixty thousand cells.
+//
+// Measured with bench_binarize on grey renderings of the truth pages (uneven light from 100 % to
+// 45 %, blur, noise, JPEG): a fifth of the pixel errors of Sauvola's threshold alone, and a few
+// text components broken where it broke thousands on faint print.
 #include "binarize/adaptive.h"
 
 #include <algorithm>
@@ -27,11 +36,11 @@
 namespace nyvorn::binarize {
 namespace {
 
-constexpr int WindowRadius = 2;      // cells each side of the centre cell: windows of 5 x 5 cells
-constexpr int PaperRadius = 10;      // cells each side searched for the paper's level: two windows
-constexpr double RangeAtWhite = 128; // Sauvola's R on paper of level 255
-constexpr double InkBelow = 0.35;    // of the local paper level: ink whatever the spread
-constexpr double LeastPaper = 0.40;  // of the page's brightest paper
+constexpr int WindowRadius = 2;           // cells each side of the centre cell: windows of 5 x 5 cells
+constexpr int PaperRadius = 10;           // cells each side searched for the paper's level: two windows
+constexpr double RangeAtWhite = 128;      // Sauvola's R on paper of level 255
+constexpr double InkBelow = 0.35;         // of the local paper level: ink whatever the spread
+constexpr double LeastPaper = 0.40;       // of the page's brightest paper
 constexpr double MidpointContrast = 0.10; // of the paper level: print and paper in one window
 // ... and more than noise makes: a range of this many times the noise's spread, and a spread of
 // this many times it.
@@ -112,25 +121,27 @@ T boxSum(const std::vector<T>& table, int columns, int x0, int y0, int x1, int y
            table[std::size_t(y1) * w + x0] + table[std::size_t(y0) * w + x0];
 }
 
-// The brightest value within `radius` cells, along rows and then along columns.
-std::vector<double> brightestAround(const std::vector<uint8_t>& values, int columns, int rows, int radius) {
-    std::vector<uint8_t> across(values.size());
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x) {
+// The brightest value within `radius` cells along one axis: `lines` lines of `length` cells, a
+// cell `step` from the next along a line and a line `lineStep` from the next.
+std::vector<uint8_t> brightestAlong(const std::vector<uint8_t>& values, int lines, int length,
+                                    std::size_t lineStep, std::size_t step, int radius) {
+    std::vector<uint8_t> out(values.size());
+    for (int l = 0; l < lines; ++l)
+        for (int at = 0; at < length; ++at) {
             uint8_t best = 0;
-            for (int i = std::max(0, x - radius); i <= std::min(columns - 1, x + radius); ++i)
-                best = std::max(best, values[std::size_t(y) * columns + i]);
-            across[std::size_t(y) * columns + x] = best;
-        }
-    std::vector<double> out(values.size());
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x) {
-            uint8_t best = 0;
-            for (int i = std::max(0, y - radius); i <= std::min(rows - 1, y + radius); ++i)
-                best = std::max(best, across[std::size_t(i) * columns + x]);
-            out[std::size_t(y) * columns + x] = best;
+            for (int i = std::max(0, at - radius); i <= std::min(length - 1, at + radius); ++i)
+                best = std::max(best, values[l * lineStep + i * step]);
+            out[l * lineStep + at * step] = best;
         }
     return out;
+}
+
+// The brightest value within `radius` cells, along rows and then along columns.
+std::vector<double> brightestAround(const std::vector<uint8_t>& values, int columns, int rows, int radius) {
+    const std::vector<uint8_t> across =
+        brightestAlong(values, rows, columns, std::size_t(columns), 1, radius);
+    const std::vector<uint8_t> both = brightestAlong(across, columns, rows, 1, std::size_t(columns), radius);
+    return std::vector<double>(both.begin(), both.end());
 }
 
 // The thresholds at the cells' centres, in 1/256 of a grey level.
@@ -176,7 +187,8 @@ std::vector<uint16_t> cellThresholds(const Grid& g, double k) {
                     high = std::max(high, g.brightest[std::size_t(cy) * columns + cx]);
                     low = std::min(low, g.darkest[std::size_t(cy) * columns + cx]);
                 }
-            if (high - low > std::max(MidpointContrast * paper, NoiseRange * noise) && spread > NoiseSpread * noise)
+            if (high - low > std::max(MidpointContrast * paper, NoiseRange * noise) &&
+                spread > NoiseSpread * noise)
                 t = (high + low) / 2.0;
             t = std::clamp(std::max(t, InkBelow * paper), 0.0, 255.0);
             thresholds[std::size_t(y) * columns + x] = uint16_t(std::lround(t * 256));
