@@ -41,8 +41,13 @@ long processId() {
 #endif
 }
 
+// The output's name: the input's, with `extension` when one is given; an input that is read but
+// not written (JPEG, PNM) becomes a TIFF file of its name.
 std::string withExtension(fs::path path, const std::string& extension) {
-    if (!extension.empty()) path.replace_extension(extension);
+    if (!extension.empty())
+        path.replace_extension(extension);
+    else if (!formatOfPath(path.string()))
+        path.replace_extension(".tif");
     return path.string();
 }
 
@@ -67,7 +72,8 @@ bool planJobs(const std::vector<std::string>& inputs, const std::string& output,
             std::vector<fs::path> found;
             for (auto it = fs::recursive_directory_iterator(input, ec);
                  !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-                if (it->is_regular_file(ec) && formatOfPath(it->path().string())) found.push_back(it->path());
+                if (it->is_regular_file(ec) && isPageFileName(it->path().string()))
+                    found.push_back(it->path());
             std::sort(found.begin(), found.end());
             for (const fs::path& file : found)
                 jobs.push_back(
@@ -85,7 +91,7 @@ bool planJobs(const std::vector<std::string>& inputs, const std::string& output,
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i].index = i;
     if (jobs.empty()) {
-        error = "no .bmp, .tif or .png files found in the inputs";
+        error = "no page files (.bmp, .tif, .png, .jpg, .pnm, ...) found in the inputs";
         return false;
     }
     return true;
@@ -129,13 +135,13 @@ bool PendingFile::commit(std::string& error) {
 }
 
 int transformPages(const Job& job, const std::function<bool(Page&, std::string&)>& perPage,
-                   std::string& error) {
+                   std::string& error, const decode::DecodeOptions& reading) {
     const auto format = formatOfPath(job.output);
     if (!format) {
         error = job.output + ": not a .bmp, .tif or .png name";
         return -1;
     }
-    auto source = PageSource::open(job.input, error);
+    auto source = PageSource::open(job.input, error, reading);
     if (!source) return -1;
     PendingFile pending(job.output);
     auto sink = PageSink::create(pending.path(), *format, error);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "decode/picture.h"
+
 namespace nyvorn::cli {
 
 struct Job {
@@ -18,7 +20,8 @@ struct Job {
 // The jobs for `inputs` (files and, with `recursive`, folders searched for .bmp/.tif/.png files)
 // and `output`: a file when there is exactly one input file and `output` is not an existing
 // folder, otherwise a folder that mirrors the input names (relative to each input folder).
-// `outputExtension` (".tif", ...) replaces each input's extension when it is not empty.
+// `outputExtension` (".tif", ...) replaces each input's extension when it is not empty; without
+// it, inputs in a format that is read but not written (JPEG, PNM) get ".tif".
 // False with `error` set when the arguments cannot make a batch.
 bool planJobs(const std::vector<std::string>& inputs, const std::string& output, bool recursive,
               const std::string& outputExtension, std::vector<Job>& jobs, std::string& error);
@@ -47,9 +50,9 @@ struct Page;
 
 // The usual job of a subcommand: every page of job.input through `perPage`, written to job.output
 // in the format its extension names (under a temporary name, renamed when whole). Returns the
-// number of pages, or -1 with `error` set.
+// number of pages, or -1 with `error` set. `reading` goes to the decoders.
 int transformPages(const Job& job, const std::function<bool(Page& page, std::string& error)>& perPage,
-                   std::string& error);
+                   std::string& error, const decode::DecodeOptions& reading = {});
 
 struct BatchOptions {
     int jobs = 0;       // worker threads; 0: every core

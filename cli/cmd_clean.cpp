@@ -1,5 +1,5 @@
 // nyvorn clean IN... OUT: the whole clean-up of scanned pages in one command, one page or a whole
-// batch. Each page is read, made 1-bit (grey and colour pages only with --threshold), passed through
+// batch. Each page is read, made 1-bit (grey and colour pages by --binarize), passed through
 // the stages of the pipeline (cli/pipeline.h) and written in the format its output name says; the
 // summary line of each page tells what every stage found and did and how long it took.
 #include <chrono>
@@ -12,6 +12,7 @@
 #include "cli/batch.h"
 #include "cli/command.h"
 #include "cli/page_files.h"
+#include "cli/page_input.h"
 #include "cli/pipeline.h"
 
 namespace nyvorn::cli {
@@ -24,7 +25,7 @@ struct CleanOptions {
     std::string output;
     std::string outputExtension;
     bool recursive = false;
-    std::optional<int> threshold;
+    InputSettings input;
     uint32_t dpi = 0; // assumed when a file gives no resolution
     bool dryRun = false;
     bool json = false;
@@ -71,7 +72,7 @@ bool cleanJob(CleanOptions& o, const Job& job, std::string& summary, std::string
         return false;
     }
     const auto readStart = Clock::now();
-    auto source = PageSource::open(job.input, error);
+    auto source = PageSource::open(job.input, error, o.input.decoding());
     if (!source) return false;
     std::optional<PendingFile> pending;
     std::unique_ptr<PageSink> sink;
@@ -95,17 +96,13 @@ bool cleanJob(CleanOptions& o, const Job& job, std::string& summary, std::string
         const auto start = Clock::now();
         if (!source->next(page, error)) break;
         if (page.xDpi == 0 && o.dpi) page.xDpi = page.yDpi = o.dpi;
-        if (page.bitsPerPixel != 1 && !o.threshold) {
-            error = "page " + std::to_string(index + 1) + " has " + std::to_string(page.bitsPerPixel) +
-                    " bits per pixel; the stages work on 1-bit pages: add --threshold N (0-256) to make "
-                    "it 1-bit";
-            return false;
-        }
-        Page bilevel = page.bitsPerPixel == 1 ? std::move(page) : threshold(page, *o.threshold);
+        const Binarization binarized = makeBilevel(page, o.input);
+        Page& bilevel = page;
         readMs += msSince(start);
         const int32_t counter =
             o.firstCounter.empty() ? 0 : o.stages.counterStart + o.firstCounter[job.index] + index;
         PageReport report;
+        report.binarized = binarized.text, report.binarizedJson = binarized.json;
         if (!cleanPage(bilevel, o.stages, counter, !o.debugDir.empty(), report, error)) {
             error = "page " + std::to_string(index + 1) + ": " + error;
             return false;
@@ -178,9 +175,11 @@ int runClean(CleanOptions& o) {
 const bool registered = registerCommand(
     "clean", "Clean pages in one step: margins, specks, skew, ruled lines, stamp", [](CLI::App& app) {
         auto o = std::make_shared<CleanOptions>();
-        app.add_option("files", o->files,
-                       "Page files (.bmp, .tif, .png) or, with --recursive, folders; last the output file, "
-                       "or the output folder for several inputs (its names mirror the inputs')")
+        app.add_option(
+               "files", o->files,
+               "Page files (BMP, TIFF, PNG, JPEG, PNM) or, with --recursive, folders; last the output file "
+               "(.bmp, .tif, .png), "
+               "or the output folder for several inputs (its names mirror the inputs')")
             ->required()
             ->expected(2, -1);
         app.add_flag("-r,--recursive", o->recursive, "Clean every page file in the input folders");
@@ -190,10 +189,7 @@ const bool registered = registerCommand(
             ->capture_default_str();
         app.add_flag("-f,--force", o->batch.force, "Replace outputs that exist");
         app.add_flag("-q,--quiet", o->batch.quiet, "No progress and no line per page");
-        app.add_option("--threshold", o->threshold,
-                       "Make grey and colour pages 1-bit: levels below this become ink (without it such "
-                       "pages are refused)")
-            ->check(CLI::Range(0, 256));
+        addInputOptions(app, o->input);
         app.add_option("--dpi", o->dpi, "Resolution to assume for files that give none (kept in the output)")
             ->check(CLI::Range(1u, 100000u));
         auto* dry = app.add_flag("-n,--dry-run", o->dryRun, "Run every stage but write no file");

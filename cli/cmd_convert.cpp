@@ -1,14 +1,52 @@
-// nyvorn convert IN.bmp OUT.bmp: reads a BMP file and writes it again as an uncompressed one.
+// nyvorn convert IN OUT: a BMP file written again as an uncompressed one (header and all), or any
+// page file written in the format OUT's extension names, at its own depth or made 1-bit with
+// --binarize.
 #include <cstdio>
 
 #include "cli/command.h"
 #include "cli/page_files.h"
+#include "cli/page_input.h"
 #include "nyvorn/bmp.h"
 
 namespace nyvorn::cli {
 namespace {
 
-int runConvert(const std::string& in, const std::string& out) {
+// Every page of `in` into `out`, through the tool's page reading.
+int convertPages(const std::string& in, const std::string& out, const InputSettings& input, bool bilevel) {
+    const auto format = formatOfPath(out);
+    if (!format) {
+        std::fprintf(stderr, "nyvorn: %s: not a .bmp, .tif or .png name\n", out.c_str());
+        return ExitUsage;
+    }
+    std::string error;
+    decode::DecodeOptions reading = input.decoding();
+    reading.greyIsEnough = bilevel;
+    auto source = PageSource::open(in, error, reading);
+    const int pages = countPages(in);
+    if (source && pages > 1 && *format != FileFormat::Tiff)
+        error = in + " holds " + std::to_string(pages) + " pages and a " + formatName(*format) +
+                " file holds one: write it as .tif";
+    auto sink = error.empty() ? PageSink::create(out, *format, error) : nullptr;
+    int written = 0;
+    for (Page page; sink && source->next(page, error); ++written) {
+        std::string how;
+        if (bilevel) how = makeBilevel(page, input).text;
+        if (!sink->write(page, error)) break;
+        std::printf("%s page %d: %d x %d pixels, %d bit%s per pixel%s -> %s\n", in.c_str(), written + 1,
+                    page.width, page.height, page.bitsPerPixel, page.bitsPerPixel == 1 ? "" : "s",
+                    how.empty() ? "" : (", binarized " + how).c_str(), out.c_str());
+    }
+    if (sink && error.empty()) sink->close(error);
+    if (!error.empty() || written == 0) {
+        std::fprintf(stderr, "nyvorn: %s\n", error.empty() ? (in + ": no page").c_str() : error.c_str());
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+int runConvert(const std::string& in, const std::string& out, const InputSettings& input, bool bilevel) {
+    if (bilevel || decode::sniffFile(in) != decode::Format::Bmp || formatOfPath(out) != FileFormat::Bmp)
+        return convertPages(in, out, input, bilevel);
     ImageDescriptor image;
     HeaderBuffer header;
     uint32_t status = readBmpFile(in, image, header);
@@ -38,16 +76,25 @@ int runConvert(const std::string& in, const std::string& out) {
 }
 
 const bool registered = registerCommand(
-    "convert", "Write a BMP file again, uncompressed and bottom row first", [](CLI::App& app) {
-        app.footer("The picture keeps its width and its orientation: the file is read with its header and "
-                   "written from it (NyBmpReadDIB, NyBmpWriteDIB). RLE-compressed pictures come out "
-                   "uncompressed; 16- and 32-bit ones keep their colour masks. 2-bit pictures cannot be "
-                   "written.");
+    "convert", "Write a page file again: BMP as uncompressed BMP, any page file in another format",
+    [](CLI::App& app) {
+        app.footer("BMP to BMP: the picture keeps its width and its orientation: the file is read with its "
+                   "header and written from it (NyBmpReadDIB, NyBmpWriteDIB). RLE-compressed pictures come "
+                   "out uncompressed; 16- and 32-bit ones keep their colour masks. 2-bit pictures cannot be "
+                   "written. Any other page file (TIFF, PNG, JPEG, PNM, or BMP to another format) is read as "
+                   "every subcommand reads it and written at its depth (1, 8 or 24 bits), or 1-bit with "
+                   "--binarize.");
         auto in = std::make_shared<std::string>();
         auto out = std::make_shared<std::string>();
-        app.add_option("in", *in, "BMP file to read")->required()->check(CLI::ExistingFile);
-        app.add_option("out", *out, "BMP file to create (an existing one is replaced)")->required();
-        return [=] { return runConvert(*in, *out); };
+        auto input = std::make_shared<InputSettings>();
+        auto bilevel = std::make_shared<bool>(false);
+        app.add_option("in", *in, "Page file to read")->required()->check(CLI::ExistingFile);
+        app.add_option("out", *out, "File to create, .bmp, .tif or .png (an existing one is replaced)")
+            ->required();
+        addInputOptions(app, *input);
+        app.parse_complete_callback(
+            [&app, bilevel] { *bilevel = app.count("--binarize") || app.count("--threshold"); });
+        return [=] { return runConvert(*in, *out, *input, *bilevel); };
     });
 
 } // namespace

@@ -1,7 +1,7 @@
 // nyvorn deskew IN OUT: measures how far a page is turned, straightens it (and registers it,
-// when asked) with NySkew32, and writes the result. Pages that are not 1-bit are made 1-bit with a
-// grey threshold first. The measured skew is printed as the pair and as an angle; --json prints it
-// for machines. The measuring, the safety rules (--max-angle, --min-angle, blank pages) and
+// when asked) with NySkew32, and writes the result. Pages that are not 1-bit are made 1-bit first
+// (--binarize, as every subcommand does). The measured skew is printed as the pair and as an angle; --json
+// prints it for machines. The measuring, the safety rules (--max-angle, --min-angle, blank pages) and
 // --angle are the deskew stage of `nyvorn clean`, with the same options.
 #include <cmath>
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "cli/command.h"
 #include "cli/page_files.h"
+#include "cli/page_input.h"
 #include "cli/pipeline.h"
 #include "cli/skew_settings.h"
 
@@ -23,7 +24,7 @@ struct Options {
     std::string skewText;
     CleanSettings stage; // only its deskew stage runs
     uint32_t dpi = 0;    // assumed when the file does not say (and then kept in the output)
-    int threshold = 128;
+    InputSettings input;
     bool report = false, json = false;
 };
 
@@ -53,16 +54,17 @@ int runDeskew(const Options& o) {
         std::fprintf(stderr, "nyvorn: %s: unknown file type (use .bmp, .tif or .png)\n", o.out.c_str());
         return ExitUsage;
     }
-    auto source = PageSource::open(o.in, error);
+    auto source = PageSource::open(o.in, error, o.input.decoding());
     Page page;
     if (!source || !source->next(page, error)) {
         std::fprintf(stderr, "nyvorn: %s: %s\n", o.in.c_str(), error.empty() ? "no page" : error.c_str());
         return ExitFailed;
     }
-    page = threshold(page, o.threshold);
     if (!page.xDpi && o.dpi) page.xDpi = page.yDpi = o.dpi;
+    const Binarization binarized = makeBilevel(page, o.input);
 
     PageReport report;
+    report.binarized = binarized.text, report.binarizedJson = binarized.json;
     if (!o.skew.empty()) {
         if (!straightenBy(page, o, error)) {
             std::fprintf(stderr, "nyvorn: %s: %s\n", o.in.c_str(), error.c_str());
@@ -101,7 +103,9 @@ const bool registered =
     registerCommand("deskew", "Measure the skew of a page and straighten it", [](CLI::App& app) {
         auto o = std::make_shared<Options>();
         o->stage.despeckle = o->stage.lines = false;
-        app.add_option("in", o->in, "Page to read (BMP, TIFF or PNG)")->required()->check(CLI::ExistingFile);
+        app.add_option("in", o->in, "Page to read (BMP, TIFF, PNG, JPEG or PNM)")
+            ->required()
+            ->check(CLI::ExistingFile);
         app.add_option("out", o->out, "Page to write (not needed with --detect-only)");
         app.add_flag("--detect-only", o->stage.detectOnly, "Only measure and print the skew; write nothing");
         addSkewOptions(app, o->stage.skew);
@@ -113,9 +117,7 @@ const bool registered =
         app.add_option("--dpi", o->dpi,
                        "Resolution to assume when the file gives none (kept in the output); needed only for "
                        "lengths in inches or millimetres");
-        app.add_option("--threshold", o->threshold,
-                       "Grey level below which a pixel of a grey or colour page is ink")
-            ->check(CLI::Range(0, 256));
+        addInputOptions(app, o->input);
         app.add_flag("--report", o->report,
                      "Print what was found and done: the angle, why a page was left alone");
         app.add_flag("--json", o->json, "Print the report as one JSON object");

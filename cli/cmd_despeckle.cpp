@@ -1,5 +1,5 @@
 // nyvorn despeckle IN... OUT: specks removed, pinholes filled and border margins cleared with
-// NyDspk32, page by page; each page is made 1-bit first (grey and colour pages by a threshold).
+// NyDspk32, page by page; each page is made 1-bit first (grey and colour pages by --binarize).
 #include <cstdio>
 #include <memory>
 
@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/despeckle_settings.h"
 #include "cli/page_files.h"
+#include "cli/page_input.h"
 #include "nyvorn/despeckle.h"
 
 namespace nyvorn::cli {
@@ -15,17 +16,18 @@ namespace {
 struct DespeckleOptions {
     std::vector<std::string> files; // the inputs, then the output
     DespeckleSettings speck;        // mode and margins: the options `nyvorn clean` shares
-    int threshold = 128;
+    InputSettings input;
     bool recursive = false;
     BatchOptions batch;
 };
 
 bool despecklePage(const Job& job, const DespeckleOptions& o, std::string& summary, std::string& error) {
     uint64_t changed = 0;
+    std::string binarized;
     const int pages = transformPages(
         job,
         [&](Page& page, std::string& err) {
-            page = threshold(page, o.threshold);
+            binarized = makeBilevel(page, o.input).text;
             const Page before = page;
             DespeckleParams records[2];
             int count;
@@ -42,9 +44,10 @@ bool despecklePage(const Job& job, const DespeckleOptions& o, std::string& summa
             changed += comparePages(before, page).changed();
             return true;
         },
-        error);
+        error, o.input.decoding());
     if (pages < 0) return false;
-    summary = job.input + ": " + std::to_string(changed) + " pixel" + (changed == 1 ? "" : "s") + " changed";
+    summary = job.input + ": " + (binarized.empty() ? "" : "binarized " + binarized + "; ") +
+              std::to_string(changed) + " pixel" + (changed == 1 ? "" : "s") + " changed";
     if (pages != 1) summary += " on " + std::to_string(pages) + " pages";
     summary += " -> " + job.output;
     return true;
@@ -73,9 +76,7 @@ const bool registered =
             ->required()
             ->expected(2, -1);
         addDespeckleOptions(app, o->speck);
-        app.add_option("--threshold", o->threshold, "Grey and colour pages: levels below this become ink")
-            ->check(CLI::Range(0, 256))
-            ->capture_default_str();
+        addInputOptions(app, o->input);
         app.add_flag("-r,--recursive", o->recursive, "Clean the pages in input folders and their subfolders");
         app.add_option("-j,--jobs", o->batch.jobs, "Pages cleaned at once (0: one per core)");
         app.add_flag("-f,--force", o->batch.force, "Overwrite outputs that exist");

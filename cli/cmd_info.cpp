@@ -1,4 +1,5 @@
-// nyvorn info FILE.bmp: what a BMP file holds, as the BMP module reads it.
+// nyvorn info FILE: what a page file holds: a BMP file as the BMP module reads it, header and
+// colour table; any other format as the tool reads it (its format, size, depth and resolution).
 #include <cstdio>
 
 #include "cli/command.h"
@@ -8,7 +9,38 @@
 namespace nyvorn::cli {
 namespace {
 
-int runInfo(const std::string& file, bool palette) {
+int runOtherInfo(const std::string& file, decode::Format format, uint64_t maxPixels) {
+    std::string error;
+    auto source = PageSource::open(file, error, {maxPixels, false});
+    Page page;
+    int pages = 0;
+    std::printf("%s\n  format       %s\n", file.c_str(), decode::formatName(format));
+    for (; source && source->next(page, error); ++pages) {
+        std::printf("  page %-7d %d x %d pixels, read as %d bit%s per pixel (%s)\n", pages + 1, page.width,
+                    page.height, page.bitsPerPixel, page.bitsPerPixel == 1 ? "" : "s",
+                    page.bitsPerPixel == 1   ? "ink and paper"
+                    : page.bitsPerPixel == 8 ? "grey levels"
+                                             : "colour");
+        if (page.xDpi)
+            std::printf("  resolution   %u x %u dpi\n", page.xDpi, page.yDpi);
+        else
+            std::printf("  resolution   none given\n");
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "nyvorn: %s\n", error.c_str());
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+int runInfo(const std::string& file, bool palette, uint64_t maxPixels) {
+    const decode::Format format = decode::sniffFile(file);
+    if (format != decode::Format::Bmp) return runOtherInfo(file, format, maxPixels);
+    std::string error;
+    if (!decode::bmpSizeAllowed(file, {maxPixels, false}, error)) {
+        std::fprintf(stderr, "nyvorn: %s\n", error.c_str());
+        return ExitFailed;
+    }
     ImageDescriptor image;
     HeaderBuffer header;
     const uint32_t status = readBmpFile(file, image, header);
@@ -47,12 +79,17 @@ int runInfo(const std::string& file, bool palette) {
     return ExitOk;
 }
 
-const bool registered = registerCommand("info", "Show what a BMP file holds", [](CLI::App& app) {
+const bool registered = registerCommand("info", "Show what a page file holds", [](CLI::App& app) {
     auto file = std::make_shared<std::string>();
     auto palette = std::make_shared<bool>(false);
-    app.add_option("file", *file, "BMP file to read")->required()->check(CLI::ExistingFile);
-    app.add_flag("--palette", *palette, "List every colour-table entry");
-    return [=] { return runInfo(*file, *palette); };
+    auto maxPixels = std::make_shared<uint64_t>(decode::DefaultMaxPixels);
+    app.add_option("file", *file, "Page file to read (BMP: its header and colour table too)")
+        ->required()
+        ->check(CLI::ExistingFile);
+    app.add_flag("--palette", *palette, "List every colour-table entry (BMP)");
+    app.add_option("--max-pixels", *maxPixels, "Refuse pictures that declare more pixels than this")
+        ->capture_default_str();
+    return [=] { return runInfo(*file, *palette, *maxPixels); };
 });
 
 } // namespace

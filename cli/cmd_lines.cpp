@@ -1,7 +1,7 @@
 // nyvorn lines IN... OUT: ruled lines removed from pages with NyLine32, one page or a whole batch.
 //
-// Every field of LineParams has an option. Pages that are not 1-bit are made 1-bit with a grey
-// threshold first. For each page the tool reports how many pieces each pass erased (connected
+// Every field of LineParams has an option. Pages that are not 1-bit are made 1-bit first
+// (--binarize). For each page the tool reports how many pieces each pass erased (connected
 // groups of erased pixels, the host's view of the module's line objects) and how many pixels
 // changed. To tell the passes apart it runs them as two calls, the fragment pass and then the
 // long-line pass on its result, which is what one call with both passes does.
@@ -16,6 +16,7 @@
 #include "cli/command.h"
 #include "cli/line_settings.h"
 #include "cli/page_files.h"
+#include "cli/page_input.h"
 #include "nyvorn/line.h"
 
 namespace nyvorn::cli {
@@ -26,7 +27,7 @@ struct LinesOptions {
     std::string output;
     std::string outputExtension;
     bool recursive = false;
-    int threshold = 128;
+    InputSettings input;
     BatchOptions batch;
     LineSettings line; // every field of the record: the options `nyvorn clean` shares
 };
@@ -126,10 +127,11 @@ bool linesJob(const LinesOptions& o, const Job& job, std::string& summary, std::
     const auto start = std::chrono::steady_clock::now();
     PageReport total;
     int width = 0, height = 0;
+    std::string binarized;
     const int pages = transformPages(
         job,
         [&](Page& page, std::string& err) {
-            page = threshold(page, o.threshold);
+            binarized = makeBilevel(page, o.input).text;
             PageReport report;
             if (!cleanPage(page, o.line.record(page.xDpi, page.yDpi), report, err)) return false;
             total.fragment.pieces += report.fragment.pieces, total.fragment.pixels += report.fragment.pixels;
@@ -138,7 +140,7 @@ bool linesJob(const LinesOptions& o, const Job& job, std::string& summary, std::
             width = page.width, height = page.height;
             return true;
         },
-        error);
+        error, o.input.decoding());
     if (pages < 0) return false;
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -151,6 +153,7 @@ bool linesJob(const LinesOptions& o, const Job& job, std::string& summary, std::
                   total.longLine.pieces, total.longLine.pieces == 1 ? "" : "s", total.longLine.pixels,
                   total.changed, ms);
     summary = text;
+    if (!binarized.empty()) summary += "; binarized " + binarized;
     return true;
 }
 
@@ -168,9 +171,7 @@ const bool registered =
         app.add_option("-j,--jobs", o->batch.jobs, "Worker threads (0: every core)");
         app.add_flag("-f,--force", o->batch.force, "Replace outputs that exist");
         app.add_flag("-q,--quiet", o->batch.quiet, "No progress and no per-page lines");
-        app.add_option("--threshold", o->threshold,
-                       "Grey level below which a pixel of a grey or colour page is ink")
-            ->check(CLI::Range(0, 256));
+        addInputOptions(app, o->input);
         addLineOptions(app, o->line);
         return [o] {
             o->output = o->inputs.back();

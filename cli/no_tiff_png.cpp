@@ -1,27 +1,18 @@
-// The Windows build reads and writes BMP only.
+// The Windows build writes BMP only.
 #include "cli/page_files.h"
 
 namespace nyvorn::cli {
 namespace {
 template <class T>
 std::unique_ptr<T> unavailable(const std::string& path, std::string& error) {
-    error = path + ": TIFF and PNG files need the Linux build of nyvorn";
+    error = path + ": TIFF and PNG files are written by the Linux build of nyvorn";
     return nullptr;
 }
 } // namespace
-std::unique_ptr<PageSource> openTiffSource(const std::string& p, std::string& e) {
-    return unavailable<PageSource>(p, e);
-}
-std::unique_ptr<PageSource> openPngSource(const std::string& p, std::string& e) {
-    return unavailable<PageSource>(p, e);
-}
 std::unique_ptr<PageSink> createTiffSink(const std::string& p, std::string& e, const SinkOptions&) {
     return unavailable<PageSink>(p, e);
 }
 std::unique_ptr<PageSink> createPngSink(const std::string& p, std::string& e) {
     return unavailable<PageSink>(p, e);
-}
-int countTiffPages(const std::string&) {
-    return 0;
 }
 } // namespace nyvorn::cli

@@ -2,13 +2,9 @@
 
 #include <cstring>
 
-namespace nyvorn::cli {
+#include "binarize/binarize.h"
 
-void Page::allocate(int w, int h, int bits) {
-    width = w, height = h, bitsPerPixel = bits;
-    stride = strideFor(w, bits);
-    pixels.assign(std::size_t(stride) * h, 0);
-}
+namespace nyvorn::cli {
 
 ImageDescriptor Page::descriptor() {
     ImageDescriptor d{};
@@ -99,17 +95,11 @@ Page threshold(const Page& page, int level) {
     Page out;
     out.allocate(page.width, page.height, 1);
     out.xDpi = page.xDpi, out.yDpi = page.yDpi;
-    for (int y = 0; y < page.height; ++y) {
-        const uint8_t* in = page.row(y);
-        uint8_t* row = out.row(y);
-        for (int x = 0; x < page.width; ++x) {
-            // Grey level with the usual weights of the three primaries (in 1/1024).
-            const int grey = page.bitsPerPixel == 8
-                                 ? in[x]
-                                 : (117 * in[3 * x] + 601 * in[3 * x + 1] + 306 * in[3 * x + 2]) >> 10;
-            if (grey < level) row[x / 8] |= uint8_t(0x80 >> (x % 8));
-        }
-    }
+    binarize::Options options;
+    options.method = binarize::Method::Threshold;
+    options.level = level;
+    binarize::binarize({page.pixels.data(), page.width, page.height, page.stride, page.bitsPerPixel},
+                       out.pixels.data(), out.stride, options);
     return out;
 }
 

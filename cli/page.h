@@ -5,22 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "decode/picture.h"
 #include "nyvorn/common.h"
 
 namespace nyvorn::cli {
 
-// Rows top-down, each padded to 32 bits. A 1-bit page stores ink as a set bit, the leftmost pixel
-// in the most significant bit; 8-bit pages are grey levels (0 black), 24-bit pages blue-green-red.
-struct Page {
-    int width = 0, height = 0, stride = 0;
-    int bitsPerPixel = 1;
-    uint32_t xDpi = 0, yDpi = 0; // 0: the file did not say
-    std::vector<uint8_t> pixels;
-
-    static int strideFor(int width, int bits) { return (bits * width + 31) / 32 * 4; }
-    void allocate(int w, int h, int bits);
-    uint8_t* row(int y) { return pixels.data() + std::size_t(y) * stride; }
-    const uint8_t* row(int y) const { return pixels.data() + std::size_t(y) * stride; }
+// A page as decode::Picture holds it: rows top-down, each padded to 32 bits; a 1-bit page stores ink
+// as a set bit, the leftmost pixel in the most significant bit; 8-bit pages are grey levels (0
+// black), 24-bit pages blue-green-red.
+struct Page : decode::Picture {
     bool ink(int x, int y) const { return row(y)[x / 8] >> (7 - x % 8) & 1; }
 
     // A descriptor for the modules' plain entry forms (1-bit pages), with the report box off.
@@ -39,7 +32,7 @@ PixelChange comparePages(const Page& before, const Page& after, Page* removedPic
 // `enough`, for callers that only need to know whether a page holds that much ink.
 uint64_t inkPixels(const Page& page, uint64_t enough = UINT64_MAX);
 
-// A 1-bit page from an 8- or 24-bit one: pixels darker than `threshold` (0-255, by their grey
+// A 1-bit page from an 8- or 24-bit one: pixels darker than `threshold` (0-256, by their grey
 // level) become ink. A 1-bit page comes back as it is.
 Page threshold(const Page& page, int threshold);
 

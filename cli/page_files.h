@@ -1,6 +1,7 @@
-// Page files: BMP through the BMP module, TIFF and PNG through libtiff and libpng. A source reads
-// a file's pages one at a time (a multi-page TIFF file page by page, so memory stays bounded); a
-// sink writes them.
+// Page files. Pages are read from BMP (through the BMP module), TIFF, PNG, JPEG and PNM files
+// (through decode/), in the format the file's content shows, and written to BMP, TIFF and PNG files
+// in the format the name's extension says. A source reads a file's pages one at a time (a
+// multi-page TIFF file page by page, so memory stays bounded); a sink writes them.
 #pragma once
 
 #include <memory>
@@ -8,14 +9,19 @@
 #include <string>
 
 #include "cli/page.h"
+#include "decode/picture.h"
 #include "nyvorn/common.h"
 
 namespace nyvorn::cli {
 
 enum class FileFormat { Bmp, Tiff, Png };
 
-// The format an extension names (.bmp .dib, .tif .tiff, .png), case-insensitively.
+// The format an extension names (.bmp .dib, .tif .tiff, .png), case-insensitively: what a page is
+// written as.
 std::optional<FileFormat> formatOfPath(const std::string& path);
+// Whether a folder's file is taken for a page by its name: the written formats' extensions and
+// .jpg .jpeg .pnm .pbm .pgm .ppm (the file's content then decides how it is read).
+bool isPageFileName(const std::string& path);
 const char* formatName(FileFormat format);
 
 class PageSource {
@@ -24,7 +30,10 @@ class PageSource {
     // The next page; false at the end of the file, or on failure with `error` set.
     virtual bool next(Page& page, std::string& error) = 0;
 
-    static std::unique_ptr<PageSource> open(const std::string& path, std::string& error);
+    // Refuses, with `error` set, a file whose format none of the decoders knows, and a page that
+    // declares more pixels than options.maxPixels (here or in next(), before any pixel is read).
+    static std::unique_ptr<PageSource> open(const std::string& path, std::string& error,
+                                            const decode::DecodeOptions& options = {});
 };
 
 // How TIFF pages are written: 1-bit pages CCITT group 4 (or uncompressed) and min-is-white (or
@@ -46,7 +55,7 @@ class PageSink {
 };
 
 // How many pages the file holds (the directories of a TIFF file, 1 for the other formats); 0 when
-// it cannot be read.
+// it cannot be read or its format is unknown.
 int countPages(const std::string& path);
 
 // A whole BMP file read through NyBmpReadDIB, without a report box: the descriptor owns a pixel
@@ -55,12 +64,9 @@ uint32_t readBmpFile(const std::string& path, ImageDescriptor& image, HeaderBuff
 
 // The backends.
 std::unique_ptr<PageSource> openBmpSource(const std::string& path, std::string& error);
-std::unique_ptr<PageSource> openTiffSource(const std::string& path, std::string& error);
-std::unique_ptr<PageSource> openPngSource(const std::string& path, std::string& error);
 std::unique_ptr<PageSink> createBmpSink(const std::string& path, std::string& error);
 std::unique_ptr<PageSink> createTiffSink(const std::string& path, std::string& error,
                                          const SinkOptions& options = {});
 std::unique_ptr<PageSink> createPngSink(const std::string& path, std::string& error);
-int countTiffPages(const std::string& path);
 
 } // namespace nyvorn::cli

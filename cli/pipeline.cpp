@@ -332,7 +332,7 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
 }
 
 std::string describe(const PageReport& r) {
-    std::string text;
+    std::string text = r.binarized.empty() ? "" : "binarized " + r.binarized;
     char part[200];
     if (r.measured) {
         const double a = r.skewDegrees;
@@ -340,7 +340,7 @@ std::string describe(const PageReport& r) {
                       a > 0   ? "clockwise"
                       : a < 0 ? "counter-clockwise"
                               : "(level)");
-        text += part;
+        text += (text.empty() ? "" : "; ") + std::string(part);
         if (r.confidence) {
             std::snprintf(part, sizeof part, " (confidence %.2f)", *r.confidence);
             text += part;
@@ -386,7 +386,8 @@ std::string jsonString(const std::string& text) {
 std::string describeJson(const PageReport& r, const std::string& input, const std::string& output, int page) {
     char number[64];
     std::string j = "{\"input\":" + jsonString(input) + ",\"output\":" + jsonString(output) +
-                    ",\"page\":" + std::to_string(page);
+                    ",\"page\":" + std::to_string(page) +
+                    ",\"binarize\":" + (r.binarizedJson.empty() ? "null" : r.binarizedJson);
     if (r.measured) {
         std::snprintf(number, sizeof number, "%.4f", r.skewDegrees);
         j += std::string(",\"skew_degrees\":") + number;

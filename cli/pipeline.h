@@ -77,6 +77,7 @@ struct StageReport {
 };
 
 struct PageReport {
+    std::string binarized, binarizedJson; // how a grey or colour page became 1-bit (cli/page_input.h)
     std::vector<StageReport> stages;
     bool measured = false;          // a skew was measured (or given)
     double skewDegrees = 0;         // see the sign convention in skew_settings.h

@@ -1,4 +1,4 @@
-// The common end of the TIFF, PNG and JPEG readers: a picture described once (size, depth, colours,
+// The common end of the TIFF and PNG readers: a picture described once (size, depth, colours,
 // resolution) becomes the header buffer, the descriptor and a zero-filled pixel block whose rows
 // the decoder then fills, top row first.
 #pragma once
@@ -46,9 +46,12 @@ class Output {
     bool kept_ = false;
 };
 
-// The decoders of the Linux build; without them each answers 87.
+// The decoders of the Linux build; without them both answer 87.
 Status readTiff(const char* fileName, bool pixels, Output& out);
 Status readPng(const char* fileName, bool pixels, Output& out);
-Status readJpeg(const char* fileName, bool pixels, Output& out);
+// JPEG and PNM files through the tool's decoders (decode/picture.h): 1-bit pictures with black ink
+// on white, grey ones at 8 bits with a grey ramp, colour at 24 bits; 87 where this build has no
+// decoder for the format, 86 for a picture that declares more pixels than the decoders' limit.
+Status readDecoded(const char* fileName, bool pixels, Output& out);
 
 } // namespace ny::image_reader

@@ -11,9 +11,10 @@ namespace ny::image_reader {
 
 using Status = uint32_t;
 
-enum class Format { Unknown, Bmp, Tiff, Png, Jpeg };
+enum class Format { Unknown, Bmp, Tiff, Png, Jpeg, Pnm };
 
-// The kind of file from its first bytes (at least 8 are needed to tell every kind apart).
+// The kind of file from its first bytes (at least 8 are needed to tell every kind apart), as the
+// tool's decoders tell it (decode/picture.h).
 Format sniff(const uint8_t* head, std::size_t length);
 
 // Reads `fileName` into `image` and `header` (both cleared first); with `pixels` the picture goes

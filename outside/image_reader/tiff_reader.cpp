@@ -5,8 +5,9 @@
 // white as a set bit whatever the file's photometric interpretation says. Palette and grey
 // pictures are read by scanline too and widened to one byte per pixel; everything else (colour,
 // tiles, separate planes, 16-bit samples of colour, CMYK, YCbCr) goes through libtiff's RGBA
-// reader and becomes 24 bits, composited over white. The decoder's messages go to a handler of
-// this call only, so that nothing is printed and no global state of the library changes.
+// reader and becomes 24 bits, composited over white as the tool composites it (decode/alpha.h). The decoder's
+// messages go to a handler of this call only, so that nothing is printed and no global state of the library
+// changes.
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include <tiffio.h>
 
+#include "decode/alpha.h"
 #include "outside/image_reader/output.h"
 
 namespace ny::image_reader {
@@ -99,6 +101,13 @@ Status readBytes(TIFF* t, uint32_t width, uint32_t height, int bits, bool grey, 
 }
 
 Status readRgba(TIFF* t, uint32_t width, uint32_t height, Output& out) {
+    // libtiff multiplies colour samples by an unassociated alpha but leaves grey ones as they are.
+    uint16_t photometric = PHOTOMETRIC_RGB, extraCount = 0, *extra = nullptr;
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    const bool greyUnassociated =
+        (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && extraCount > 0 &&
+        extra[0] == EXTRASAMPLE_UNASSALPHA;
     std::vector<uint32_t> raster(std::size_t(width) * height);
     if (!TIFFReadRGBAImageOriented(t, width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
         return StatusImageDamaged;
@@ -107,8 +116,9 @@ Status readRgba(TIFF* t, uint32_t width, uint32_t height, Output& out) {
         uint8_t* row = out.row(y);
         for (uint32_t x = 0; x < width; ++x) {
             const unsigned a = TIFFGetA(in[x]);
-            auto over = [a](unsigned c) {
-                return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255);
+            auto over = [a, greyUnassociated](unsigned c) {
+                return greyUnassociated ? nyvorn::decode::overWhite(c, a)
+                                        : nyvorn::decode::premultipliedOverWhite(c, a);
             };
             row[3 * x] = over(TIFFGetB(in[x]));
             row[3 * x + 1] = over(TIFFGetG(in[x]));

@@ -40,6 +40,16 @@ TEST(Batch, PlanMirrorsInputNames) {
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].output, dir.path("one.png").string());
 
+    // Without --format the names stay, but a photo's name becomes a TIFF page's.
+    touch(dir.path("in/photo.JPG"));
+    touch(dir.path("in/scan.pgm"));
+    ASSERT_TRUE(planJobs({dir.path("in").string()}, dir.path("out").string(), true, "", jobs, error))
+        << error;
+    ASSERT_EQ(jobs.size(), 4u);
+    EXPECT_EQ(jobs[0].output, (dir.path("out") / "a.bmp").string());
+    EXPECT_EQ(jobs[1].output, (dir.path("out") / "photo.tif").string());
+    EXPECT_EQ(jobs[2].output, (dir.path("out") / "scan.tif").string());
+
     EXPECT_FALSE(planJobs({dir.path("in").string()}, dir.path("out").string(), false, "", jobs, error));
     EXPECT_NE(error.find("--recursive"), std::string::npos);
     EXPECT_FALSE(planJobs({dir.path("missing.bmp").string()}, "x.bmp", false, "", jobs, error));

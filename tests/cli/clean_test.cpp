@@ -151,7 +151,9 @@ TEST(Clean, TiffOutputCompressionAndPolarity) {
         }
 }
 
-TEST(Clean, GreyPagesNeedAThreshold) {
+// Grey pages are binarized by default (adaptively), and the summary and the JSON say how; the old
+// --threshold N still gives one global threshold.
+TEST(Clean, GreyPagesAreBinarizedAndSaySo) {
     TempDir dir;
     Page grey;
     grey.allocate(64, 32, 8);
@@ -159,17 +161,48 @@ TEST(Clean, GreyPagesNeedAThreshold) {
     std::fill(grey.pixels.begin(), grey.pixels.end(), 200);
     for (int x = 0; x < 64; ++x) grey.row(16)[x] = 10;
     save(grey, dir.path("grey.png"));
-    Outcome r = nyvorn(dir, "clean " + dir.path("grey.png").string() + " " + dir.path("out.tif").string());
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("--threshold"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir.path("out.tif")));
-    r = nyvorn(dir, "clean --stages none --threshold 128 " + dir.path("grey.png").string() + " " +
-                        dir.path("out.tif").string());
+    const std::string files = dir.path("grey.png").string() + " " + dir.path("out.tif").string();
+    Outcome r = nyvorn(dir, "clean --stages none --json " + files);
     ASSERT_EQ(r.code, 0) << r.err;
-    const Page back = load(dir.path("out.tif")).at(0);
-    EXPECT_EQ(back.bitsPerPixel, 1);
-    EXPECT_TRUE(back.ink(5, 16));
-    EXPECT_FALSE(back.ink(5, 15));
+    EXPECT_NE(r.out.find("\"binarize\":{\"method\":\"adaptive\""), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("binarized adaptive, window"), std::string::npos) << r.err;
+    for (const char* how : {"", "--threshold 128 -f ", "--binarize otsu -f "}) {
+        r = nyvorn(dir, "clean --stages none " + std::string(how) + files);
+        ASSERT_EQ(r.code, 0) << how << r.err;
+        const Page back = load(dir.path("out.tif")).at(0);
+        EXPECT_EQ(back.bitsPerPixel, 1);
+        EXPECT_EQ(inkPixels(back), 64u) << how;
+        EXPECT_TRUE(back.ink(5, 16)) << how;
+    }
+    EXPECT_NE(r.err.find("binarized otsu, level"), std::string::npos) << r.err;
+    r = nyvorn(dir, "clean --binarize threshold:300 " + files);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("threshold:N"), std::string::npos) << r.err;
+}
+
+// nyvorn convert: a grey page keeps its depth in another format, and is made 1-bit only when
+// --binarize says so.
+TEST(Convert, AnyPageFileAtItsDepthOrBinarized) {
+    TempDir dir;
+    Page grey;
+    grey.allocate(40, 20, 8);
+    grey.xDpi = grey.yDpi = 150;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) grey.row(y)[x] = uint8_t(x * 6);
+    save(grey, dir.path("grey.png"));
+    Outcome r = nyvorn(dir, "convert " + dir.path("grey.png").string() + " " + dir.path("grey.tif").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Page same = load(dir.path("grey.tif")).at(0);
+    EXPECT_EQ(same.bitsPerPixel, 8);
+    EXPECT_EQ(same.pixels, grey.pixels);
+    EXPECT_EQ(same.xDpi, 150u);
+    r = nyvorn(dir, "convert --binarize threshold:60 " + dir.path("grey.png").string() + " " +
+                        dir.path("bits.bmp").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("binarized threshold 60"), std::string::npos) << r.out;
+    const Page bits = load(dir.path("bits.bmp")).at(0);
+    EXPECT_EQ(bits.bitsPerPixel, 1);
+    EXPECT_EQ(inkPixels(bits), 10u * 20); // levels 0 to 54
 }
 
 TEST(Clean, BadArgumentsGiveOneLineAndNonzeroExit) {
@@ -356,8 +389,8 @@ TEST(Clean, StandardFormComesOutLevelAndClean) {
 // --max-angle and blank pages leave the page as it was, and the summary says why.
 // Runs the deskew stage alone on `page`, saved as `name`, with `options`; the page must come out
 // unchanged and the summary say `why`.
-void expectLeftWhole(const TempDir& dir, const Page& page, const std::string& name, const std::string& options,
-                     const std::string& why) {
+void expectLeftWhole(const TempDir& dir, const Page& page, const std::string& name,
+                     const std::string& options, const std::string& why) {
     save(page, dir.path(name));
     const Outcome r = nyvorn(dir, "clean -f --stages deskew " + options + dir.path(name).string() + " " +
                                       dir.path("out.tif").string());
@@ -404,12 +437,14 @@ TEST(Clean, DeskewDecisionsOnTheAccurateAngle) {
     TempDir dir;
     auto skewOf = [](const std::string& json) {
         const auto at = json.find("\"skew_degrees\":");
-        return at == std::string::npos || json.compare(at + 15, 4, "null") == 0 ? std::nan("")
-                                                                              : std::stod(json.substr(at + 15));
+        return at == std::string::npos || json.compare(at + 15, 4, "null") == 0
+                   ? std::nan("")
+                   : std::stod(json.substr(at + 15));
     };
     const Page turned = toPage(smallForm(2.3, 4));
     save(turned, dir.path("turned.tif"));
-    const Outcome detect = nyvorn(dir, "clean --json --detect-only " + dir.path("turned.tif").string() + " x.tif");
+    const Outcome detect =
+        nyvorn(dir, "clean --json --detect-only " + dir.path("turned.tif").string() + " x.tif");
     const Outcome real = nyvorn(dir, "clean --json -f " + dir.path("turned.tif").string() + " " +
                                          dir.path("out.tif").string());
     ASSERT_EQ(detect.code, 0) << detect.err;
@@ -427,8 +462,7 @@ TEST(Clean, DeskewDecisionsOnTheAccurateAngle) {
     Page fax;
     fax.allocate(square.width, square.height / 2, 1);
     fax.xDpi = 204, fax.yDpi = 102;
-    for (int y = 0; y < fax.height; ++y)
-        std::memcpy(fax.row(y), square.row(2 * y), std::size_t(fax.stride));
+    for (int y = 0; y < fax.height; ++y) std::memcpy(fax.row(y), square.row(2 * y), std::size_t(fax.stride));
     save(fax, dir.path("fax.tif"));
     const Outcome f = nyvorn(dir, "clean --json --detect-only " + dir.path("fax.tif").string() + " x.tif");
     ASSERT_EQ(f.code, 0) << f.err;
@@ -436,7 +470,8 @@ TEST(Clean, DeskewDecisionsOnTheAccurateAngle) {
 
     for (uint32_t seed : {1u, 2u, 3u}) {
         save(toPage(smallForm(0, seed), 150, 150), dir.path("level.tif"));
-        const Outcome r = nyvorn(dir, "clean --json --detect-only " + dir.path("level.tif").string() + " x.tif");
+        const Outcome r =
+            nyvorn(dir, "clean --json --detect-only " + dir.path("level.tif").string() + " x.tif");
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_LT(std::fabs(skewOf(r.out)), 0.02) << r.out;
         EXPECT_NE(r.out.find("\"straightened\":false"), std::string::npos) << r.out;
@@ -458,8 +493,8 @@ TEST(Clean, PagesWithoutResolution) {
     TempDir dir;
     save(toPage(smallForm(1.2, 6), 0, 0), dir.path("page.bmp"));
     const std::string in = dir.path("page.bmp").string(), out = dir.path("out.bmp").string();
-    const std::vector<std::string> commands = {"clean", "deskew", "despeckle", "lines", "convert",
-                                               "stamp --text Batch"};
+    const std::vector<std::string> commands = {"clean", "deskew",  "despeckle",
+                                               "lines", "convert", "stamp --text Batch"};
     for (const std::string& command : commands) {
         fs::remove(out);
         const Outcome r = nyvorn(dir, command + " " + in + " " + out);

@@ -122,9 +122,12 @@ TEST(PageFiles, TiffPolarityAndFillOrderOnInput) {
 TEST(PageFiles, RefusesWhatItCannotRead) {
     ny::test::TempDir dir;
     std::string error;
-    EXPECT_FALSE(PageSource::open(dir.path("a.jpg").string(), error));
-    EXPECT_NE(error.find("not a .bmp, .tif or .png"), std::string::npos);
-    ny::test::writeAll(dir.path("bad.png"), {1, 2, 3});
+    EXPECT_FALSE(PageSource::open(dir.path("missing.png").string(), error));
+    EXPECT_NE(error.find("could not be opened"), std::string::npos) << error;
+    ny::test::writeAll(dir.path("text.png"), {'h', 'e', 'l', 'l', 'o'});
+    EXPECT_FALSE(PageSource::open(dir.path("text.png").string(), error));
+    EXPECT_NE(error.find("not a BMP, TIFF, PNG, JPEG or PNM file"), std::string::npos) << error;
+    ny::test::writeAll(dir.path("bad.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 1, 2, 3});
     auto source = PageSource::open(dir.path("bad.png").string(), error);
     ASSERT_TRUE(source);
     Page page;

@@ -272,6 +272,109 @@ TEST(ImageReader, HeaderOnlyAndRelease) {
     Ny1ReadFreeMemory(nullptr, nullptr);
 }
 
+// PNM files (and, in the Linux build, JPEG files) go through the tool's own decoders: 1-bit pages
+// with black ink as a set bit, grey at 8 bits with a grey ramp, colour at 24 bits, blue first; a
+// header that claims a huge picture, or more pixels than the file holds, is refused before the
+// pixel memory is taken.
+TEST(ImageReader, PnmAndJpegThroughTheToolsDecoders) {
+    TempDir dir;
+    auto file = [](const std::string& head, std::vector<uint8_t> data) {
+        std::vector<uint8_t> bytes(head.begin(), head.end());
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        return bytes;
+    };
+    writeAll(dir.path("bits.pbm"), file("P4\n10 2\n", {0x80, 0x40, 0xFF, 0xC0}));
+    writeAll(dir.path("grey.pgm"), file("P5\n3 1\n255\n", {0, 128, 255}));
+    writeAll(dir.path("colour.ppm"), file("P6\n2 1\n255\n", {10, 20, 30, 200, 100, 50}));
+    const long blocks = NyPlatformMemBlockCount();
+    {
+        Read r;
+        readImage(dir.path("bits.pbm"), r);
+        ASSERT_EQ(r.status, 0u);
+        EXPECT_EQ(r.image.BitsPerPixel, 1);
+        EXPECT_EQ(r.image.PaperIsOne, 0); // a set bit is ink
+        const auto* p = static_cast<const uint8_t*>(r.image.Pixels);
+        EXPECT_EQ(p[0], 0x80);
+        EXPECT_EQ(p[1], 0x40);
+        EXPECT_EQ(p[r.image.BytesPerRow], 0xFF);
+        EXPECT_EQ(p[r.image.BytesPerRow + 1], 0xC0);
+    }
+    {
+        Read r;
+        readImage(dir.path("grey.pgm"), r);
+        ASSERT_EQ(r.status, 0u);
+        EXPECT_EQ(r.image.BitsPerPixel, 8);
+        const auto* p = static_cast<const uint8_t*>(r.image.Pixels);
+        EXPECT_EQ(std::vector<uint8_t>(p, p + 3), (std::vector<uint8_t>{0, 128, 255}));
+        EXPECT_EQ(r.header.ColourTable[128].Red, 128);
+    }
+    {
+        Read r;
+        readImage(dir.path("colour.ppm"), r);
+        ASSERT_EQ(r.status, 0u);
+        EXPECT_EQ(r.image.BitsPerPixel, 24);
+        const auto* p = static_cast<const uint8_t*>(r.image.Pixels);
+        EXPECT_EQ(std::vector<uint8_t>(p, p + 6), (std::vector<uint8_t>{30, 20, 10, 50, 100, 200}));
+    }
+    const std::filesystem::path hostile = std::filesystem::path(NYVORN_SOURCE_DIR) / "tests/cli/hostile";
+    for (const auto& [name, status] : {std::pair{"huge.pgm", 86u}, std::pair{"short.pgm", 83u}}) {
+        Read r;
+        readImage(hostile / name, r);
+        EXPECT_EQ(r.status, status) << name;
+        EXPECT_EQ(r.image.Pixels, nullptr) << name;
+    }
+#ifdef NY_TEST_TIFF_PNG
+    {
+        Read r;
+        readImage(hostile / "huge.jpg", r);
+        EXPECT_EQ(r.status, 86u);
+    }
+    const std::filesystem::path scan = fixturesDir() / "scans/1555.007.jpg";
+    if (std::filesystem::exists(scan)) {
+        Read r;
+        readImage(scan, r);
+        ASSERT_EQ(r.status, 0u);
+        EXPECT_EQ(r.image.Width, 944);
+        EXPECT_EQ(r.image.Height, 1472);
+        EXPECT_EQ(r.image.BitsPerPixel, 24);
+    }
+#endif
+    EXPECT_EQ(NyPlatformMemBlockCount(), blocks);
+}
+
+#ifdef NY_TEST_TIFF_PNG
+// A colour TIFF with an unassociated alpha comes out composited over white once, as the tool
+// composites it (libtiff's RGBA reader has already multiplied the colours by their alpha).
+TEST(ImageReader, TiffAlphaOverWhite) {
+    TempDir dir;
+    const std::string path = dir.path("alpha.tif").string();
+    // By hand: 2 x 1 pixels, 8-bit RGB with an unassociated alpha sample, one uncompressed strip.
+    Bytes t;
+    t.raw({'I', 'I', 42, 0}).u32(8);
+    const int entries = 11, pixels = 8 + 2 + entries * 12 + 4, bits = pixels + 8;
+    t.u16(entries);
+    auto entry = [&t](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+        t.u16(tag).u16(type).u32(count).u32(value);
+    };
+    entry(256, 3, 1, 2), entry(257, 3, 1, 1), entry(258, 3, 4, uint32_t(bits)), entry(259, 3, 1, 1);
+    entry(262, 3, 1, 2), entry(273, 4, 1, uint32_t(pixels)), entry(277, 3, 1, 4), entry(278, 3, 1, 1);
+    entry(279, 4, 1, 8), entry(284, 3, 1, 1), entry(338, 3, 1, 2); // 338: ExtraSamples, 2 unassociated
+    t.u32(0);
+    t.raw({200, 100, 50, 128, 0, 0, 0, 0}); // half-transparent orange, invisible black
+    t.u16(8).u16(8).u16(8).u16(8);
+    writeAll(path, t.data);
+    Read r;
+    readImage(path, r);
+    ASSERT_EQ(r.status, 0u);
+    ASSERT_EQ(r.image.BitsPerPixel, 24);
+    const auto* p = static_cast<const uint8_t*>(r.image.Pixels);
+    // Blue, green, red: (level * 128 + 255 * 127) / 255, within libtiff's rounding of the product
+    // (compositing twice would give 127, 152 and 177); the invisible pixel is paper.
+    const int want[6] = {152, 177, 228, 255, 255, 255};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(p[i], want[i], 1) << i;
+}
+#endif
+
 TEST(ImageReader, BadInput) {
     TempDir dir;
     std::mt19937 rng(9);

@@ -1,0 +1,114 @@
+// JPEG pictures through libjpeg: grey ones 8-bit, colour ones 24-bit, decoded straight into the
+// picture's rows in blue-green-red order. When the caller needs only grey levels, colour pictures
+// are decoded to their luminance, which skips the colour conversion and two thirds of the writing.
+// CMYK pictures (Adobe's inverted convention) are converted to colour. The resolution comes from
+// the JFIF density.
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "decode/decoders.h"
+#include "decode/picture.h"
+
+namespace nyvorn::decode {
+namespace {
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX] = {};
+};
+
+void onError(j_common_ptr info) {
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    info->err->format_message(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+void onOutput(j_common_ptr) {} // warnings are not printed
+
+class JpegSource : public OnePictureFile {
+  public:
+    using OnePictureFile::OnePictureFile;
+
+    bool next(Picture& picture, std::string& error) override {
+        if (!firstCall()) return false;
+        jpeg_decompress_struct info{};
+        JpegErrors errors;
+        info.err = jpeg_std_error(&errors.manager);
+        errors.manager.error_exit = onError;
+        errors.manager.output_message = onOutput;
+        std::vector<uint8_t> cmyk;
+        std::string refusal;
+        if (setjmp(errors.jump)) {
+            jpeg_destroy_decompress(&info);
+            error = path_ + ": " +
+                    (!refusal.empty() ? refusal
+                                      : std::string("not a readable JPEG file (") + errors.message + ")");
+            return false;
+        }
+        jpeg_create_decompress(&info);
+        jpeg_stdio_src(&info, file_);
+        jpeg_read_header(&info, TRUE);
+        // Huffman-coded sequential pictures spend two bits a block at the least (a DC code and an
+        // end of block), so a file that declares more blocks than it can hold is refused before the
+        // memory is taken. (Progressive and arithmetic-coded ones can code blocks in less.)
+        std::error_code ec;
+        const uint64_t fileBytes = std::filesystem::file_size(path_, ec);
+        const uint64_t blocks =
+            (uint64_t(info.image_width) + 7) / 8 * ((uint64_t(info.image_height) + 7) / 8);
+        if (!sizeAllowed(info.image_width, info.image_height, options_, refusal) ||
+            (!ec && !info.progressive_mode && !info.arith_code &&
+             !dataSufficient(fileBytes, blocks * 2, 8, refusal))) {
+            jpeg_destroy_decompress(&info);
+            error = path_ + ": " + refusal;
+            return false;
+        }
+        const bool cmykInput = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+        const bool grey = info.jpeg_color_space == JCS_GRAYSCALE ||
+                          (options_.greyIsEnough && info.jpeg_color_space == JCS_YCbCr);
+        info.out_color_space = grey ? JCS_GRAYSCALE : cmykInput ? JCS_CMYK : JCS_EXT_BGR;
+        jpeg_start_decompress(&info);
+        picture.allocate(int(info.output_width), int(info.output_height), grey ? 8 : 24);
+        if (cmykInput) cmyk.resize(4 * std::size_t(info.output_width));
+        const bool inverted = info.saw_Adobe_marker;
+        while (info.output_scanline < info.output_height) {
+            uint8_t* row = picture.row(int(info.output_scanline));
+            JSAMPROW target = cmykInput ? cmyk.data() : row;
+            if (jpeg_read_scanlines(&info, &target, 1) != 1) break;
+            if (!cmykInput) continue;
+            for (JDIMENSION x = 0; x < info.output_width; ++x) {
+                const uint8_t* p = &cmyk[4 * x];
+                // Adobe's files store 255 - ink; with black k, each primary is (255 - c)(255 - k).
+                const unsigned k = inverted ? p[3] : 255u - p[3];
+                auto primary = [&](uint8_t c) { return uint8_t((inverted ? c : 255u - c) * k / 255); };
+                row[3 * x] = primary(p[2]), row[3 * x + 1] = primary(p[1]), row[3 * x + 2] = primary(p[0]);
+            }
+        }
+        if (info.output_scanline < info.output_height) {
+            jpeg_destroy_decompress(&info);
+            error = path_ + ": the JPEG data ends early";
+            return false;
+        }
+        if (info.density_unit == 1 || info.density_unit == 2) {
+            const double scale = info.density_unit == 2 ? 2.54 : 1;
+            picture.xDpi = uint32_t(std::lround(info.X_density * scale));
+            picture.yDpi = uint32_t(std::lround(info.Y_density * scale));
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        return true;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<PictureSource> openJpegFile(const std::string& path, const DecodeOptions& options,
+                                            std::string& error) {
+    return OnePictureFile::open<JpegSource>(path, options, error);
+}
+
+} // namespace nyvorn::decode

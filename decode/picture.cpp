@@ -1,0 +1,111 @@
+// What every decoder shares: the picture's memory, the size check, recognising a format.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "decode/picture.h"
+
+namespace nyvorn::decode {
+
+void Picture::allocate(int w, int h, int bits) {
+    width = w, height = h, bitsPerPixel = bits;
+    stride = strideFor(w, bits);
+    pixels.assign(std::size_t(stride) * std::size_t(h), 0);
+}
+
+bool sizeAllowed(uint64_t width, uint64_t height, const DecodeOptions& options, std::string& error) {
+    if (width == 0 || height == 0) {
+        error = "the picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+        return false;
+    }
+    // 24-bit rows of the widest picture must still be addressable with an int stride.
+    if (width > 0x7FFF'FFFF / 32 || height > 0x7FFF'FFFF || (width * height > options.maxPixels)) {
+        error = "the picture declares " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels, more than the limit of " + std::to_string(options.maxPixels) + " (--max-pixels)";
+        return false;
+    }
+    return true;
+}
+
+bool dataSufficient(uint64_t stored, uint64_t needed, uint64_t ratio, std::string& error) {
+    const uint64_t least = needed / ratio + (needed % ratio != 0); // stored * ratio may not fit
+    if (stored >= least) return true;
+    error = "the file holds " + std::to_string(stored) + " bytes of image data; the pixels it declares need " +
+            std::to_string(least) + " at the least";
+    return false;
+}
+
+const char* formatName(Format format) {
+    switch (format) {
+    case Format::Bmp:
+        return "BMP";
+    case Format::Tiff:
+        return "TIFF";
+    case Format::Png:
+        return "PNG";
+    case Format::Jpeg:
+        return "JPEG";
+    case Format::Pnm:
+        return "PNM";
+    default:
+        return "unknown";
+    }
+}
+
+Format sniff(const uint8_t* head, std::size_t size) {
+    auto starts = [&](const char* magic, std::size_t n) {
+        return size >= n && std::memcmp(head, magic, n) == 0;
+    };
+    if (starts("\x89PNG\r\n\x1a\n", 8)) return Format::Png;
+    if (starts("\xFF\xD8\xFF", 3)) return Format::Jpeg;
+    if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4))
+        return Format::Tiff;
+    if (starts("BM", 2) && size >= 14) return Format::Bmp;
+    if (size >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6' &&
+        (head[2] == ' ' || head[2] == '\t' || head[2] == '\n' || head[2] == '\r' || head[2] == '#'))
+        return Format::Pnm;
+    return Format::Unknown;
+}
+
+Format sniffFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return Format::Unknown;
+    uint8_t head[16];
+    const std::size_t n = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    return sniff(head, n);
+}
+
+bool bmpSizeAllowed(const std::string& path, const DecodeOptions& options, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = path + ": the file could not be opened";
+        return false;
+    }
+    uint8_t head[26] = {};
+    const std::size_t n = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    auto le = [&](int at, int bytes) {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = v << 8 | head[at + i];
+        return v;
+    };
+    if (n < 18) return true; // too short to declare a size: the BMP reader says what is wrong
+    // The core header of 12 bytes has 16-bit sizes; the later ones 32-bit, the height signed.
+    const uint32_t headerSize = le(14, 4);
+    uint64_t width, height;
+    if (headerSize == 12) {
+        width = le(18, 2), height = le(20, 2);
+    } else {
+        if (n < 26) return true;
+        width = uint64_t(std::abs(int64_t(int32_t(le(18, 4)))));
+        height = uint64_t(std::abs(int64_t(int32_t(le(22, 4)))));
+    }
+    if (!sizeAllowed(width, height, options, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace nyvorn::decode
