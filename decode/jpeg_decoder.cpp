@@ -88,9 +88,11 @@ class JpegSource : public OnePictureFile {
                 row[3 * x] = primary(p[2]), row[3 * x + 1] = primary(p[1]), row[3 * x + 2] = primary(p[0]);
             }
         }
-        if (info.output_scanline < info.output_height) {
+        // libjpeg fills what it could not decode with grey and only warns (data that end early,
+        // damaged entropy codes): such a page is refused, not handed out with made-up rows.
+        if (info.output_scanline < info.output_height || errors.manager.num_warnings > 0) {
             jpeg_destroy_decompress(&info);
-            error = path_ + ": the JPEG data ends early";
+            error = path_ + ": the JPEG data ends early or is damaged";
             return false;
         }
         if (info.density_unit == 1 || info.density_unit == 2) {

@@ -35,14 +35,15 @@ def test_module_statuses_become_nyvorn_errors(capfd, what, call, module, status)
 def test_a_broken_file_names_itself_in_the_error(tmp_path):
     path = tmp_path / "broken.bmp"
     path.write_bytes(b"BM" + bytes(60))
-    with pytest.raises(nyvorn.NyvornError) as failure:
+    with pytest.raises(OSError, match="no pixels") as failure:
         nyvorn.read(path)
-    assert failure.value.module == "Ny1bmp32" and failure.value.context == str(path)
+    assert str(path) in str(failure.value)
 
 
 OTHER_FAILURES = [
-    ("a file that is not there", lambda t: nyvorn.read(t / "missing.tif"), OSError, "not a readable"),
-    ("an unknown file type", lambda t: nyvorn.read(t / "page.jpg"), OSError, "not a .bmp"),
+    ("a file that is not there", lambda t: nyvorn.read(t / "missing.tif"), OSError, "could not be opened"),
+    ("an unknown file type", lambda t: (t / "page.tif").write_bytes(b"GIF89a" + bytes(40)) and nyvorn.read(t / "page.tif"),
+     OSError, "not a BMP, TIFF, PNG, JPEG or PNM file"),
     ("a folder that is not there", lambda t: nyvorn.write(drawn_page(), t / "no" / "p.png"), OSError, "created"),
     ("an unknown output type", lambda t: nyvorn.write(drawn_page(), t / "p.gif"), ValueError, "format="),
     ("a resolution needed", lambda t: nyvorn.register(blank(20, 40), (1, 1), units="mm"), ValueError, "dpi"),
