@@ -273,16 +273,28 @@ def stamp(image: Image, text: str = "", *, counter: Optional[int] = None, mode: 
     return _changed(*_run(image, settings, in_place, dpi, "stamp"))
 
 
-def binarize(image: Image, threshold: int = 128) -> Image:
-    """A bilevel page (or bool array) from a grey or colour one: pixels whose grey level lies below
-    ``threshold`` (0 to 256) become ink, as ``nyvorn clean --threshold`` does. A bilevel page or a
-    bool array comes back as it is."""
+def _method(method: Union[str, int], threshold: Optional[int]) -> str:
+    if threshold is not None or isinstance(method, int):
+        return f"threshold:{threshold if threshold is not None else method}"
+    return method
+
+
+def binarize(image: Image, method: Union[str, int] = "auto", *, threshold: Optional[int] = None,
+             window_mm: float = 4.0) -> Image:
+    """A bilevel page (or bool array) from a grey or colour one, as ``nyvorn`` makes one.
+
+    ``method``: "auto" (default) or "adaptive", a local threshold from the mean and spread of the
+    grey levels in a window of ``window_mm`` millimetres (default 4, at the page's resolution, or
+    300 dpi when it has none), which copes with uneven light, shadows and faint print; "otsu", one
+    threshold for the page from its histogram; "threshold:N" or ``threshold=N`` (or N itself):
+    grey levels below N (0 to 256) become ink. A bilevel page or a bool array comes back as it is."""
+    chosen = _method(method, threshold)
     if isinstance(image, Page):
-        return image if image.kind == "bilevel" else image._derive(image._buffer.binarize(threshold))
+        return image if image.kind == "bilevel" else image._derive(image._buffer.binarize(chosen, window_mm)[0])
     if isinstance(image, np.ndarray):
         if image.dtype == np.bool_:
             return image
-        out = Page(image)._buffer.binarize(threshold)
+        out = Page(image)._buffer.binarize(chosen, window_mm)[0]
         pixels = np.empty(image.shape[:2], dtype=np.bool_)
         out.to_bool(pixels)
         return pixels
@@ -290,8 +302,9 @@ def binarize(image: Image, threshold: int = 128) -> Image:
 
 
 def clean(image: Image, *, despeckle: bool = True, deskew: bool = True, lines: bool = True,
-          detect_only: bool = False, threshold: Optional[int] = None, counter: Optional[int] = None,
-          in_place: bool = False, dpi: Dpi = None, report_box: bool = False, **options: Any) -> Cleaned:
+          detect_only: bool = False, binarize_method: str = "auto", threshold: Optional[int] = None,
+          counter: Optional[int] = None, in_place: bool = False, dpi: Dpi = None, report_box: bool = False,
+          **options: Any) -> Cleaned:
     """``nyvorn clean`` on one page: border margins and specks, skew measured (on the page as
     read) and straightened, ruled lines, then a stamp and a Code One symbol when asked; the same
     stages, order and defaults as the tool.
@@ -299,8 +312,9 @@ def clean(image: Image, *, despeckle: bool = True, deskew: bool = True, lines: b
     Each stage takes the keywords of its own function with the stage's prefix:
     ``despeckle_mode``, ``despeckle_top``, ``deskew_max_angle``, ``lines_min_length_mm``,
     ``stamp_text``, ``codeone_data``, ... ``despeckle``, ``deskew`` and ``lines`` switch stages off;
-    ``counter`` is the number the stamp prints; ``threshold`` makes a grey or colour page bilevel
-    first; ``detect_only`` only measures the skew."""
+    ``counter`` is the number the stamp prints; a grey or colour page is made bilevel first, as by
+    :func:`binarize` with ``binarize_method`` (default "auto") or ``threshold``; ``detect_only``
+    only measures the skew."""
     settings: Dict[str, Any] = {"despeckle": despeckle, "deskew": deskew, "lines": lines,
                                 "detect_only": detect_only, "counter": counter, "report_box": report_box}
     for stage in _STAGE_KEYWORDS:
@@ -313,8 +327,7 @@ def clean(image: Image, *, despeckle: bool = True, deskew: bool = True, lines: b
     stray = [k for k in options if not any(k.startswith(s + "_") for s in _STAGE_KEYWORDS)]
     if stray:
         raise TypeError(f"clean: no stage takes {stray[0]}")
-    if threshold is not None:
-        image = binarize(image, threshold)
+    image = binarize(image, binarize_method, threshold=threshold)
     result, report = _run(image, settings, in_place, dpi, "clean")
     return Cleaned(result, skew_of(report), stages_of(report))
 

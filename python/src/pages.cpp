@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "cli/page_input.h"
 #include "python/src/binding.h"
 
 namespace nyvorn::python {
@@ -193,12 +194,24 @@ void registerPages(py::module_& m) {
         .def("to_bool", &toBool, py::arg("out"), py::arg("invert") = false)
         .def(
             "binarize",
-            [](const PageBuffer& b, int level) {
-                if (level < 0 || level > 256) throw std::invalid_argument("threshold must be 0 to 256");
-                py::gil_scoped_release free;
-                return PageBuffer{cli::threshold(b.page, level)};
+            [](const PageBuffer& b, const std::string& method, double windowMm) {
+                // The tool's own binarization of grey and colour pages, with its method names.
+                cli::InputSettings settings;
+                binarize::Options options;
+                std::string error;
+                if (!binarize::parseMethod(method, options, error)) throw std::invalid_argument(error);
+                if (!(windowMm > 0 && windowMm <= 1000))
+                    throw std::invalid_argument("window_mm must be above 0 and at most 1000");
+                settings.binarize = method, settings.windowMm = windowMm;
+                PageBuffer out{b.page};
+                cli::Binarization done;
+                {
+                    py::gil_scoped_release free;
+                    done = cli::makeBilevel(out.page, settings);
+                }
+                return py::make_tuple(std::move(out), done.text);
             },
-            py::arg("threshold"));
+            py::arg("method"), py::arg("window_mm"));
 }
 
 } // namespace nyvorn::python

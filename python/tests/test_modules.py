@@ -158,12 +158,14 @@ def test_clean_reports_every_stage(form):
     assert result.skew.straightened and result.stage("lines").removed > 10000
 
 
-def test_clean_takes_grey_pages_with_a_threshold_and_names_its_stage_options():
+def test_clean_binarizes_grey_pages_and_names_its_stage_options():
     grey = np.where(drawn_page().pixels, 20, 230).astype(np.uint8)
     page = nyvorn.Page(grey, dpi=300)
-    with pytest.raises(TypeError, match="binarize"):
-        nyvorn.clean(page)
-    assert nyvorn.clean(page, threshold=128).page.kind == "bilevel"
+    for given in ({}, {"threshold": 128}, {"binarize_method": "otsu"}):
+        result = nyvorn.clean(page, deskew=False, lines=False, **given)
+        assert result.page.kind == "bilevel"
+        np.testing.assert_array_equal(result.page.pixels, nyvorn.clean(drawn_page(), deskew=False,
+                                                                        lines=False).page.pixels)
     with pytest.raises(TypeError, match="lines_min_lenght"):
         nyvorn.clean(drawn_page(), lines_min_lenght=3)
 

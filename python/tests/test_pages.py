@@ -139,6 +139,15 @@ def test_pil_images_convert_both_ways():
 def test_binarize_makes_dark_pixels_ink():
     grey = np.arange(256, dtype=np.uint8).reshape(16, 16)
     np.testing.assert_array_equal(nyvorn.binarize(grey, 100), grey < 100)
+    np.testing.assert_array_equal(nyvorn.binarize(grey, threshold=100), grey < 100)
+    np.testing.assert_array_equal(nyvorn.binarize(grey, "threshold:100"), grey < 100)
+    # The adaptive default finds print on paper lit unevenly: dark strokes on a ramp of light.
+    lit = np.tile(np.linspace(120, 250, 200), (60, 1)).astype(np.uint8)
+    lit[20:40, 30:170:10] = (lit[20:40, 30:170:10] * 0.4).astype(np.uint8)
+    found = nyvorn.binarize(lit)
+    assert found[20:40, 30:170:10].all() and found.sum() == 20 * 14
+    with pytest.raises(ValueError, match="threshold"):
+        nyvorn.binarize(grey, "bright")
     rgb = np.stack([grey, grey, grey], axis=2)
     page = nyvorn.binarize(nyvorn.Page(rgb, dpi=150), 100)
     assert page.kind == "bilevel" and page.dpi == (150, 150)
