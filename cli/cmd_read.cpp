@@ -22,6 +22,7 @@ struct Options {
     std::string file;
     bool json = false;
     bool darkOnly = false;
+    bool globalThreshold = false;
     uint32_t maxSymbols = 0, minModule = 0, maxModule = 0, timeLimit = 0;
 };
 
@@ -95,7 +96,8 @@ int runRead(const Options& o) {
     record.MaxSymbols = o.maxSymbols;
     record.Flags = (o.darkOnly ? 0 : NY_SYMBOL_READ_BOTH_POLARITIES) |
                    (o.timeLimit ? NY_SYMBOL_READ_TIME_LIMIT : 0) |
-                   (o.minModule == 2 ? NY_SYMBOL_READ_SMALL_MODULES : 0);
+                   (o.minModule == 2 ? NY_SYMBOL_READ_SMALL_MODULES : 0) |
+                   (o.globalThreshold ? 0 : NY_SYMBOL_READ_LOCAL_THRESHOLD);
     record.Option = o.timeLimit;
     const uint32_t status = Ny7ReadDIB(&image, &record, &header);
     if (status != 0) {
@@ -168,6 +170,9 @@ const bool registered = registerCommand(
         app.add_option("file", o->file, "Picture to read")->required()->check(CLI::ExistingFile);
         app.add_flag("--json", o->json, "Print the symbols as JSON");
         app.add_flag("--dark-only", o->darkOnly, "Read dark-on-light symbols only");
+        app.add_flag("--global-threshold", o->globalThreshold,
+                     "Grey and colour pictures: one threshold for the whole picture (from its histogram) "
+                     "instead of the local one, which copes with light ink, grey boards and uneven light");
         app.add_option("--max", o->maxSymbols, "Stop after this many symbols");
         app.add_option("--min-module", o->minModule,
                        "Smallest module side searched, in pixels (default 3; 2 searches the picture at "

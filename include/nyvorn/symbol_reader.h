@@ -12,7 +12,7 @@
  * Pixels, or MemoryHandle when Pixels is null (locked for the call). Rows are padded to 4 bytes.
  * Depths 1, 4 and 8 bits with the colour table, and 24 bits. At 1 bit the darker colour-table
  * entry is dark; at more bits a pixel is dark when its luminance lies below a threshold chosen
- * from the picture's histogram. Without a header (null) the descriptor describes the picture:
+ * from the picture's histogram (or, with NY_SYMBOL_READ_LOCAL_THRESHOLD, from the pixels around it). Without a header (null) the descriptor describes the picture:
  * Width, Height, BytesPerRow, BitsPerPixel 1 (PaperIsOne and LsbFirst decide what a set bit is),
  * 8 (grey levels, 0 black) or 24; the first row in memory is the top row. Either way the pixel
  * memory must hold every row that is described.
@@ -58,6 +58,10 @@ NY_EXTERN_C_BEGIN
             searched at twice its size (about four times the time                                            \
             and memory; the size limits below apply to the                                                   \
             doubled picture); MinModule is then ignored */
+/* Pictures of 4, 8 and 24 bits are made bilevel by a local threshold instead of one for the whole
+ * picture: each pixel against the mean and spread of the grey levels around it (a window of about
+ * 47 pixels), so that light ink, grey boards and uneven light still give dark modules. */
+#define NY_SYMBOL_READ_LOCAL_THRESHOLD 0x10u
 
 /* Outcome bits of SymbolReadParams. */
 #define NY_SYMBOL_OUTCOME_TIME_LIMIT 0x1u  /* the time limit ended the search: more symbols may be there */

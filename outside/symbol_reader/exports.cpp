@@ -155,7 +155,7 @@ uint32_t readEntry(ImageDescriptor* descriptor, SymbolReadParams* record, Header
     source.firstRow = source.rowStep < 0 ? pixels + (int64_t(source.height) - 1) * rowBytes : pixels;
 
     Picture picture;
-    makePicture(source, picture);
+    makePicture(source, picture, (flags & NY_SYMBOL_READ_LOCAL_THRESHOLD) != 0);
     ReadReport report;
     if (small) {
         Picture doubled;

@@ -5,7 +5,8 @@
 // sees dark as 1 whatever the picture's polarity. Pictures of 4, 8 and 24 bits per pixel are
 // first counted into a histogram of grey levels (0.30 red + 0.59 green + 0.11 blue); the level
 // that best splits that histogram into a dark and a light class (largest variance between the two
-// classes) is the threshold.
+// classes) is the threshold. With the local threshold the grey levels go to the binarizer's
+// adaptive method instead, which compares each pixel with the levels around it.
 //
 // The columns, which the bar tracer reads across bars that run along the rows, are transposed in
 // 8 x 8 blocks: a byte of eight rows gathered into a word, its bits exchanged across the diagonal
@@ -15,6 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
+
+#include "binarize/binarize.h"
 
 namespace ny::symbol_reader {
 namespace {
@@ -164,13 +168,30 @@ void doublePicture(const Picture& p, Picture& d) {
     }
 }
 
-void makePicture(const Source& source, Picture& picture) {
+// The grey levels of the picture, then the binarizer's adaptive method (with its window for a
+// picture of unknown resolution).
+void localThreshold(const Source& s, Picture& p) {
+    std::vector<uint8_t> grey(std::size_t(s.width) * std::size_t(s.height));
+    for (int y = 0; y < s.height; ++y) {
+        const uint8_t* in = s.firstRow + y * s.rowStep;
+        uint8_t* out = grey.data() + std::size_t(y) * std::size_t(s.width);
+        for (int x = 0; x < s.width; ++x) out[x] = level(s, in, x);
+    }
+    nyvorn::binarize::Options options;
+    options.method = nyvorn::binarize::Method::Adaptive;
+    nyvorn::binarize::binarize({grey.data(), s.width, s.height, s.width, 8, 0, 0}, p.bits.data(),
+                               std::ptrdiff_t(p.stride), options);
+}
+
+void makePicture(const Source& source, Picture& picture, bool local) {
     picture.width = source.width;
     picture.height = source.height;
     picture.stride = (std::size_t(source.width) + 63) / 64 * 8;
     picture.bits.assign(picture.stride * std::size_t(source.height), 0);
     if (source.bitCount == 1)
         copyBits(source, picture);
+    else if (local)
+        localThreshold(source, picture);
     else
         threshold(source, picture);
 }

@@ -33,8 +33,9 @@ struct Source {
 
 // Builds the working picture. One bit per pixel is copied row by row (bits reversed for LsbFirst,
 // inverted when a set bit is light); deeper pictures are made bilevel at the threshold that best
-// separates the two classes of their grey-level histogram.
-void makePicture(const Source& source, Picture& picture);
+// separates the two classes of their grey-level histogram, or with `local` by the binarizer's
+// adaptive method.
+void makePicture(const Source& source, Picture& picture, bool local = false);
 
 // The picture at twice its size, every pixel a 2 x 2 block: modules of 2 pixels become modules
 // of 4, which the search reads.

@@ -83,10 +83,11 @@ struct Read {
     std::vector<ReadEntry> entries;
 };
 
-Read read(ImageDescriptor* d, HeaderBuffer* h, uint32_t length = sizeof(SymbolReadParams)) {
+Read read(ImageDescriptor* d, HeaderBuffer* h, uint32_t length = sizeof(SymbolReadParams),
+          uint32_t flags = 0) {
     Read r;
     r.record.Length = length;
-    r.record.Flags = NY_SYMBOL_READ_BOTH_POLARITIES;
+    r.record.Flags = NY_SYMBOL_READ_BOTH_POLARITIES | flags;
     r.record.SymbolCount = 99; // whatever the caller left there is replaced
     r.status = Ny7ReadDIB(d, &r.record, h);
     const auto* at = static_cast<const uint8_t*>(r.record.Results);
@@ -165,6 +166,39 @@ TEST(SymbolReaderInput, EveryFormOfPictureGivesTheSameSymbols) {
                        std::string("descriptor only") + (paperIsOne ? ", paper is one" : "") +
                            (lsbFirst ? ", least significant bit first" : ""));
         }
+}
+
+// A grey board lit unevenly, its light falling from full to 45 % across the picture, with light
+// ink (60 % of the paper's level): one threshold for the whole picture loses symbols, the local
+// threshold reads them all, at 8 and at 24 bits.
+TEST(SymbolReaderInput, LocalThresholdReadsLightInkOnUnevenlyLitBoards) {
+    const BitImage page = threeSymbols();
+    const ReadOutcome reference = readPage(page);
+    ASSERT_EQ(reference.entries.size(), 3u);
+    for (int bits : {8, 24}) {
+        Dib dib = makeDib(page, bits, true, 0, 0);
+        for (int i = 0; i < 256; ++i)
+            dib.header.ColourTable[i] = NyRgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+        const int stride = (bits * page.width + 31) / 32 * 4;
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < page.width; ++x) {
+                const double paper = 250 * (1.0 - 0.55 * x / (page.width - 1));
+                const auto level = uint8_t(page.ink(x, y) ? 0.6 * paper : paper);
+                uint8_t* at = dib.pixels.data() + size_t(y) * size_t(stride) + size_t(x) * size_t(bits / 8);
+                std::memset(at, level, size_t(bits / 8));
+            }
+        ImageDescriptor d{};
+        d.Size = sizeof d;
+        d.Pixels = dib.pixels.data();
+        const std::string what = std::to_string(bits) + " bits";
+        const Read global = read(&d, &dib.header);
+        EXPECT_LT(global.entries.size(), 3u)
+            << what << ": one threshold reads them all; the board is too easy";
+        const Read local = read(&d, &dib.header, sizeof(SymbolReadParams), NY_SYMBOL_READ_LOCAL_THRESHOLD);
+        ASSERT_EQ(local.status, 0u) << what;
+        ASSERT_EQ(local.entries.size(), 3u) << what;
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(local.entries[i].data, reference.entries[i].data) << what;
+    }
 }
 
 TEST(SymbolReaderInput, BadInputGivesItsStatusAndAnEmptyList) {
