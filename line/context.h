@@ -58,6 +58,7 @@ struct LineObject {
     Rectangle* rectangles;
     LineObject* prev;
     LineObject* next;
+    LineObject* mergedInto = nullptr; // while grouping: the object this one was merged into
 };
 
 // A stroke kept across a line: its edges at the row next to the line and their steps per row.

@@ -6,7 +6,10 @@
 // forward), and it touches a run there when the two overlap or meet at a corner (8-connectivity).
 // A run that touches nothing starts a new object; one that touches runs of several objects merges
 // them into one. Every candidate becomes a segment of its object, so that the object can later be
-// cut out of the lists exactly.
+// cut out of the lists exactly. A merged object points to the one it went into, and runs find
+// their object through those pointers; each row's runs are pointed at their objects once, when the
+// row is done, and the merged objects are given back then. So a merge costs the same however many
+// runs the two rows hold (relabelling them on every merge made a page of noise quadratic).
 #include "line/detect.h"
 
 namespace ny::line {
@@ -37,6 +40,11 @@ class Grouping {
             currentTail_ = run;
             if (!attachRun(*run, index)) newObject(*run, index);
         }
+        for (RunRecord* r = current_; r; r = r->next) r->object = find(r->object);
+        while (LineObject* o = merged_) {
+            merged_ = o->next;
+            cx_.objects.give(o);
+        }
         releaseRuns(previous_);
         previous_ = current_;
     }
@@ -54,6 +62,11 @@ class Grouping {
             cx_.runs.give(run);
             run = next;
         }
+    }
+
+    static LineObject* find(LineObject* o) {
+        while (o->mergedInto) o = o->mergedInto;
+        return o;
     }
 
     static void extend(LineObject& o) {
@@ -77,7 +90,7 @@ class Grouping {
     bool attachRun(RunRecord& run, std::uint16_t row) {
         while (cursor_ && cursor_->end + 1 < run.start) cursor_ = cursor_->next;
         if (!cursor_ || cursor_->start > run.end + 1) return false;
-        LineObject* o = cursor_->object;
+        LineObject* o = find(cursor_->object);
         addSegment(cx_, *o, run.start, run.end, row);
         if (run.start < o->x0) o->x0 = run.start;
         if (run.end > o->x1) o->x1 = run.end;
@@ -85,9 +98,10 @@ class Grouping {
         extend(*o);
         run.object = o;
         for (RunRecord* p = cursor_->next; p && p->start <= run.end + 1; p = p->next) {
-            if (p->object != o) {
-                mergeObjects(*o, *p->object);
-                o = p->object;
+            LineObject* other = find(p->object);
+            if (other != o) {
+                mergeObjects(*o, *other);
+                o = other;
             }
             cursor_ = p;
         }
@@ -110,16 +124,15 @@ class Grouping {
                 b.lastSegment = a.lastSegment;
             b.segments = a.segments;
         }
-        for (RunRecord* r = current_; r; r = r->next)
-            if (r->object == &a) r->object = &b;
-        for (RunRecord* r = cursor_; r; r = r->next)
-            if (r->object == &a) r->object = &b;
         if (a.prev)
             a.prev->next = a.next;
         else
             objects_ = a.next;
         if (a.next) a.next->prev = a.prev;
-        cx_.objects.give(&a);
+        // Runs still name a; it is given back when the row is done.
+        a.mergedInto = &b;
+        a.next = merged_;
+        merged_ = &a;
     }
 
     Context& cx_;
@@ -127,7 +140,8 @@ class Grouping {
     RunRecord* previous_ = nullptr; // candidate runs of the row before, in order
     RunRecord* current_ = nullptr;  // those of the row being grouped
     RunRecord* currentTail_ = nullptr;
-    RunRecord* cursor_ = nullptr; // into previous_
+    RunRecord* cursor_ = nullptr;  // into previous_
+    LineObject* merged_ = nullptr; // objects merged into others during this row
 };
 
 } // namespace
