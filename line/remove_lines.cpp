@@ -58,6 +58,7 @@ frame::Status removeLines(const ImageDescriptor& image, const void* record, Pass
     // Nothing to process: no list is built, and the image stays as it is.
     if (image.Width <= 0 || image.Height <= 0) return StatusOk;
     if (image.Width > NY_LINE_MAX_SIDE || image.Height > NY_LINE_MAX_SIDE) return StatusLineTooLarge;
+    if (image.BytesPerRow < (image.Width + 7) / 8) return StatusLineBadBytesPerRow;
     if (!image.Pixels) return StatusNoImage;
     const Settings settings = readSettings(record);
     PassReport local;

@@ -38,6 +38,7 @@ constexpr Meaning meanings[] = {
     {"Ny1bmp32", 85, "not a BMP file"},
     {"Ny1bmp32", 86, "the picture is larger than the largest image the reader takes"},
     {"Ny1bmp32", 87, "a kind of BMP that cannot be read, or sizes that cannot be an image"},
+    {"NyLine32", 23, "rows shorter than the width needs (BytesPerRow below (Width + 7) / 8)"},
     {"NyLine32", 41, "image wider or taller than 32 767 pixels"},
     {"NyDspk32", 21, "width 0, negative or wider than the row stride"},
     {"NyDspk32", 22, "no rows (row count 0, too large, or a negative height)"},

@@ -12,6 +12,8 @@
  *      reported (warning box and debugger output) and the pixels are unchanged;
  *   41 (StatusLineTooLarge) the image is wider or taller than 32 767 pixels: positions inside the
  *      module are 16-bit, so it is refused and the pixels are unchanged;
+ *   23 (StatusLineBadBytesPerRow) BytesPerRow is less than the (Width + 7) / 8 bytes a row needs:
+ *      the rows would overlap or be read past their end, so it is refused and nothing is touched;
  *   20 also when the descriptor gives neither a pixel address nor a memory handle.
  *
  * Example: examples/clean_page.c removes the ruled lines of a page read from a BMP file through
@@ -23,7 +25,7 @@
 
 NY_EXTERN_C_BEGIN
 
-enum { StatusLineTooLarge = 41 };
+enum { StatusLineBadBytesPerRow = 23, StatusLineTooLarge = 41 };
 
 /* Longest side NyLine32 accepts. */
 #define NY_LINE_MAX_SIDE 32767

@@ -196,6 +196,15 @@ TEST(LineDriver, RefusedAndEmptyImagesAreUntouched) {
     d = image.descriptor();
     d.BitsPerPixel = 8;
     EXPECT_EQ(NyLine32(&d, &p), 25);
+    // Rows shorter than the width needs would be read past their end (and written overlapping).
+    for (int bytesPerRow : {-4, 0, 1}) {
+        BitImage wide = ny::test::randomImage(rng, 200, 6, 0.5, false, false);
+        const auto before = wide.bytes;
+        d = wide.descriptor();
+        d.BytesPerRow = bytesPerRow;
+        EXPECT_EQ(NyLine32(&d, &p), StatusLineBadBytesPerRow) << "BytesPerRow " << bytesPerRow;
+        EXPECT_EQ(wide.bytes, before);
+    }
 }
 
 TEST(LineDriver, EntryFormsRenderBack) {
