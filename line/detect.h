@@ -88,28 +88,25 @@ inline bool erasedByTest(const LineObject& o, std::uint16_t minLength, float rat
 // array ignored). Returns the number of objects erased.
 std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
                             float ratio);
-// The same for objects found in the lists of the `columns` columns, cut straight out of the row
-// lists of the same image (a segment's row is its column, its start and end are rows).
-std::uint32_t removeObjectsAcross(Context& cx, ListArray& rows, std::uint32_t columns, LineObject* objects,
-                                  std::uint16_t minLength, float ratio);
 
 // Long-line pass, for each object that the erase test (with minLength and the record's
 // LongLineRatio) will remove: edge rows for each rectangle, and beside it the bumps deleted and, with
 // KeepStrokes, the crossing strokes taken out of the segments. With KeepTouching, no bump is
 // deleted, and the edge-row pixels of the ink that reaches two rows beyond the rectangle are taken
 // out of the segments too. With KeepPictures a rectangle insidePicture, and with KeepBeams an
-// object isBeam, is taken out of the segments whole, without edge rows.
+// object isBeam (its stems shorter than `otherMinLength`, the least length of a line of the other
+// direction), is taken out of the segments whole, without edge rows.
 void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
-                         const Settings& s);
+                         const Settings& s, std::uint16_t otherMinLength);
 
 // Whether the rectangle's second or third row beyond each edge holds ink along half of its columns:
 // it is a row of a dark halftone or of hatching, not a rule on paper.
 bool insidePicture(const ListArray& lists, const Rectangle& r);
 // Whether each end of the object meets a stem: a stroke reaching three rows or more beyond the
-// object's first or last row, within the object's thickness t (its tallest rectangle) of the end
-// and at most (t - 1) / 2 wide. A beam joins the stems
-// of its notes; a rule's ends are free, or meet strokes as thick as itself.
-bool isBeam(const ListArray& lists, const LineObject& o);
+// object's first or last row, but fewer than `longestStem`, within the object's thickness t (its
+// tallest rectangle) of the end and at most (t - 1) / 2 wide. A beam joins the stems of its notes;
+// a rule's ends are free, or meet strokes as thick as itself, or lines of the other direction.
+bool isBeam(const ListArray& lists, const LineObject& o, int longestStem);
 
 // Pixels a ... b of the row are no longer erased with the object.
 void keepRange(Context& cx, LineObject& object, std::uint16_t row, std::uint16_t a, std::uint16_t b);

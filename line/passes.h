@@ -10,6 +10,7 @@
 #include "line/context.h"
 #include "line/lists.h"
 #include "line/settings.h"
+#include "nyvorn/common.h"
 
 namespace ny::line {
 
@@ -25,7 +26,16 @@ struct PassReport {
 struct ImageLists {
     ListArray rows;
     ListArray columns; // lists.count 0: none that describe the image now
+    // Vertical objects whose pixels are cleared in the image once the rows are drawn (the long-line
+    // pass with KeepTouching): those that erasedByTest accepts with these values.
+    LineObject* clearLater = nullptr;
+    std::uint16_t clearLaterMinLength = 0;
+    float clearLaterRatio = 0;
 };
+
+// Clears the pixels of the objects in lists.clearLater in the image: a segment's row is a column,
+// its start and end rows.
+void clearLaterObjects(const ImageLists& lists, const ImageDescriptor& image);
 
 void fragmentPass(Context& cx, ImageLists& lists, const Settings& s, PassReport& report);
 void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport& report);

@@ -8,6 +8,9 @@
 // StatusNoMemory.
 #include "line/remove_lines.h"
 
+#include <algorithm>
+
+#include "line/detect.h"
 #include "nyvorn/line.h"
 
 namespace ny::line {
@@ -38,6 +41,24 @@ void rowsToImage(const ListArray& rows, const ImageDescriptor& image) {
 }
 
 } // namespace
+
+void clearLaterObjects(const ImageLists& lists, const ImageDescriptor& image) {
+    const auto width = static_cast<std::uint32_t>(image.Width);
+    const auto height = static_cast<std::uint32_t>(image.Height);
+    const bool paperIsOne = image.PaperIsOne != 0, lsbFirst = image.LsbFirst != 0;
+    for (const LineObject* o = lists.clearLater; o; o = o->next) {
+        if (!erasedByTest(*o, lists.clearLaterMinLength, lists.clearLaterRatio)) continue;
+        for (const Segment* s = o->segments; s; s = s->next) {
+            const std::uint32_t x = s->row;
+            if (x >= width || s->start >= height) continue;
+            const auto bit = static_cast<std::uint8_t>(lsbFirst ? 1u << (x % 8) : 0x80u >> (x % 8));
+            for (std::uint32_t y = s->start; y <= std::min<std::uint32_t>(s->end, height - 1); ++y) {
+                std::uint8_t& byte = rowAt(image, y)[x / 8];
+                byte = static_cast<std::uint8_t>(paperIsOne ? byte | bit : byte & ~bit);
+            }
+        }
+    }
+}
 
 ListArray takeColumns(Context& cx, ImageLists& lists) {
     if (lists.columns.count) {
@@ -70,6 +91,7 @@ frame::Status removeLines(const ImageDescriptor& image, const void* record, Pass
         if (settings.passes & NY_LINE_FRAGMENT_PASS) fragmentPass(cx, lists, settings, done);
         if (settings.passes & NY_LINE_LONG_LINE_PASS) longLinePass(cx, lists, settings, done);
         rowsToImage(lists.rows, image);
+        clearLaterObjects(lists, image);
         releaseLists(cx, lists.rows);
         releaseLists(cx, lists.columns);
     } catch (const OutOfMemory&) {

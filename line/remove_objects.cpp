@@ -8,10 +8,6 @@
 // overlapping or touching ones are joined; the lists are ascending runs of ink, so cutting the
 // joined ranges at once leaves the same runs as cutting the segments one after another. Where no
 // run of the row splits, the row is cut in place instead of rebuilt.
-//
-// Objects found in the column lists can also be cut straight out of the row lists: a segment of
-// column x over rows a ... b is the pixel x of each of those rows. That costs what the objects
-// cover, where making the rows again from the columns costs a pass over every run of the page.
 #include <algorithm>
 
 #include "line/detect.h"
@@ -73,30 +69,6 @@ std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, 
                 for (Segment* s = o->segments; s; s = s->next)
                     if (s->row < lists.count)
                         put(s->row, Cut{s->start, static_cast<std::uint16_t>(s->end + 1u)});
-    });
-    return erased;
-}
-
-std::uint32_t removeObjectsAcross(Context& cx, ListArray& rows, std::uint32_t columns, LineObject* objects,
-                                  std::uint16_t minLength, float ratio) {
-    std::uint32_t erased = 0, total = 0;
-    const std::uint32_t last = rows.count ? rows.count - 1 : 0;
-    for (LineObject* o = objects; o; o = o->next) {
-        if (!erasedByTest(*o, minLength, ratio)) continue;
-        ++erased;
-        for (Segment* s = o->segments; s; s = s->next)
-            if (s->row < columns && s->start < rows.count)
-                total += std::min<std::uint32_t>(s->end, last) - s->start + 1;
-    }
-    cutRows(cx, rows, total, [&](auto put) {
-        for (LineObject* o = objects; o; o = o->next)
-            if (erasedByTest(*o, minLength, ratio))
-                for (Segment* s = o->segments; s; s = s->next) {
-                    if (s->row >= columns || s->start >= rows.count) continue;
-                    const Cut pixel{s->row, static_cast<std::uint16_t>(s->row + 1u)};
-                    for (std::uint32_t y = s->start; y <= std::min<std::uint32_t>(s->end, last); ++y)
-                        put(y, pixel);
-                }
     });
     return erased;
 }

@@ -217,7 +217,7 @@ void keepWhole(Context& cx, LineObject& o, const Rectangle& r) {
 } // namespace
 
 void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
-                         const Settings& s) {
+                         const Settings& s, std::uint16_t otherMinLength) {
     const float ratio = s.longLineRatio;
     const bool keep = s.keepStrokes, touching = s.keepTouching;
     const int n = static_cast<int>(lists.count), len = static_cast<int>(lists.length);
@@ -225,7 +225,7 @@ void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std
         // Only objects that are going to be erased: the bumps beside an object that stays are ink
         // of something else (bold text, a black area), not a rule's edge.
         if (!erasedByTest(*o, minLength, ratio)) continue;
-        if (s.keepBeams && isBeam(lists, *o)) {
+        if (s.keepBeams && isBeam(lists, *o, std::max<int>(otherMinLength, 4))) {
             for (Rectangle* r = o->rectangles; r; r = r->next) keepWhole(cx, *o, *r);
             continue;
         }
