@@ -101,7 +101,8 @@ void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std
 
 // Whether the rectangle's second or third row beyond each edge holds ink along half of its columns:
 // it is a row of a dark halftone or of hatching, not a rule on paper.
-bool insidePicture(const ListArray& lists, const Rectangle& r);
+// `seek` reads the `lists` lists of the array.
+bool insidePicture(ListSeeker& seek, std::uint32_t lists, const Rectangle& r);
 // Whether each end of the object meets a stem: a stroke reaching three rows or more beyond the
 // object's first or last row, but fewer than `longestStem`, within the object's thickness t (its
 // tallest rectangle) of the end and at most (t - 1) / 2 wide. A beam joins the stems of its notes;

@@ -56,6 +56,21 @@ void releaseLists(Context& cx, const ListArray& array) {
     for (std::uint32_t i = 0; i < array.count; ++i) releaseList(cx, array.lists[i]);
 }
 
+ListSeeker::ListSeeker(Context& cx, const ListArray& lists)
+    : lists_(lists), places_(cx.allocArray<RunWord*>(lists.count)),
+      passedEnd_(cx.allocArray<int>(lists.count)) {
+    for (std::uint32_t i = 0; i < lists.count; ++i) places_[i] = valuesOf(lists.lists[i]), passedEnd_[i] = 0;
+}
+
+RunCursor ListSeeker::after(std::uint32_t i, int x) {
+    RunCursor run = passedEnd_[i] <= x ? RunCursor(places_[i], 0) : RunCursor(lists_.lists[i]);
+    while (!run.atEnd() && run.e <= x) {
+        places_[i] = run.cursor, passedEnd_[i] = run.e;
+        run.advance();
+    }
+    return run;
+}
+
 void cutRun(Context& cx, List* entry, std::uint32_t len, std::uint32_t a, std::uint32_t b) {
     const Cut cut{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)};
     cutRuns(cx, entry, len, &cut, 1);

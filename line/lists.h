@@ -97,7 +97,9 @@ struct RunCursor {
     RunWord* at; // where the current run was read from, to delete it
     int s = 0, e = 0;
 
-    explicit RunCursor(List list) : cursor(valuesOf(list)), at(cursor) { advance(); }
+    explicit RunCursor(List list) : RunCursor(valuesOf(list), 0) {}
+    // Reading from `position`, a place between two runs of a list.
+    RunCursor(RunWord* position, int) : cursor(position), at(position) { advance(); }
 
     void advance() {
         at = cursor;
@@ -112,6 +114,23 @@ struct RunCursor {
     }
     int peekStart() { return peekNext(cursor); }
     bool atEnd() const { return s == e; }
+};
+
+// Cursors on the lists of an array that start where a search left off: reading a list from its
+// start to a column far along it costs every run before that column, for every rectangle of a
+// long line beside it. While the lists are only read (runs may be deleted in place), each list
+// remembers the place after the runs that the searches passed over and the end of the last of
+// them.
+class ListSeeker {
+  public:
+    ListSeeker(Context& cx, const ListArray& lists);
+    // A cursor on the first run of list `i` that ends after column x.
+    RunCursor after(std::uint32_t i, int x);
+
+  private:
+    const ListArray& lists_;
+    RunWord** places_;
+    int* passedEnd_; // every run before places_[i] ends at or before this column
 };
 
 // Gives a chained list's blocks back to the free blocks; a flat list stays with the pool.

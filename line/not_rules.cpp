@@ -8,10 +8,10 @@
 namespace ny::line {
 namespace {
 
-// The ink of `list` in columns x0 ... x1.
-int inkWithin(List list, int x0, int x1) {
+// The ink of list i in columns x0 ... x1.
+int inkWithin(ListSeeker& seek, std::uint32_t i, int x0, int x1) {
     int n = 0;
-    for (RunCursor run(list); !run.atEnd() && run.s <= x1; run.advance())
+    for (RunCursor run = seek.after(i, x0); !run.atEnd() && run.s <= x1; run.advance())
         n += std::max(0, std::min(run.e, x1 + 1) - std::max(run.s, x0));
     return n;
 }
@@ -55,10 +55,10 @@ bool endMeetsStem(const ListArray& lists, const LineObject& o, int x, int thickn
 
 } // namespace
 
-bool insidePicture(const ListArray& lists, const Rectangle& r) {
-    if (r.y0 < 3 || r.y1 + 3 >= lists.count) return false;
+bool insidePicture(ListSeeker& seek, std::uint32_t lists, const Rectangle& r) {
+    if (r.y0 < 3 || r.y1 + 3 >= lists) return false;
     const int need = r.x1 - r.x0 + 1;
-    auto dense = [&](int y) { return 2 * inkWithin(lists.lists[y], r.x0, r.x1) >= need; };
+    auto dense = [&](int y) { return 2 * inkWithin(seek, std::uint32_t(y), r.x0, r.x1) >= need; };
     return (dense(r.y0 - 2) || dense(r.y0 - 3)) && (dense(r.y1 + 2) || dense(r.y1 + 3));
 }
 

@@ -142,10 +142,15 @@ bool agree(const Stroke& a, const Stroke& b, int m) {
 
 // The strokes that cross the rectangle's columns x0 ... xEnd - 1 of thickness h; each side's
 // search runs in full (with its bump deletions) whether strokes are kept or not.
+// Where the search beside a rectangle starting at column x0, h rows thick, begins.
+int searchStart(int x0, int h) {
+    return x0 > h + 1 ? x0 - (h + 1) : 0;
+}
+
 StrokeRecord* findStrokes(Context& cx, int x0, int xEnd, int h, int len, Side& above, Side& below,
                           bool keep) {
     const int m = h + 1;
-    const int g = x0 > m ? x0 - m : 0;
+    const int g = searchStart(x0, h);
     const int f = std::min(xEnd + m, len);
     StrokeRecord *strokes = nullptr, *tail = nullptr;
     Stroke a = above.firstStroke(g, f);
@@ -187,9 +192,9 @@ bool ownInk(const LineObject& o, int y, int s, int e) {
 
 // KeepTouching beside one rectangle side: `edge` is the edge row (number `edgeRow`), `second` the
 // row after it (number `secondRow`); columns x0 ... x1 are the rectangle's.
-void keepTouchingInk(Context& cx, LineObject& o, List edge, List second, int edgeRow, int secondRow, int x0,
+void keepTouchingInk(Context& cx, LineObject& o, ListSeeker& seek, int edgeRow, int secondRow, int x0,
                      int x1) {
-    SideRow a(edge), b(second);
+    SideRow a = seek.after(std::uint32_t(edgeRow), x0), b = seek.after(std::uint32_t(secondRow), x0 - 2);
     while (!a.atEnd() && !b.atEnd() && a.s <= x1 && b.s <= x1 + 1) {
         if (b.e + 1 <= a.s) {
             b.advance();
@@ -221,6 +226,7 @@ void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std
     const float ratio = s.longLineRatio;
     const bool keep = s.keepStrokes, touching = s.keepTouching;
     const int n = static_cast<int>(lists.count), len = static_cast<int>(lists.length);
+    ListSeeker seek(cx, lists);
     for (LineObject* o = objects; o; o = o->next) {
         // Only objects that are going to be erased: the bumps beside an object that stays are ink
         // of something else (bold text, a black area), not a rule's edge.
@@ -230,17 +236,23 @@ void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std
             continue;
         }
         for (Rectangle* r = o->rectangles; r; r = r->next) {
-            if (s.keepPictures && insidePicture(lists, *r)) {
+            if (s.keepPictures && insidePicture(seek, lists.count, *r)) {
                 keepWhole(cx, *o, *r);
                 continue;
             }
             addSegment(cx, *o, r->x0, r->x1, static_cast<std::uint16_t>(r->y0 - 1));
             addSegment(cx, *o, r->x0, r->x1, static_cast<std::uint16_t>(r->y1 + 1));
             if (!(r->y0 > 3 && r->y1 + 3 < n)) continue;
-            Side above{SideRow(lists.lists[r->y0 - 1]), SideRow(lists.lists[r->y0 - 2]),
-                       SideRow(lists.lists[r->y0 - 3]), touching};
-            Side below{SideRow(lists.lists[r->y1 + 1]), SideRow(lists.lists[r->y1 + 2]),
-                       SideRow(lists.lists[r->y1 + 3]), touching};
+            // Each side's rows from the first runs that the search can meet: the runs before them
+            // would only be stepped over.
+            const int g = searchStart(r->x0, r->y1 - r->y0 + 1);
+            auto side = [&](int row, int step) {
+                SideRow r1 = seek.after(std::uint32_t(row), g - 1),
+                        r2 = seek.after(std::uint32_t(row + step), g - 1);
+                SideRow r3 = seek.after(std::uint32_t(row + 2 * step), r2.s - 1);
+                return Side{r1, r2, r3, touching};
+            };
+            Side above = side(r->y0 - 1, -1), below = side(r->y1 + 1, 1);
             StrokeRecord* strokes =
                 findStrokes(cx, r->x0, r->x1 + 1, r->y1 - r->y0 + 1, len, above, below, keep);
             for (int y = r->y0 - 1; y <= r->y1 + 1; ++y) {
@@ -261,10 +273,8 @@ void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std
                 cx.strokes.give(k);
             }
             if (touching) {
-                keepTouchingInk(cx, *o, lists.lists[r->y0 - 1], lists.lists[r->y0 - 2], r->y0 - 1, r->y0 - 2,
-                                r->x0, r->x1);
-                keepTouchingInk(cx, *o, lists.lists[r->y1 + 1], lists.lists[r->y1 + 2], r->y1 + 1, r->y1 + 2,
-                                r->x0, r->x1);
+                keepTouchingInk(cx, *o, seek, r->y0 - 1, r->y0 - 2, r->x0, r->x1);
+                keepTouchingInk(cx, *o, seek, r->y1 + 1, r->y1 + 2, r->x0, r->x1);
             }
         }
     }
