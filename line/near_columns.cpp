@@ -62,11 +62,20 @@ ListArray nearColumns(Context& cx, const ListArray& rows, std::uint32_t margin) 
             for (std::uint32_t k = a; k <= b; ++k) wanted[k / 64] |= std::uint64_t{1} << (63 - k % 64);
         }
 
+    // The columns that are not wanted share one flat empty list (giving a flat list back does
+    // nothing); the wanted ones are chained lists, appended to row by row.
     ListArray columns{cx.allocArray<List>(len), len, n};
+    const RunWord empty[5] = {0, RunWord(n), RunWord(n), RunWord(n), RunWord(n)};
+    const List none = makeFlatList(cx, empty, 5);
     RunWord** cursors = cx.allocArray<RunWord*>(len);
-    startLists(cx, len, columns.lists, cursors);
     RunWord* counters = cx.allocArray<RunWord>(len);
-    std::fill(counters, counters + len, static_cast<RunWord>(kFirstBlockValues));
+    auto isWanted = [&](std::uint32_t x) { return (wanted[x / 64] >> (63 - x % 64)) & 1; };
+    for (std::uint32_t x = 0; x < len; ++x) {
+        columns.lists[x] = none;
+        if (!isWanted(x)) continue;
+        startLists(cx, 1, &columns.lists[x], &cursors[x]);
+        counters[x] = kFirstBlockValues;
+    }
     auto append = [&](std::uint32_t x, std::uint32_t value) {
         appendValue(cx, cursors[x], counters[x], static_cast<RunWord>(value));
     };
@@ -83,6 +92,7 @@ ListArray nearColumns(Context& cx, const ListArray& rows, std::uint32_t margin) 
         }
     }
     for (std::uint32_t x = 0; x < len; ++x) {
+        if (!isWanted(x)) continue;
         for (int t = 0; t < 4; ++t) append(x, n);
         columns.lists[x][0] = 0;
     }
