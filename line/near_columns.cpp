@@ -23,6 +23,13 @@ std::uint64_t wordAt(const std::uint8_t* row, std::uint32_t w) {
     return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
 }
 
+// The pixel of bit b of word w when the row's bytes are read as words of the host's own order
+// (the erosion reads them so: a column's bit is the same in every row, whichever it is).
+std::uint32_t pixelOfNativeBit(std::uint32_t w, std::uint32_t b) {
+    if constexpr (std::endian::native == std::endian::little) return w * 64 + (b & ~7u) + (7 - (b & 7));
+    return w * 64 + 63 - b;
+}
+
 } // namespace
 
 ListArray nearColumns(Context& cx, const ListArray& rows, std::uint32_t margin) {
@@ -35,8 +42,8 @@ ListArray nearColumns(Context& cx, const ListArray& rows, std::uint32_t margin) 
         std::uint8_t* row = bits + stride * y;
         std::memset(row, 0, stride);
         runs::runsToRow(row, rows.lists[y], len, false, false);
-        for (std::uint32_t w = 0; w < words; ++w) eroded[std::size_t{y} * words + w] = wordAt(row, w);
     }
+    std::memcpy(eroded, bits, stride * n);
     // eroded[y] becomes the AND of rows y ... y + 31 (0 where fewer rows are left).
     for (std::uint32_t shift = 1; shift < 32; shift *= 2)
         for (std::uint32_t y = 0; y < n; ++y) {
@@ -57,7 +64,7 @@ ListArray nearColumns(Context& cx, const ListArray& rows, std::uint32_t margin) 
     std::fill(wanted, wanted + words, 0);
     for (std::uint32_t w = 0; w < words; ++w)
         for (std::uint64_t f = found[w]; f; f &= f - 1) {
-            const std::uint32_t x = w * 64 + 63 - std::uint32_t(std::countr_zero(f));
+            const std::uint32_t x = pixelOfNativeBit(w, std::uint32_t(std::countr_zero(f)));
             const std::uint32_t a = x > margin ? x - margin : 0, b = std::min(len - 1, x + margin);
             for (std::uint32_t k = a; k <= b; ++k) wanted[k / 64] |= std::uint64_t{1} << (63 - k % 64);
         }
