@@ -2,7 +2,8 @@
 // image: a vertical line is made of column runs longer than kLongLineMinRun, and everything the
 // pass reads beside a line lies within a few columns of it. So the rows are drawn into a bitmap,
 // the columns that hold such a run are found by eroding the bitmap down the columns 64 columns at a
-// time (five doublings give runs of 32 rows, two of those 9 rows apart give 41), and only the
+// time, a band of rows at a time (five doublings give runs of 32 rows, two of those 9 rows apart
+// give 41), and only the
 // columns within `margin` of one get their runs, read off the bitmap a 64-column word at a time;
 // the other columns get empty lists. On a page whose vertical lines are a table's grid that is a
 // tenth of the columns, and no pass over every run of the page.
@@ -35,31 +36,37 @@ std::uint32_t pixelOfNativeBit(std::uint32_t w, std::uint32_t b) {
 ListArray nearColumns(Context& cx, const ListArray& rows, std::uint32_t margin) {
     const std::uint32_t n = rows.count, len = rows.length, words = (len + 63) / 64;
     const std::size_t stride = std::size_t{words} * 8;
-    // The rows as bits, ink set, and the same eroded.
+    // The rows as bits, ink set.
     std::uint8_t* bits = cx.allocArray<std::uint8_t>(stride * n);
-    std::uint64_t* eroded = cx.allocArray<std::uint64_t>(std::size_t{words} * n);
     for (std::uint32_t y = 0; y < n; ++y) {
         std::uint8_t* row = bits + stride * y;
         std::memset(row, 0, stride);
         runs::runsToRow(row, rows.lists[y], len, false, false);
     }
-    std::memcpy(eroded, bits, stride * n);
-    // eroded[y] becomes the AND of rows y ... y + 31 (0 where fewer rows are left).
-    for (std::uint32_t shift = 1; shift < 32; shift *= 2)
-        for (std::uint32_t y = 0; y < n; ++y) {
-            std::uint64_t* e = eroded + std::size_t{y} * words;
-            if (y + shift < n)
-                for (std::uint32_t w = 0; w < words; ++w) e[w] &= e[std::size_t{shift} * words + w];
-            else
-                std::fill(e, e + words, 0);
-        }
-    // The columns with a run of 41 rows or more, then those within the margin of one.
+    // The columns with a run of 41 rows or more: in bands of rows, each with the 40 rows after it,
+    // small enough to stay in the cache through the doublings. A band's row y becomes the AND of
+    // its rows y ... y + 31 (0 where fewer rows are left), then rows y and y + 9 together cover 41.
     static_assert(kLongLineMinRun + 1 == 32 + 9, "the erosion finds runs longer than kLongLineMinRun");
+    constexpr std::uint32_t kBand = 256, kReach = kLongLineMinRun;
+    std::uint64_t* band = cx.allocArray<std::uint64_t>(std::size_t{words} * (kBand + kReach));
     std::uint64_t* found = cx.allocArray<std::uint64_t>(words);
     std::fill(found, found + words, 0);
-    for (std::uint32_t y = 0; y + 9 < n; ++y)
-        for (std::uint32_t w = 0; w < words; ++w)
-            found[w] |= eroded[std::size_t{y} * words + w] & eroded[std::size_t{y + 9} * words + w];
+    for (std::uint32_t first = 0; first < n; first += kBand) {
+        const std::uint32_t held = std::min(n - first, kBand + kReach);
+        std::memcpy(band, bits + stride * first, stride * held);
+        for (std::uint32_t shift = 1; shift < 32; shift *= 2)
+            for (std::uint32_t y = 0; y < held; ++y) {
+                std::uint64_t* e = band + std::size_t{y} * words;
+                if (y + shift < held)
+                    for (std::uint32_t w = 0; w < words; ++w) e[w] &= e[std::size_t{shift} * words + w];
+                else
+                    std::fill(e, e + words, 0);
+            }
+        for (std::uint32_t y = 0; y < std::min(held, kBand) && y + 9 < held; ++y)
+            for (std::uint32_t w = 0; w < words; ++w)
+                found[w] |= band[std::size_t{y} * words + w] & band[std::size_t{y + 9} * words + w];
+    }
+    // Then the columns within the margin of one.
     std::uint64_t* wanted = cx.allocArray<std::uint64_t>(words);
     std::fill(wanted, wanted + words, 0);
     for (std::uint32_t w = 0; w < words; ++w)

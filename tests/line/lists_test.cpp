@@ -205,9 +205,9 @@ TEST_F(Transpose, MatchesPixelsAndTwiceGivesBack) {
 TEST_F(Transpose, NearColumnsHoldTheColumnsBesideLongRuns) {
     std::mt19937 rng(7);
     for (int round = 0; round < 6; ++round) {
-        const int w = 70 + int(rng() % 200), h = 30 + int(rng() % 150);
+        const int w = 70 + int(rng() % 200), h = 30 + int(rng() % 700); // up to several bands of rows
         auto image = ny::test::randomImage(rng, w, h, 0.3, false, false);
-        for (int line = 0; line < 3; ++line) { // vertical runs of 39 to 45 rows
+        for (int line = 0; line < 6; ++line) { // vertical runs of 39 to 45 rows
             const int x = int(rng() % w), y0 = int(rng() % h), length = 39 + int(rng() % 7);
             for (int y = y0; y < std::min(h, y0 + length); ++y) image.setInk(x, y, true);
         }
