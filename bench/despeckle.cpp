@@ -14,6 +14,7 @@
 #include <leptonica/allheaders.h>
 
 #include "bench/page_generator.h"
+#include "cli/despeckle_settings.h"
 #include "nyvorn/despeckle.h"
 
 namespace {
@@ -63,6 +64,13 @@ void BM_DespeckleComponents(benchmark::State& state) {
                                 (state.range(1) == 2 ? NY_DSPK_ALONE : 0));
     record.SpeckSize = uint16_t(state.range(0));
     runRecord(state, standardPage(), record);
+}
+
+// The record `nyvorn clean` makes for a 300-dpi page: marks up to 0.25 mm (3 pixels) with no other
+// ink within 1.5 mm.
+void BM_DespeckleNyvorn(benchmark::State& state) {
+    runRecord(state, standardPage(),
+              nyvorn::cli::despeckleRecord(nyvorn::cli::DespeckleSettings{}, true, false, 300, 300));
 }
 
 void BM_PageCopy(benchmark::State& state) {
@@ -125,6 +133,7 @@ BENCHMARK(BM_PageCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Despeckle)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DespeckleBlankPage)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeptonicaSelectBySize)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DespeckleNyvorn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DespeckleComponents)
     ->Args({2, 0})
     ->Args({2, 1})
