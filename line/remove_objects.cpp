@@ -13,29 +13,34 @@
 #include "line/detect.h"
 
 namespace ny::line {
-namespace {
 
-// Counts the cuts of each row into first[row + 1] (first holds lists.count + 1 zeros), then makes
-// first[row] the row's first cut.
-template <class EachCut>
-void countCuts(std::uint32_t* first, std::uint32_t rows, EachCut eachCut) {
-    eachCut([first](std::uint32_t row, Cut) { ++first[row + 1]; });
-    for (std::uint32_t r = 0; r < rows; ++r) first[r + 1] += first[r];
-}
+std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
+                            float ratio) {
+    std::uint32_t erased = 0, total = 0;
+    for (LineObject* o = objects; o; o = o->next) {
+        if (!erasedByTest(*o, minLength, ratio)) continue;
+        ++erased;
+        for (Segment* s = o->segments; s; s = s->next) total += s->row < lists.count;
+    }
+    if (total == 0) return erased;
 
-// Puts every cut that eachCut gives in its row's place, then sorts each row's cuts, joins the
-// overlapping or touching ones and cuts them out of the row's list.
-template <class EachCut>
-void cutRows(Context& cx, ListArray& lists, std::uint32_t total, EachCut eachCut) {
-    if (total == 0) return;
     // first[row] ... first[row + 1] - 1: the row's ranges in `cuts`.
     std::uint32_t* first = cx.allocArray<std::uint32_t>(std::size_t{lists.count} + 1);
     std::fill(first, first + lists.count + 1, 0u);
-    countCuts(first, lists.count, eachCut);
+    for (LineObject* o = objects; o; o = o->next)
+        if (erasedByTest(*o, minLength, ratio))
+            for (Segment* s = o->segments; s; s = s->next)
+                if (s->row < lists.count) ++first[s->row + 1];
+    for (std::uint32_t r = 0; r < lists.count; ++r) first[r + 1] += first[r];
     Cut* cuts = cx.allocArray<Cut>(total);
     std::uint32_t* fill = cx.allocArray<std::uint32_t>(lists.count);
     std::copy(first, first + lists.count, fill);
-    eachCut([&](std::uint32_t row, Cut cut) { cuts[fill[row]++] = cut; });
+    for (LineObject* o = objects; o; o = o->next)
+        if (erasedByTest(*o, minLength, ratio))
+            for (Segment* s = o->segments; s; s = s->next)
+                if (s->row < lists.count)
+                    cuts[fill[s->row]++] = Cut{s->start, static_cast<std::uint16_t>(s->end + 1u)};
+
     for (std::uint32_t r = 0; r < lists.count; ++r) {
         Cut* const begin = cuts + first[r];
         Cut* const end = cuts + first[r + 1];
@@ -51,25 +56,6 @@ void cutRows(Context& cx, ListArray& lists, std::uint32_t total, EachCut eachCut
         if (!cutRunsInPlace(lists.lists[r], lists.length, begin, count))
             cutRuns(cx, &lists.lists[r], lists.length, begin, count);
     }
-}
-
-} // namespace
-
-std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
-                            float ratio) {
-    std::uint32_t erased = 0, total = 0;
-    for (LineObject* o = objects; o; o = o->next) {
-        if (!erasedByTest(*o, minLength, ratio)) continue;
-        ++erased;
-        for (Segment* s = o->segments; s; s = s->next) total += s->row < lists.count;
-    }
-    cutRows(cx, lists, total, [&](auto put) {
-        for (LineObject* o = objects; o; o = o->next)
-            if (erasedByTest(*o, minLength, ratio))
-                for (Segment* s = o->segments; s; s = s->next)
-                    if (s->row < lists.count)
-                        put(s->row, Cut{s->start, static_cast<std::uint16_t>(s->end + 1u)});
-    });
     return erased;
 }
 
