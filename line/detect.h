@@ -34,7 +34,7 @@ inline bool ratioAbove(const LineObject& o, float ratio) {
 
 // The column lists of the image of `rows` in which only the columns within `margin` of a column run
 // longer than kLongLineMinRun hold their runs: all that the long-line pass reads for vertical lines
-// when it cuts them out of the rows directly. The others are empty.
+// when it clears them in the image afterwards (with KeepTouching). The others are empty.
 ListArray nearColumns(Context& cx, const ListArray& rows, std::uint32_t margin);
 
 // Connected groups (8-connectivity between consecutive lists) of the runs whose length lies

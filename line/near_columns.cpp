@@ -3,10 +3,9 @@
 // pass reads beside a line lies within a few columns of it. So the rows are drawn into a bitmap,
 // the columns that hold such a run are found by eroding the bitmap down the columns 64 columns at a
 // time, a band of rows at a time (five doublings give runs of 32 rows, two of those 9 rows apart
-// give 41), and only the
-// columns within `margin` of one get their runs, read off the bitmap a 64-column word at a time;
-// the other columns get empty lists. On a page whose vertical lines are a table's grid that is a
-// tenth of the columns, and no pass over every run of the page.
+// give 41), and only the columns within `margin` of one get their runs, read off the bitmap a
+// 64-column word at a time; the other columns share one empty list. On a page whose vertical lines
+// are a table's grid that is a tenth of the columns, and no pass over every run of the page.
 #include <algorithm>
 #include <bit>
 #include <cstring>

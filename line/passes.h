@@ -40,7 +40,8 @@ void clearLaterObjects(const ImageLists& lists, const ImageDescriptor& image);
 void fragmentPass(Context& cx, ImageLists& lists, const Settings& s, PassReport& report);
 void longLinePass(Context& cx, ImageLists& lists, const Settings& s, PassReport& report);
 
-// The column lists of the image: those handed on, or the transpose of the rows.
+// The column lists of the image: those handed on, or the transpose of the rows (the documented
+// pass; with KeepTouching the long-line pass transposes nothing).
 ListArray takeColumns(Context& cx, ImageLists& lists);
 // After the columns lost objects: the rows made back from them replace the old rows.
 void rowsFromColumns(Context& cx, ImageLists& lists, const ListArray& columns);
