@@ -5,7 +5,7 @@ namespace nyvorn::cli {
 namespace {
 template <class T>
 std::unique_ptr<T> unavailable(const std::string& path, std::string& error) {
-    error = path + ": TIFF and PNG files are written by the Linux build of nyvorn";
+    error = path + ": TIFF, PNG and PDF files are written by the Linux build of nyvorn";
     return nullptr;
 }
 } // namespace
@@ -13,6 +13,9 @@ std::unique_ptr<PageSink> createTiffSink(const std::string& p, std::string& e, c
     return unavailable<PageSink>(p, e);
 }
 std::unique_ptr<PageSink> createPngSink(const std::string& p, std::string& e) {
+    return unavailable<PageSink>(p, e);
+}
+std::unique_ptr<PageSink> createPdfSink(const std::string& p, std::string& e) {
     return unavailable<PageSink>(p, e);
 }
 } // namespace nyvorn::cli

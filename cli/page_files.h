@@ -4,6 +4,7 @@
 // multi-page TIFF file page by page, so memory stays bounded); a sink writes them.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,15 +15,21 @@
 
 namespace nyvorn::cli {
 
-enum class FileFormat { Bmp, Tiff, Png };
+enum class FileFormat { Bmp, Tiff, Png, Pdf };
 
-// The format an extension names (.bmp .dib, .tif .tiff, .png), case-insensitively: what a page is
-// written as.
+// The format an extension names (.bmp .dib, .tif .tiff, .png, .pdf), case-insensitively: what a
+// page is written as.
 std::optional<FileFormat> formatOfPath(const std::string& path);
 // Whether a folder's file is taken for a page by its name: the written formats' extensions and
 // .jpg .jpeg .pnm .pbm .pgm .ppm (the file's content then decides how it is read).
 bool isPageFileName(const std::string& path);
 const char* formatName(FileFormat format);
+// Whether the format holds several pages (TIFF, PDF).
+bool holdsPages(FileFormat format);
+// Whether `path` is a name pattern for one file per page: it holds one printf number (%d, %03d).
+bool isPagePattern(const std::string& path);
+// The pattern's name of page `number`.
+std::string patternName(const std::string& pattern, int number);
 
 class PageSource {
   public:
@@ -62,11 +69,18 @@ int countPages(const std::string& path);
 // block that the caller releases with NyBmpReadFreeMemory. Returns the module's status.
 uint32_t readBmpFile(const std::string& path, ImageDescriptor& image, HeaderBuffer& header);
 
+// `path` opened for writing a page file; null with `error` set when it cannot be created.
+std::FILE* createPageFile(const std::string& path, std::string& error);
+// Flushes and closes `file` (made null); false with `error` set when any of it was not written (a
+// full disk).
+bool closePageFile(std::FILE*& file, const std::string& path, std::string& error);
+
 // The backends.
 std::unique_ptr<PageSource> openBmpSource(const std::string& path, std::string& error);
 std::unique_ptr<PageSink> createBmpSink(const std::string& path, std::string& error);
 std::unique_ptr<PageSink> createTiffSink(const std::string& path, std::string& error,
                                          const SinkOptions& options = {});
 std::unique_ptr<PageSink> createPngSink(const std::string& path, std::string& error);
+std::unique_ptr<PageSink> createPdfSink(const std::string& path, std::string& error);
 
 } // namespace nyvorn::cli
