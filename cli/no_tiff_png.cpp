@@ -18,4 +18,10 @@ std::unique_ptr<PageSink> createPngSink(const std::string& p, std::string& e) {
 std::unique_ptr<PageSink> createPdfSink(const std::string& p, std::string& e) {
     return unavailable<PageSink>(p, e);
 }
+bool group4Data(const Page&, std::vector<uint8_t>&) {
+    return false;
+}
+bool wantsGroup4(FileFormat, const SinkOptions&, const Page&) {
+    return false;
+}
 } // namespace nyvorn::cli

@@ -429,6 +429,14 @@ void Runner::runUnit(const Unit& unit, int threads) {
             } catch (const std::exception& e) {
                 ok = false, error = e.what();
             }
+            // Compression too is work on the page alone: done here, by every thread at once.
+            std::vector<uint8_t> encoded;
+            double encodeMs = 0;
+            if (ok && writes && wantsGroup4(unit.format, s_.sink, page)) {
+                const auto encodeStart = Clock::now();
+                if (!group4Data(page, encoded)) ok = false, error = "the page could not be compressed";
+                encodeMs = msSince(encodeStart);
+            }
             std::unique_lock lock(writeLock);
             turnChanged.wait(lock, [&] { return turn == sequence; });
             const std::string output = unit.split ? patternName(unit.output, int(sequence) + 1) : unit.output;
@@ -453,8 +461,11 @@ void Runner::runUnit(const Unit& unit, int threads) {
                         ok = sink != nullptr;
                     }
                 }
-                ok = ok && (!writes || sink->write(page, error)) && (!unit.split || sink->close(error));
-                const double writeMs = msSince(writeStart);
+                ok = ok &&
+                     (!writes || (encoded.empty() ? sink->write(page, error)
+                                                  : sink->writeEncoded(page, encoded, error))) &&
+                     (!unit.split || sink->close(error));
+                const double writeMs = encodeMs + msSince(writeStart);
                 if (!ok) {
                     stop = true;
                     fail(job, number + 1, error);

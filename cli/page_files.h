@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/page.h"
 #include "decode/picture.h"
@@ -54,12 +55,24 @@ class PageSink {
   public:
     virtual ~PageSink() = default;
     virtual bool write(const Page& page, std::string& error) = 0;
+    // The same with the page's group 4 data made beforehand (group4Data), which sinks that store
+    // it (TIFF, PDF) write as they are; the others write the page.
+    virtual bool writeEncoded(const Page& page, const std::vector<uint8_t>& group4, std::string& error) {
+        return write(page, error);
+    }
     // Finishes the file; false when it could not be written whole.
     virtual bool close(std::string& error) = 0;
 
     static std::unique_ptr<PageSink> create(const std::string& path, FileFormat format, std::string& error,
                                             const SinkOptions& options = {});
 };
+
+// The CCITT group 4 data of a 1-bit page (a set bit black), as a group 4 TIFF strip holds it. Pages
+// are independent, so several threads can make it at once before their pages are written in order.
+bool group4Data(const Page& page, std::vector<uint8_t>& data);
+// Whether a sink of `format` stores a page as group 4 data (a 1-bit page in a group 4, min-is-white
+// TIFF file or in a PDF file).
+bool wantsGroup4(FileFormat format, const SinkOptions& options, const Page& page);
 
 // How many pages the file holds (the directories of a TIFF file, 1 for the other formats); 0 when
 // it cannot be read or its format is unknown.
