@@ -22,6 +22,7 @@ struct CleanOptions {
     InputSettings input;
     std::string debugDir;
     std::optional<std::string> stageList;
+    std::string preset = "form";
     CleanSettings stages;
 };
 
@@ -62,6 +63,29 @@ bool cleanOnePage(const CleanOptions& o, Page& page, const PageContext& where, P
     return true;
 }
 
+// The page kinds --preset names, and what each sets. Options given on the command line win.
+const char* const presetHelp =
+    "The settings for a kind of page; options given as well win. form: every stage with its defaults "
+    "(rules longer than an inch and no thicker than a millimetre go, what stands on them stays). "
+    "table: also rules down to half an inch (12.7 mm), a table's short cell rules. book: no line "
+    "removal (a book's rules and tables are its content). music: no line removal (staff lines are the "
+    "music). fax: specks up to 0.35 mm (the noise of 200 dpi fax lines) and skew corrections up to 3 "
+    "degrees.";
+
+void applyPreset(const std::string& preset, CleanOptions& o, const CLI::App& app) {
+    auto unset = [&app](const char* option) { return app.count(option) == 0; };
+#if NYVORN_HAS_NYLINE32
+    if ((preset == "book" || preset == "music") && unset("--no-lines")) o.stages.lines = false;
+    if (preset == "table" && unset("--lines-min-length")) o.stages.line.minLengthMm = 12.7;
+#endif
+#if NYVORN_HAS_NYDSPK32
+    if (preset == "fax" && unset("--despeckle-speck-size")) o.stages.speck.speckSizeMm = 0.35;
+#endif
+#if NYVORN_HAS_NYSKEW32
+    if (preset == "fax" && unset("--max-angle")) o.stages.skew.maxAngle = 3.0;
+#endif
+}
+
 int runClean(CleanOptions& o) {
     if (!o.stages.detectOnly && o.run.files.size() < 2) {
         std::fprintf(stderr, "nyvorn: clean: an output is needed after the inputs (or --detect-only)\n");
@@ -85,6 +109,9 @@ const bool registered = registerCommand(
         auto* dry = app.get_option("--dry-run");
         auto* detect = app.add_flag("--detect-only", o->stages.detectOnly,
                                     "Only measure (the skew); change nothing and write no file");
+        app.add_option("--preset", o->preset, presetHelp)
+            ->check(CLI::IsMember({"form", "table", "book", "music", "fax"}))
+            ->capture_default_str();
         app.add_option("--debug-dir", o->debugDir,
                        "Write, per page, a PNG picture of what each stage removed (specks, borders, lines)");
         app.add_option("--stages", o->stageList,
@@ -93,7 +120,8 @@ const bool registered = registerCommand(
         addCleanStageOptions(app, o->stages);
         app.footer("Stages in this build: " + availableStages() +
                    ". Angles are positive when the page is turned clockwise.");
-        return [o] {
+        return [o, &app] {
+            applyPreset(o->preset, *o, app);
             std::string error;
             if (o->stageList && !selectStages(*o->stageList, o->stages, error)) {
                 std::fprintf(stderr, "nyvorn: clean: %s\n", error.c_str());

@@ -244,3 +244,37 @@ TEST(Subcommands, StandardStreamsAndNamesThatAreNoUtf8) {
 
 } // namespace
 } // namespace nyvorn::cli
+
+namespace nyvorn::cli {
+namespace {
+
+// Options in words give the pages their numbers give; a preset is the options it names, and an
+// option given beside it wins.
+TEST(Subcommands, WordsAndPresetsAreTheOptionsTheyName) {
+    TempDir dir;
+    save(toPage(smallForm(1.0, 7)), dir.path("in.tif"));
+    const std::string in = dir.path("in.tif").string();
+    const struct {
+        std::string words, numbers;
+    } cases[] = {
+        {"lines --directions vertical --passes both", "lines --directions 2 --passes 3"},
+        {"despeckle --mode 3x3-pinholes", "despeckle --mode 3"},
+        {"clean --preset book", "clean --no-lines"},
+        {"clean --preset fax --max-angle 5", "clean --despeckle-speck-size 0.35"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        ASSERT_EQ(nyvorn(dir, c.words + " -f " + in + " " + dir.path("a.tif").string()).code, 0);
+        ASSERT_EQ(nyvorn(dir, c.numbers + " -f " + in + " " + dir.path("b.tif").string()).code, 0);
+        EXPECT_TRUE(ny::test::readAll(dir.path("a.tif")) == ny::test::readAll(dir.path("b.tif")));
+    }
+    EXPECT_NE(ny::test::readAll(dir.path("a.tif")), ny::test::readAll(in));
+    Outcome r = nyvorn(dir, "help json");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("\"type\":\"summary\""), std::string::npos) << r.out;
+    EXPECT_EQ(nyvorn(dir, "help lines").code, 0);
+    EXPECT_EQ(nyvorn(dir, "help sharpen").code, 2);
+}
+
+} // namespace
+} // namespace nyvorn::cli
