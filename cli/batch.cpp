@@ -1,20 +1,12 @@
 #include "cli/batch.h"
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 
 #include "cli/page_files.h"
 
 #if defined(_WIN32)
-#include <io.h>
 #include <process.h>
-#define isatty _isatty
-#define fileno _fileno
 #else
 #include <unistd.h>
 #endif
@@ -28,10 +20,6 @@ std::atomic<bool>& interruptRequested() {
 }
 
 namespace {
-
-void onSignal(int) {
-    interruptRequested().store(true);
-}
 
 long processId() {
 #if defined(_WIN32)
@@ -79,14 +67,13 @@ bool planJobs(const std::vector<std::string>& inputs, const std::string& output,
                 jobs.push_back(
                     {file.string(),
                      withExtension(fs::path(output) / fs::relative(file, input, ec), outputExtension), 0});
-        } else if (fs::exists(input, ec)) {
+        } else {
+            // A file that is missing or unreadable is a page that fails when it is read, reported
+            // with the others, rather than a reason to start no page at all.
             const std::string target =
                 outputIsFolder ? withExtension(fs::path(output) / fs::path(input).filename(), outputExtension)
                                : output;
             jobs.push_back({input, target, 0});
-        } else {
-            error = input + ": no such file or folder";
-            return false;
         }
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i].index = i;
@@ -134,104 +121,10 @@ bool PendingFile::commit(std::string& error) {
     return true;
 }
 
-int transformPages(const Job& job, const std::function<bool(Page&, std::string&)>& perPage,
-                   std::string& error, const decode::DecodeOptions& reading) {
-    const auto format = formatOfPath(job.output);
-    if (!format) {
-        error = job.output + ": not a .bmp, .tif or .png name";
-        return -1;
-    }
-    auto source = PageSource::open(job.input, error, reading);
-    if (!source) return -1;
-    PendingFile pending(job.output);
-    auto sink = PageSink::create(pending.path(), *format, error);
-    if (!sink) return -1;
-    int pages = 0;
-    for (Page page; source->next(page, error); ++pages)
-        if (!perPage(page, error) || !sink->write(page, error)) return -1;
-    if (!error.empty() || !sink->close(error) || !pending.commit(error)) return -1;
-    return pages;
-}
-
-BatchResult runBatch(const std::vector<Job>& jobs, const BatchOptions& options, const PageWork& work) {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    BatchResult result;
-    interruptRequested().store(false);
-    auto previousInt = std::signal(SIGINT, onSignal);
-    auto previousTerm = std::signal(SIGTERM, onSignal);
-
-    const bool terminal = !options.quiet && isatty(fileno(stderr));
-    std::mutex outputLock;
-    std::atomic<std::size_t> next{0}, done{0}, failed{0}, skipped{0};
-    auto progress = [&] {
-        // Caller holds outputLock.
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        const std::size_t finished = done + failed + skipped;
-        const double rate = elapsed > 0 ? finished / elapsed : 0;
-        const int left = rate > 0 ? int((jobs.size() - finished) / rate) : 0;
-        const int width = 30, filled = jobs.empty() ? width : int(width * finished / jobs.size());
-        std::fprintf(stderr, "\r[%s%s] %zu/%zu pages, %.1f pages/s, %d:%02d left ",
-                     std::string(filled, '#').c_str(), std::string(width - filled, '.').c_str(), finished,
-                     jobs.size(), rate, left / 60, left % 60);
-        std::fflush(stderr);
-    };
-    auto say = [&](const std::string& line) {
-        std::lock_guard lock(outputLock);
-        if (terminal) std::fprintf(stderr, "\r\033[K");
-        if (!options.quiet || line.rfind("nyvorn:", 0) == 0) std::fprintf(stderr, "%s\n", line.c_str());
-        if (terminal) progress();
-    };
-
-    auto worker = [&] {
-        for (;;) {
-            if (interruptRequested().load()) return;
-            const std::size_t i = next++;
-            if (i >= jobs.size()) return;
-            const Job& job = jobs[i];
-            std::error_code ec;
-            if (!options.force && fs::exists(job.output, ec)) {
-                ++skipped;
-                say("nyvorn: " + job.input + ": " + job.output + " exists; add --force to replace it");
-                continue;
-            }
-            std::string summary, error;
-            bool ok;
-            try {
-                ok = work(job, summary, error);
-            } catch (const std::exception& e) {
-                ok = false, error = e.what();
-            }
-            if (ok) {
-                ++done;
-                say(summary);
-            } else {
-                ++failed;
-                say("nyvorn: " + job.input + ": " + error);
-            }
-        }
-    };
-
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min<std::size_t>(options.jobs > 0 ? std::size_t(options.jobs) : cores,
-                                                      std::max<std::size_t>(1, jobs.size()));
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
-    worker();
-    for (auto& t : pool) t.join();
-
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
-    result.done = done, result.failed = failed, result.skipped = skipped;
-    result.interrupted = interruptRequested().load();
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (terminal) std::fprintf(stderr, "\r\033[K");
-    if (!options.quiet || result.failed || result.skipped || result.interrupted)
-        std::fprintf(stderr, "%zu page file%s written, %zu failed, %zu skipped%s in %.2f s (%.1f files/s)\n",
-                     result.done, result.done == 1 ? "" : "s", result.failed, result.skipped,
-                     result.interrupted ? ", interrupted" : "", result.seconds,
-                     result.seconds > 0 ? (result.done + result.failed) / result.seconds : 0.0);
-    return result;
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; !from.empty() && (at = text.find(from, at)) != std::string::npos;
+         at += to.size())
+        text.replace(at, from.size(), to);
 }
 
 } // namespace nyvorn::cli

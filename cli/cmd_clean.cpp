@@ -2,15 +2,13 @@
 // batch. Each page is read, made 1-bit (grey and colour pages by --binarize), passed through
 // the stages of the pipeline (cli/pipeline.h) and written in the format its output name says; the
 // summary line of each page tells what every stage found and did and how long it took.
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 
-#include "cli/batch.h"
 #include "cli/command.h"
+#include "cli/page_command.h"
 #include "cli/page_files.h"
 #include "cli/page_input.h"
 #include "cli/pipeline.h"
@@ -18,42 +16,27 @@
 namespace nyvorn::cli {
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 struct CleanOptions {
-    std::vector<std::string> files; // the inputs, then the output
-    std::string output;
-    std::string outputExtension;
-    bool recursive = false;
+    PageRunSettings run;
     InputSettings input;
-    uint32_t dpi = 0; // assumed when a file gives no resolution
-    bool dryRun = false;
-    bool json = false;
     std::string debugDir;
     std::optional<std::string> stageList;
-    SinkOptions sinkOptions;
-    std::string tiffCompression = "g4", tiffPhotometric = "min-is-white";
-    BatchOptions batch;
+    std::string preset = "form";
     CleanSettings stages;
-    std::vector<int> firstCounter; // per job: the counter of its first page
-    std::mutex stdoutLock;
 };
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 // Where the debug pictures of one page go: the output's name below the debug folder, with the
-// page's number (in multi-page files) and the stage's name.
-std::string debugPath(const CleanOptions& o, const Job& job, int page, int pages, const std::string& stage) {
+// page's number and the stage's name.
+std::string debugPath(const CleanOptions& o, const Job& job, int page, const std::string& stage) {
     std::error_code ec;
+    const std::string output = o.run.files.back();
     fs::path rel = fs::path(job.output).filename();
-    if (fs::is_directory(o.output, ec)) {
-        const fs::path r = fs::relative(job.output, o.output, ec);
+    if (fs::is_directory(output, ec)) {
+        const fs::path r = fs::relative(job.output, output, ec);
         if (!ec && !r.empty()) rel = r;
     }
-    std::string name = rel.stem().string();
-    if (pages > 1) name += "-p" + std::to_string(page + 1);
+    const std::string name = rel.stem().string() + (page > 0 ? "-p" + std::to_string(page + 1) : "");
     return (fs::path(o.debugDir) / rel.parent_path() / (name + "-" + stage + ".png")).string();
 }
 
@@ -64,157 +47,81 @@ bool writeDebugPicture(const std::string& path, const Page& picture, std::string
     return sink && sink->write(picture, error) && sink->close(error);
 }
 
-bool cleanJob(CleanOptions& o, const Job& job, std::string& summary, std::string& error) {
-    const bool writes = !o.dryRun && !o.stages.detectOnly;
-    const auto format = formatOfPath(job.output);
-    if (!format && writes) {
-        error = job.output + ": not a .bmp, .tif or .png name; choose one of those extensions";
-        return false;
-    }
-    const auto readStart = Clock::now();
-    auto source = PageSource::open(job.input, error, o.input.decoding());
-    if (!source) return false;
-    std::optional<PendingFile> pending;
-    std::unique_ptr<PageSink> sink;
-    if (writes) {
-        if (!makeOutputFolder(job.output, error)) return false;
-        pending.emplace(job.output);
-        sink = PageSink::create(pending->path(), *format, error, o.sinkOptions);
-        if (!sink) return false;
-    }
-    const int pages = countPages(job.input);
-    if (writes && pages > 1 && *format != FileFormat::Tiff) {
-        error = "the file holds " + std::to_string(pages) + " pages and a " + formatName(*format) +
-                " file holds one: write it as .tif, or split it first";
-        return false;
-    }
-    Page page;
-    int index = 0;
-    double readMs = msSince(readStart);
-    std::vector<std::string> lines;
-    for (;; ++index) {
-        const auto start = Clock::now();
-        if (!source->next(page, error)) break;
-        if (page.xDpi == 0 && o.dpi) page.xDpi = page.yDpi = o.dpi;
-        const Binarization binarized = makeBilevel(page, o.input);
-        Page& bilevel = page;
-        readMs += msSince(start);
-        const int32_t counter =
-            o.firstCounter.empty() ? 0 : o.stages.counterStart + o.firstCounter[job.index] + index;
-        PageReport report;
-        report.binarized = binarized.text, report.binarizedJson = binarized.json;
-        if (!cleanPage(bilevel, o.stages, counter, !o.debugDir.empty(), report, error)) {
-            error = "page " + std::to_string(index + 1) + ": " + error;
+bool cleanOnePage(const CleanOptions& o, Page& page, const PageContext& where, PageOutcome& outcome,
+                  std::string& error) {
+    const Binarization binarized = makeBilevel(page, o.input);
+    const int32_t counter = o.stages.counterOn ? o.stages.counterStart + where.ordinal : 0;
+    PageReport report;
+    report.binarized = binarized.text, report.binarizedJson = binarized.json;
+    if (!cleanPage(page, o.stages, counter, !o.debugDir.empty(), report, error)) return false;
+    for (const StageReport& s : report.stages)
+        if (s.removedPicture.width &&
+            !writeDebugPicture(debugPath(o, *where.job, where.page, s.name), s.removedPicture, error))
             return false;
-        }
-        for (const StageReport& s : report.stages)
-            if (s.removedPicture.width &&
-                !writeDebugPicture(debugPath(o, job, index, pages, s.name), s.removedPicture, error))
-                return false;
-        const auto writeStart = Clock::now();
-        if (sink && !sink->write(bilevel, error)) return false;
-        const double writeMs = msSince(writeStart);
-        char times[96];
-        std::snprintf(times, sizeof times, "; read %.1f ms, write %.1f ms", readMs, writeMs);
-        readMs = 0;
-        std::string where = job.input;
-        if (pages > 1 || index > 0) where += " page " + std::to_string(index + 1);
-        lines.push_back(where + (writes ? " -> " + job.output : std::string(" (nothing written)")) + ": " +
-                        describe(report) + (writes ? times : ""));
-        if (o.json) {
-            const std::string line = describeJson(report, job.input, writes ? job.output : "", index + 1);
-            std::lock_guard lock(o.stdoutLock);
-            std::printf("%s\n", line.c_str());
-        }
-    }
-    if (!error.empty()) return false;
-    if (index == 0) {
-        error = "the file holds no page";
-        return false;
-    }
-    if (sink && (!sink->close(error) || !pending->commit(error))) return false;
-    for (std::size_t i = 0; i < lines.size(); ++i) summary += (i ? "\n" : "") + lines[i];
+    outcome.text = describe(report);
+    outcome.json = describeJsonFields(report);
     return true;
 }
 
+// The page kinds --preset names, and what each sets. Options given on the command line win.
+const char* const presetHelp =
+    "The settings for a kind of page; options given as well win. form: every stage with its defaults "
+    "(rules longer than an inch and no thicker than a millimetre go, what stands on them stays). "
+    "table: also rules down to half an inch (12.7 mm), a table's short cell rules. book: no line "
+    "removal (a book's rules and tables are its content). music: no line removal (staff lines are the "
+    "music). fax: specks up to 0.35 mm (the noise of 200 dpi fax lines) and skew corrections up to 3 "
+    "degrees.";
+
+void applyPreset(const std::string& preset, CleanOptions& o, const CLI::App& app) {
+    auto unset = [&app](const char* option) { return app.count(option) == 0; };
+#if NYVORN_HAS_NYLINE32
+    if ((preset == "book" || preset == "music") && unset("--no-lines")) o.stages.lines = false;
+    if (preset == "table" && unset("--lines-min-length")) o.stages.line.minLengthMm = 12.7;
+#endif
+#if NYVORN_HAS_NYDSPK32
+    if (preset == "fax" && unset("--despeckle-speck-size")) o.stages.speck.speckSizeMm = 0.35;
+#endif
+#if NYVORN_HAS_NYSKEW32
+    if (preset == "fax" && unset("--max-angle")) o.stages.skew.maxAngle = 3.0;
+#endif
+}
+
 int runClean(CleanOptions& o) {
-    o.output = o.files.back();
-    std::vector<std::string> inputs(o.files.begin(), o.files.end() - 1);
-    if (!o.outputExtension.empty() && o.outputExtension[0] != '.')
-        o.outputExtension = "." + o.outputExtension;
-    if (!o.outputExtension.empty() && !formatOfPath("x" + o.outputExtension)) {
-        std::fprintf(stderr, "nyvorn: clean: --format %s names no format; use bmp, tif or png\n",
-                     o.outputExtension.c_str());
+    if (!o.stages.detectOnly && o.run.files.size() < 2) {
+        std::fprintf(stderr, "nyvorn: clean: an output is needed after the inputs (or --detect-only)\n");
         return ExitUsage;
     }
-    std::vector<Job> jobs;
-    std::string error;
-    if (!planJobs(inputs, o.output, o.recursive, o.outputExtension, jobs, error)) {
-        std::fprintf(stderr, "nyvorn: clean: %s\n", error.c_str());
-        return ExitUsage;
-    }
-    if (o.dryRun || o.stages.detectOnly) o.batch.force = true; // nothing is written, nothing is replaced
-    if (o.stages.counterOn) {
-        // Counters follow the input order whatever the number of jobs: each file's first number
-        // comes from the pages of the files before it.
-        o.firstCounter.resize(jobs.size());
-        int next = 0;
-        for (const Job& job : jobs) {
-            o.firstCounter[job.index] = next;
-            next += std::max(1, countPages(job.input));
-        }
-        o.stages.stampOn = true;
-    }
-    const BatchResult result =
-        runBatch(jobs, o.batch, [&o](const Job& job, std::string& summary, std::string& e) {
-            return cleanJob(o, job, summary, e);
-        });
-    return result.failed || result.interrupted ? ExitFailed : ExitOk;
+    o.run.writes = o.run.hasOutput = !o.stages.detectOnly;
+    o.run.ordinals = o.stages.counterOn;
+    o.run.reading = o.input.decoding();
+    if (o.stages.counterOn) o.stages.stampOn = true;
+    return runPages("clean", o.run,
+                    [&o](Page& page, const PageContext& where, PageOutcome& outcome, std::string& e) {
+                        return cleanOnePage(o, page, where, outcome, e);
+                    });
 }
 
 const bool registered = registerCommand(
     "clean", "Clean pages in one step: margins, specks, skew, ruled lines, stamp", [](CLI::App& app) {
         auto o = std::make_shared<CleanOptions>();
-        app.add_option(
-               "files", o->files,
-               "Page files (BMP, TIFF, PNG, JPEG, PNM) or, with --recursive, folders; last the output file "
-               "(.bmp, .tif, .png), "
-               "or the output folder for several inputs (its names mirror the inputs')")
-            ->required()
-            ->expected(2, -1);
-        app.add_flag("-r,--recursive", o->recursive, "Clean every page file in the input folders");
-        app.add_option("--format", o->outputExtension, "Output format of a batch: bmp, tif or png");
-        app.add_option("-j,--jobs", o->batch.jobs, "Pages cleaned at once (0: one per core)")
-            ->check(CLI::NonNegativeNumber)
-            ->capture_default_str();
-        app.add_flag("-f,--force", o->batch.force, "Replace outputs that exist");
-        app.add_flag("-q,--quiet", o->batch.quiet, "No progress and no line per page");
+        addPageRunOptions(app, o->run, 1);
         addInputOptions(app, o->input);
-        app.add_option("--dpi", o->dpi, "Resolution to assume for files that give none (kept in the output)")
-            ->check(CLI::Range(1u, 100000u));
-        auto* dry = app.add_flag("-n,--dry-run", o->dryRun, "Run every stage but write no file");
+        auto* dry = app.get_option("--dry-run");
         auto* detect = app.add_flag("--detect-only", o->stages.detectOnly,
                                     "Only measure (the skew); change nothing and write no file");
-        app.add_flag("--json", o->json, "One JSON object per page on standard output");
+        app.add_option("--preset", o->preset, presetHelp)
+            ->check(CLI::IsMember({"form", "table", "book", "music", "fax"}))
+            ->capture_default_str();
         app.add_option("--debug-dir", o->debugDir,
                        "Write, per page, a PNG picture of what each stage removed (specks, borders, lines)");
-        app.add_option("--tiff-compression", o->tiffCompression,
-                       "1-bit TIFF output: g4 (CCITT group 4) or none")
-            ->check(CLI::IsMember({"g4", "none"}))
-            ->capture_default_str();
-        app.add_option("--tiff-photometric", o->tiffPhotometric,
-                       "1-bit TIFF output: min-is-white or min-is-black (the pixels are the same)")
-            ->check(CLI::IsMember({"min-is-white", "min-is-black"}))
-            ->capture_default_str();
         app.add_option("--stages", o->stageList,
                        "The stages to run, with commas between (default: all; none only converts the file)");
         dry->excludes(detect);
         addCleanStageOptions(app, o->stages);
         app.footer("Stages in this build: " + availableStages() +
                    ". Angles are positive when the page is turned clockwise.");
-        return [o] {
-            o->sinkOptions.tiffUncompressed = o->tiffCompression == "none";
-            o->sinkOptions.tiffMinIsBlack = o->tiffPhotometric == "min-is-black";
+        return [o, &app] {
+            applyPreset(o->preset, *o, app);
             std::string error;
             if (o->stageList && !selectStages(*o->stageList, o->stages, error)) {
                 std::fprintf(stderr, "nyvorn: clean: %s\n", error.c_str());

@@ -2,12 +2,15 @@
 // zone included), or with --size the size that Ny5w32 reports for it.
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
+#include "cli/batch.h"
 #include "cli/codeone_settings.h"
 #include "cli/command.h"
+#include "cli/lengths.h"
 #include "cli/page_files.h"
 #include "nyvorn/codeone.h"
 
@@ -17,9 +20,9 @@ namespace {
 struct Options {
     std::string data, dataFile, output;
     CodeOneSettings symbol; // version, module, append, header: the options `nyvorn clean` shares
-    uint32_t dpi = 300;
-    std::string units = "pixels";
-    bool size = false;
+    uint32_t dpi = DefaultDpi;
+    std::string units = "px";
+    bool size = false, force = false, dryRun = false;
     std::string bar, space;
 };
 
@@ -84,14 +87,15 @@ int runCodeOne(const Options& o) {
     r.DataLength = uint32_t(bytes.size()); // 0 for an empty message: up to the terminating zero
     std::string error;
     if (!codeOneRecord(o.symbol, r, error)) return usage(error);
-    if (o.units == "pixels")
+    // The tool's one vocabulary of units; the words this command took before still work.
+    if (o.units == "px" || o.units == "pixels")
         r.Units = NY_C1_UNITS_PIXELS;
-    else if (o.units == "hundredths")
+    else if (o.units == "in100" || o.units == "hundredths")
         r.Units = NY_C1_UNITS_HUNDREDTHS_INCH;
     else if (o.units == "mm")
         r.Units = NY_C1_UNITS_MILLIMETRES;
     else
-        return usage("--units takes pixels, hundredths or mm");
+        return usage("--units takes px, in100 or mm");
     const bool colours = !o.bar.empty() || !o.space.empty();
     if (colours) {
         r.Flags |= NY_C1_USE_COLORS;
@@ -125,9 +129,23 @@ int runCodeOne(const Options& o) {
     status = NyCodeOneWrite(&image, &pixels);
     if (status != 0) return fail(o.output, status);
 
-    auto sink = PageSink::create(o.output, *format, error);
-    if (!sink || !sink->write(page, error) || !sink->close(error)) {
-        std::fprintf(stderr, "nyvorn: %s\n", error.c_str());
+    std::error_code ec;
+    if (!o.force && !o.dryRun && std::filesystem::exists(o.output, ec)) {
+        std::fprintf(stderr, "nyvorn: codeone: %s exists; add --force to replace it\n", o.output.c_str());
+        return ExitFailed;
+    }
+    if (o.dryRun) {
+        std::fprintf(stderr, "%s: %d x %d pixels (dry run: nothing written)\n", o.output.c_str(), page.width,
+                     page.height);
+        return ExitOk;
+    }
+    // Under a temporary name, renamed when whole: a failed write leaves nothing behind.
+    if (!makeOutputFolder(o.output, error)) return usage(error);
+    PendingFile pending(o.output);
+    auto sink = PageSink::create(pending.path(), *format, error);
+    if (!sink || !sink->write(page, error) || !sink->close(error) || !pending.commit(error)) {
+        replaceAll(error, pending.path(), o.output);
+        std::fprintf(stderr, "nyvorn: codeone: %s\n", error.c_str());
         return ExitFailed;
     }
     return ExitOk;
@@ -142,8 +160,10 @@ const bool registered =
             ->check(CLI::ExistingFile);
         addCodeOneOptions(app, o->symbol);
         app.add_option("--dpi", o->dpi, "Resolution of the image in dots per inch")->capture_default_str();
-        app.add_option("--units", o->units, "Units of --size: pixels, hundredths or mm")
+        app.add_option("--units", o->units, "Units of --size: px, in100 (hundredths of an inch) or mm")
             ->capture_default_str();
+        app.add_flag("-f,--force", o->force, "Replace the output if it exists");
+        app.add_flag("-n,--dry-run", o->dryRun, "Make the symbol and say its size; write nothing");
         app.add_option("--bar", o->bar, "Colour of dark modules, RRGGBB (makes a 24-bit image)");
         app.add_option("--space", o->space,
                        "Colour of light modules and quiet zone, RRGGBB (makes a 24-bit image)");

@@ -1,7 +1,8 @@
-// nyvorn deskew IN OUT: measures how far a page is turned, straightens it (and registers it,
-// when asked) with NySkew32, and writes the result. Pages that are not 1-bit are made 1-bit first
-// (--binarize, as every subcommand does). The measured skew is printed as the pair and as an angle; --json
-// prints it for machines. The measuring, the safety rules (--max-angle, --min-angle, blank pages) and
+// nyvorn deskew IN... OUT: measures how far pages are turned, straightens them (and registers them,
+// when asked) with NySkew32, and writes the result through the tool's page-file pipeline. Pages that are not
+// 1-bit are made 1-bit first
+// (--binarize, as every subcommand does). The measured skew is reported as the pair and as an angle; --json
+// gives it for machines. The measuring, the safety rules (--max-angle, --min-angle, blank pages) and
 // --angle are the deskew stage of `nyvorn clean`, with the same options.
 #include <cmath>
 #include <cstdio>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/page_files.h"
+#include "cli/page_command.h"
 #include "cli/page_input.h"
 #include "cli/pipeline.h"
 #include "cli/skew_settings.h"
@@ -19,13 +20,12 @@ namespace nyvorn::cli {
 namespace {
 
 struct Options {
-    std::string in, out;
+    PageRunSettings run;
     std::vector<int32_t> skew; // given pair instead of measuring
     std::string skewText;
     CleanSettings stage; // only its deskew stage runs
-    uint32_t dpi = 0;    // assumed when the file does not say (and then kept in the output)
     InputSettings input;
-    bool report = false, json = false;
+    bool report = false;
 };
 
 // Straightens by the given pair, in the options' units.
@@ -47,93 +47,81 @@ bool straightenBy(Page& page, const Options& o, std::string& error) {
     return true;
 }
 
-int runDeskew(const Options& o) {
-    std::string error;
-    std::optional<FileFormat> format;
-    if (!o.stage.detectOnly && !(format = formatOfPath(o.out))) {
-        std::fprintf(stderr, "nyvorn: %s: unknown file type (use .bmp, .tif or .png)\n", o.out.c_str());
-        return ExitUsage;
-    }
-    auto source = PageSource::open(o.in, error, o.input.decoding());
-    Page page;
-    if (!source || !source->next(page, error)) {
-        std::fprintf(stderr, "nyvorn: %s: %s\n", o.in.c_str(), error.empty() ? "no page" : error.c_str());
-        return ExitFailed;
-    }
-    if (!page.xDpi && o.dpi) page.xDpi = page.yDpi = o.dpi;
+bool deskewPage(const Options& o, Page& page, PageOutcome& outcome, std::string& error) {
     const Binarization binarized = makeBilevel(page, o.input);
-
     PageReport report;
     report.binarized = binarized.text, report.binarizedJson = binarized.json;
     if (!o.skew.empty()) {
-        if (!straightenBy(page, o, error)) {
-            std::fprintf(stderr, "nyvorn: %s: %s\n", o.in.c_str(), error.c_str());
-            return ExitFailed;
-        }
-    } else {
-        if (!cleanPage(page, o.stage, 0, false, report, error)) {
-            std::fprintf(stderr, "nyvorn: %s: %s\n", o.in.c_str(), error.c_str());
-            return ExitFailed;
-        }
-        if (o.json) {
-            std::printf("%s\n", describeJson(report, o.in, o.stage.detectOnly ? "" : o.out, 1).c_str());
-        } else if (report.measured && !o.stage.skew.angle) {
-            const double degrees = report.skewDegrees;
-            std::printf("%s: skew %d, %d (%s): %.3f degrees %s\n", o.in.c_str(), report.skewDx, report.skewDy,
-                        o.stage.skew.units.c_str(), std::fabs(degrees),
-                        degrees > 0   ? "clockwise"
-                        : degrees < 0 ? "counter-clockwise"
-                                      : "(level)");
-        }
-        if (o.report && !o.json)
-            std::printf("%s: %s\n", o.in.c_str(), describe(report).c_str());
-        else if (!report.skewNote.empty() && !o.json)
-            std::printf("%s: %s\n", o.in.c_str(), report.skewNote.c_str());
+        if (!straightenBy(page, o, error)) return false;
+        char text[96];
+        std::snprintf(text, sizeof text, "straightened by %d, %d (%s)", o.skew[0], o.skew[1],
+                      o.stage.skew.units.c_str());
+        outcome.text = text;
+        outcome.json = describeJsonFields(report);
+        return true;
     }
-    if (o.stage.detectOnly) return ExitOk;
-    auto sink = PageSink::create(o.out, *format, error);
-    if (!sink || !sink->write(page, error) || !sink->close(error)) {
-        std::fprintf(stderr, "nyvorn: %s: %s\n", o.out.c_str(), error.c_str());
-        return ExitFailed;
+    if (!cleanPage(page, o.stage, 0, false, report, error)) return false;
+    outcome.json = describeJsonFields(report);
+    if (report.measured && !o.stage.skew.angle) {
+        const double degrees = report.skewDegrees;
+        char text[160];
+        std::snprintf(text, sizeof text, "skew %d, %d (%s): %.3f degrees %s", report.skewDx, report.skewDy,
+                      o.stage.skew.units.c_str(), std::fabs(degrees),
+                      degrees > 0   ? "clockwise"
+                      : degrees < 0 ? "counter-clockwise"
+                                    : "(level)");
+        outcome.text = text;
+        char dxdy[64];
+        std::snprintf(dxdy, sizeof dxdy, ",\"skew_dx\":%d,\"skew_dy\":%d", report.skewDx, report.skewDy);
+        outcome.json += dxdy;
     }
-    return ExitOk;
+    if (o.report)
+        outcome.text += (outcome.text.empty() ? "" : "; ") + describe(report);
+    else if (!report.skewNote.empty())
+        outcome.text += (outcome.text.empty() ? "" : "; ") + report.skewNote;
+    return true;
 }
 
 const bool registered =
-    registerCommand("deskew", "Measure the skew of a page and straighten it", [](CLI::App& app) {
+    registerCommand("deskew", "Measure the skew of pages and straighten them", [](CLI::App& app) {
         auto o = std::make_shared<Options>();
         o->stage.despeckle = o->stage.lines = false;
-        app.add_option("in", o->in, "Page to read (BMP, TIFF, PNG, JPEG or PNM)")
-            ->required()
-            ->check(CLI::ExistingFile);
-        app.add_option("out", o->out, "Page to write (not needed with --detect-only)");
-        app.add_flag("--detect-only", o->stage.detectOnly, "Only measure and print the skew; write nothing");
+        addPageRunOptions(app, o->run, 1);
+        app.add_flag("--detect-only", o->stage.detectOnly, "Only measure and report the skew; write nothing");
         addSkewOptions(app, o->stage.skew);
         app.add_option("--skew", o->skewText,
                        "Straighten by this pair DX,DY (in --units) instead of measuring: going down DY rows, "
                        "a vertical line moves DX to the right")
             ->each([o](const std::string& text) { o->skew = parsePair(text); })
             ->check(pairCheck());
-        app.add_option("--dpi", o->dpi,
-                       "Resolution to assume when the file gives none (kept in the output); needed only for "
-                       "lengths in inches or millimetres");
         addInputOptions(app, o->input);
         app.add_flag("--report", o->report,
-                     "Print what was found and done: the angle, why a page was left alone");
-        app.add_flag("--json", o->json, "Print the report as one JSON object");
+                     "Say everything that was found and done: the angle, why a page was left alone");
         app.add_flag("--report-box", o->stage.showBoxes, "Show the module's report box");
         app.footer("Angles are positive when the page is turned clockwise (its right side lower); a "
                    "clockwise page has a negative DX.");
         return [o] {
-            if (!o->stage.detectOnly && o->out.empty()) {
-                std::fprintf(stderr, "nyvorn deskew: an output file is needed (or --detect-only)\n");
+            if (!o->stage.detectOnly && o->run.files.size() < 2) {
+                std::fprintf(stderr, "nyvorn: deskew: an output is needed (or --detect-only)\n");
                 return ExitUsage;
             }
             if (!o->skew.empty() && o->stage.skew.angle) {
-                std::fprintf(stderr, "nyvorn deskew: --skew and --angle both give the skew; keep one\n");
+                std::fprintf(stderr, "nyvorn: deskew: --skew and --angle both give the skew; keep one\n");
                 return ExitUsage;
             }
-            return runDeskew(*o);
+            if (!o->skew.empty() && o->stage.detectOnly) {
+                std::fprintf(stderr,
+                             "nyvorn: deskew: --skew gives the skew, --detect-only measures it; drop one\n");
+                return ExitUsage;
+            }
+            // Measuring writes nothing: every file named is a page to measure.
+            o->run.hasOutput = !o->stage.detectOnly;
+            o->run.writes = !o->stage.detectOnly;
+            o->run.reading = o->input.decoding();
+            return runPages("deskew", o->run,
+                            [o](Page& page, const PageContext&, PageOutcome& outcome, std::string& error) {
+                                return deskewPage(*o, page, outcome, error);
+                            });
         };
     });
 

@@ -1,4 +1,5 @@
-// nyvorn lines IN... OUT: ruled lines removed from pages with NyLine32, one page or a whole batch.
+// nyvorn lines IN... OUT: ruled lines removed from pages with NyLine32, one page or a whole batch,
+// through the tool's page-file pipeline.
 //
 // Every field of LineParams has an option. Pages that are not 1-bit are made 1-bit first
 // (--binarize). For each page the tool reports how many pieces each pass erased (connected
@@ -12,10 +13,9 @@
 #include <numeric>
 #include <vector>
 
-#include "cli/batch.h"
 #include "cli/command.h"
 #include "cli/line_settings.h"
-#include "cli/page_files.h"
+#include "cli/page_command.h"
 #include "cli/page_input.h"
 #include "nyvorn/line.h"
 
@@ -23,12 +23,8 @@ namespace nyvorn::cli {
 namespace {
 
 struct LinesOptions {
-    std::vector<std::string> inputs;
-    std::string output;
-    std::string outputExtension;
-    bool recursive = false;
+    PageRunSettings run;
     InputSettings input;
-    BatchOptions batch;
     LineSettings line; // every field of the record: the options `nyvorn clean` shares
 };
 
@@ -123,70 +119,43 @@ bool cleanPage(Page& page, const LineParams& params, PageReport& report, std::st
     return true;
 }
 
-bool linesJob(const LinesOptions& o, const Job& job, std::string& summary, std::string& error) {
+bool linesPage(const LinesOptions& o, Page& page, PageOutcome& outcome, std::string& error) {
     const auto start = std::chrono::steady_clock::now();
-    PageReport total;
-    int width = 0, height = 0;
-    std::string binarized;
-    const int pages = transformPages(
-        job,
-        [&](Page& page, std::string& err) {
-            binarized = makeBilevel(page, o.input).text;
-            PageReport report;
-            if (!cleanPage(page, o.line.record(page.xDpi, page.yDpi), report, err)) return false;
-            total.fragment.pieces += report.fragment.pieces, total.fragment.pixels += report.fragment.pixels;
-            total.longLine.pieces += report.longLine.pieces, total.longLine.pixels += report.longLine.pixels;
-            total.changed += report.changed;
-            width = page.width, height = page.height;
-            return true;
-        },
-        error, o.input.decoding());
-    if (pages < 0) return false;
+    const std::string binarized = makeBilevel(page, o.input).text;
+    PageReport report;
+    if (!cleanPage(page, o.line.record(page.xDpi, page.yDpi), report, error)) return false;
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     char text[512];
     std::snprintf(text, sizeof text,
-                  "%s -> %s: %d page%s (%d x %d), fragment pass erased %zu piece%s (%zu pixels), long-line "
-                  "pass erased %zu piece%s (%zu pixels), %zu pixels changed, %.0f ms",
-                  job.input.c_str(), job.output.c_str(), pages, pages == 1 ? "" : "s", width, height,
-                  total.fragment.pieces, total.fragment.pieces == 1 ? "" : "s", total.fragment.pixels,
-                  total.longLine.pieces, total.longLine.pieces == 1 ? "" : "s", total.longLine.pixels,
-                  total.changed, ms);
-    summary = text;
-    if (!binarized.empty()) summary += "; binarized " + binarized;
+                  "%d x %d, fragment pass erased %zu piece%s (%zu pixels), long-line pass erased %zu piece%s "
+                  "(%zu pixels), %zu pixels changed, %.0f ms",
+                  page.width, page.height, report.fragment.pieces, report.fragment.pieces == 1 ? "" : "s",
+                  report.fragment.pixels, report.longLine.pieces, report.longLine.pieces == 1 ? "" : "s",
+                  report.longLine.pixels, report.changed, ms);
+    outcome.text = text;
+    if (!binarized.empty()) outcome.text += "; binarized " + binarized;
+    std::snprintf(text, sizeof text,
+                  "\"fragment_pass\":{\"pieces\":%zu,\"pixels\":%zu},\"long_line_pass\":{\"pieces\":%zu,"
+                  "\"pixels\":%zu},\"changed\":%zu,\"ms\":%.3f",
+                  report.fragment.pieces, report.fragment.pixels, report.longLine.pieces,
+                  report.longLine.pixels, report.changed, ms);
+    outcome.json = text;
     return true;
 }
 
 const bool registered =
     registerCommand("lines", "Remove ruled lines from pages (NyLine32)", [](CLI::App& app) {
         auto o = std::make_shared<LinesOptions>();
-        app.add_option(
-               "paths", o->inputs,
-               "Page files (.bmp, .tif, .png) or, with --recursive, folders; last the output file, or the "
-               "output folder for several inputs")
-            ->required()
-            ->expected(2, -1);
-        app.add_flag("-r,--recursive", o->recursive, "Clean every page file in the input folders");
-        app.add_option("--format", o->outputExtension, "Output extension for a batch (.bmp, .tif, .png)");
-        app.add_option("-j,--jobs", o->batch.jobs, "Worker threads (0: every core)");
-        app.add_flag("-f,--force", o->batch.force, "Replace outputs that exist");
-        app.add_flag("-q,--quiet", o->batch.quiet, "No progress and no per-page lines");
+        addPageRunOptions(app, o->run);
         addInputOptions(app, o->input);
         addLineOptions(app, o->line);
         return [o] {
-            o->output = o->inputs.back();
-            o->inputs.pop_back();
-            std::vector<Job> jobs;
-            std::string error;
-            if (!planJobs(o->inputs, o->output, o->recursive, o->outputExtension, jobs, error)) {
-                std::fprintf(stderr, "nyvorn: lines: %s\n", error.c_str());
-                return ExitUsage;
-            }
-            const BatchResult result =
-                runBatch(jobs, o->batch, [o](const Job& job, std::string& summary, std::string& error) {
-                    return linesJob(*o, job, summary, error);
-                });
-            return result.failed || result.interrupted ? ExitFailed : ExitOk;
+            o->run.reading = o->input.decoding();
+            return runPages("lines", o->run,
+                            [o](Page& page, const PageContext&, PageOutcome& outcome, std::string& error) {
+                                return linesPage(*o, page, outcome, error);
+                            });
         };
     });
 

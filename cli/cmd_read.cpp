@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/pipeline.h"
 #include "nyvorn/image_reader.h"
 #include "nyvorn/symbol_reader.h"
 
@@ -51,7 +52,7 @@ std::string shown(const uint8_t* data, uint32_t length) {
     return quoted(data, length, "\\x%02X");
 }
 
-std::string jsonString(const uint8_t* data, uint32_t length) {
+std::string jsonBytes(const uint8_t* data, uint32_t length) {
     return "\"" + quoted(data, length, "\\u%04X") + "\"";
 }
 
@@ -107,12 +108,10 @@ int runRead(const Options& o) {
 
     const auto* at = static_cast<const uint8_t*>(record.Results);
     if (o.json) {
-        std::printf(
-            "{\"file\": %s, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %u, \"rejected\": %u, "
-            "\"timeLimitReached\": %s, \"symbols\": [",
-            jsonString(reinterpret_cast<const uint8_t*>(o.file.data()), uint32_t(o.file.size())).c_str(),
-            image.Width, image.Height, image.BitsPerPixel, record.Rejected,
-            record.Outcome & NY_SYMBOL_OUTCOME_TIME_LIMIT ? "true" : "false");
+        std::printf("{\"file\": %s, \"width\": %d, \"height\": %d, \"bits_per_pixel\": %u, \"rejected\": %u, "
+                    "\"time_limit_reached\": %s, \"symbols\": [",
+                    cli::jsonString(o.file).c_str(), image.Width, image.Height, image.BitsPerPixel,
+                    record.Rejected, record.Outcome & NY_SYMBOL_OUTCOME_TIME_LIMIT ? "true" : "false");
     } else {
         std::printf("%s: %d x %d pixels, %u bit%s per pixel: %u symbol%s\n", o.file.c_str(), image.Width,
                     image.Height, image.BitsPerPixel, image.BitsPerPixel == 1 ? "" : "s", record.SymbolCount,
@@ -124,8 +123,8 @@ int runRead(const Options& o) {
         const uint8_t* data = at + sizeof r;
         if (o.json) {
             std::printf(
-                "%s\n  {\"version\": \"%c\", \"centre\": [%d, %d], \"rotation\": %u, \"moduleSize\": %.2f, "
-                "\"corrected\": %u, \"lightOnDark\": %s, \"append\": ",
+                "%s\n  {\"version\": \"%c\", \"centre\": [%d, %d], \"rotation\": %u, \"module_size\": %.2f, "
+                "\"corrected\": %u, \"light_on_dark\": %s, \"append\": ",
                 i ? "," : "", letter(r.Version), r.CentreX, r.CentreY, r.Rotation, r.ModuleSize / 100.0,
                 r.Corrected, r.Properties & NY_SYMBOL_LIGHT_ON_DARK ? "true" : "false");
             if (r.Properties & NY_SYMBOL_APPEND)
@@ -133,7 +132,7 @@ int runRead(const Options& o) {
             else
                 std::printf("null");
             std::printf(", \"length\": %u, \"data\": %s, \"hex\": \"%s\"}", r.DataLength,
-                        jsonString(data, r.DataLength).c_str(), hex(data, r.DataLength).c_str());
+                        jsonBytes(data, r.DataLength).c_str(), hex(data, r.DataLength).c_str());
         } else {
             std::printf(
                 "  %u. version %c at %d, %d, turned %u degrees, modules of %.2f pixels, %u corrected%s",

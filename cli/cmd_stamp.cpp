@@ -1,4 +1,4 @@
-// nyvorn stamp IN OUT: one line of text, a counter or both stamped into a page with NyStmp32.
+// nyvorn stamp IN... OUT: one line of text, a counter or both stamped into pages with NyStmp32.
 // 1-bit pages go through NyStamp32; grey and colour pages through NyStampDIB32 as top-down
 // pictures (grey pages with a palette of 256 grey levels, so colours become their nearest grey).
 #include <cmath>
@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "cli/command.h"
-#include "cli/page_files.h"
+#include "cli/lengths.h"
+#include "cli/page_command.h"
+#include "cli/pipeline.h"
 #include "cli/stamp_settings.h"
 #include "nyvorn/stamp.h"
 
@@ -14,12 +16,13 @@ namespace nyvorn::cli {
 namespace {
 
 struct StampOptions {
+    PageRunSettings run;
     StampSettings shared; // text, mode, position, face: the options `nyvorn clean` shares
     int32_t counter = 0;
     bool counterGiven = false;
     bool transparent = false;
     std::string colour, background; // RRGGBB
-    uint32_t dpi = 300;
+    StampParams record;             // made once the options are known
 };
 
 // "RRGGBB" as the modules' colour value 0x00BBGGRR.
@@ -31,32 +34,13 @@ bool parseColour(const std::string& text, uint32_t& out) {
     return true;
 }
 
-int runStamp(const std::string& in, const std::string& out, const StampOptions& o) {
-    const auto format = formatOfPath(out);
-    if (!format) {
-        std::fprintf(stderr, "nyvorn: %s: the extension names no format (.bmp, .tif, .png)\n", out.c_str());
-        return ExitUsage;
-    }
-    StampParams record = stampRecord(o.shared, o.counterGiven, o.counter);
-    if (o.transparent) record.Style |= NY_STAMP_TRANSPARENT;
-    if (!o.colour.empty() || !o.background.empty()) {
-        record.Flags |= NY_STAMP_USE_COLORS;
-        if ((!o.colour.empty() && !parseColour(o.colour, record.TextColor)) ||
-            (!o.background.empty() && !parseColour(o.background, record.BackColor))) {
-            std::fprintf(stderr, "nyvorn: colours are six hexadecimal digits RRGGBB\n");
-            return ExitUsage;
-        }
-    }
-
-    std::string error;
-    auto source = PageSource::open(in, error);
-    Page page;
-    if (!source || !source->next(page, error)) {
-        std::fprintf(stderr, "nyvorn: %s\n", error.empty() ? (in + ": no page").c_str() : error.c_str());
-        return ExitFailed;
-    }
+// Stamps one page; the counter goes up by one a page, in input order.
+bool stampPage(const StampOptions& o, Page& page, const PageContext& where, PageOutcome& outcome,
+               std::string& error) {
+    StampParams record = o.record;
+    if (o.counterGiven) record.Counter = o.counter + where.ordinal;
     ImageDescriptor d = page.descriptor();
-    if (!page.xDpi) d.XResolution = o.dpi | NY_QUIET, d.YResolution = 0;
+    if (!page.xDpi) d.XResolution = DefaultDpi | NY_QUIET, d.YResolution = 0;
     uint16_t status;
     if (page.bitsPerPixel == 1) {
         status = NyStamp32(&d, &record);
@@ -71,39 +55,52 @@ int runStamp(const std::string& in, const std::string& out, const StampOptions& 
         status = NyStampDIB32(&d, &record, &header.Header);
     }
     if (status != 0) {
-        reportStatus(in, "NyStmp32", status);
-        return ExitFailed;
+        error = "NyStmp32 status " + std::to_string(status) + " (" + statusMeaning("NyStmp32", status) + ")";
+        return false;
     }
     const std::string& units = o.shared.units;
     const char* unit = units == "mm" ? " mm" : units == "in100" ? " hundredths of an inch" : " pixels";
-    std::printf("%s: stamped at %d, %d, %d x %d%s\n", out.c_str(), record.TextLeft, record.TextTop,
-                record.TextWidth, record.TextHeight, unit);
-    auto sink = PageSink::create(out, *format, error);
-    if (!sink || !sink->write(page, error) || !sink->close(error)) {
-        std::fprintf(stderr, "nyvorn: %s\n", error.c_str());
-        return ExitFailed;
-    }
-    return ExitOk;
+    char text[160];
+    std::snprintf(text, sizeof text, "stamped at %d, %d, %d x %d%s", record.TextLeft, record.TextTop,
+                  record.TextWidth, record.TextHeight, unit);
+    outcome.text = text;
+    std::snprintf(text, sizeof text, "\"stamp_box\":[%d,%d,%d,%d],\"units\":%s", record.TextLeft,
+                  record.TextTop, record.TextWidth, record.TextHeight, jsonString(units).c_str());
+    outcome.json = text;
+    if (o.counterGiven) outcome.json += ",\"counter\":" + std::to_string(record.Counter);
+    return true;
 }
 
 const bool registered =
-    registerCommand("stamp", "Stamp a line of text and/or a counter into a page", [](CLI::App& app) {
-        auto in = std::make_shared<std::string>(), out = std::make_shared<std::string>();
+    registerCommand("stamp", "Stamp a line of text and/or a counter into pages", [](CLI::App& app) {
         auto o = std::make_shared<StampOptions>();
-        app.add_option("in", *in, "Page to read (BMP, TIFF or PNG; the first page of a TIFF file)")
-            ->required()
-            ->check(CLI::ExistingFile);
-        app.add_option("out", *out, "File to write, in the format its extension names")->required();
+        addPageRunOptions(app, o->run);
         addStampOptions(app, o->shared);
-        app.add_option("--counter", o->counter, "Number printed as eight digits, zero-padded")
+        app.add_option(
+               "--counter", o->counter,
+               "Number printed as eight digits, zero-padded, on the first page; one more on each next page")
             ->each([o](const std::string&) { o->counterGiven = true; });
         app.add_flag("--transparent", o->transparent,
                      "Write only the text's own pixels (1-bit pages always get the whole box)");
         app.add_option("--color", o->colour, "Text colour RRGGBB (pages of more than 1 bit; default black)");
         app.add_option("--background", o->background, "Background colour RRGGBB (default white)");
-        app.add_option("--dpi", o->dpi, "Resolution to assume when the file gives none (default 300)")
-            ->check(CLI::Range(1u, 100000u));
-        return [=] { return runStamp(*in, *out, *o); };
+        return [o] {
+            o->record = stampRecord(o->shared, o->counterGiven, o->counter);
+            if (o->transparent) o->record.Style |= NY_STAMP_TRANSPARENT;
+            if (!o->colour.empty() || !o->background.empty()) {
+                o->record.Flags |= NY_STAMP_USE_COLORS;
+                if ((!o->colour.empty() && !parseColour(o->colour, o->record.TextColor)) ||
+                    (!o->background.empty() && !parseColour(o->background, o->record.BackColor))) {
+                    std::fprintf(stderr, "nyvorn: stamp: colours are six hexadecimal digits RRGGBB\n");
+                    return ExitUsage;
+                }
+            }
+            o->run.ordinals = o->counterGiven;
+            o->run.reading = {o->run.reading.maxPixels, false};
+            return runPages("stamp", o->run,
+                            [o](Page& page, const PageContext& where, PageOutcome& outcome,
+                                std::string& error) { return stampPage(*o, page, where, outcome, error); });
+        };
     });
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -37,12 +38,20 @@ struct DespeckleSettings {
 inline void addDespeckleOptions(CLI::App& app, DespeckleSettings& s, const std::string& prefix = "") {
     const std::string p = "--" + prefix;
     app.add_option(p + "mode", s.mode,
-                   "Speck filter: 0 (5x5), 1 (5x5 and pinholes), 2 (3x3), 3 (3x3 and pinholes), "
-                   "4 and 5 (as 1 and 3, rows below ink in full), components (marks no larger than the "
+                   "Speck filter: 5x5, 5x5-pinholes (pinholes filled too), 3x3, 3x3-pinholes, 5x5-rows and "
+                   "3x3-rows (as the pinhole modes, rows below ink in full; also 0 to 5 in that order), "
+                   "components (marks no larger than the "
                    "speck size with no other ink within the speck space go; strokes are never touched "
                    "and periods and dots beside letters stay), components-all (every mark no larger "
                    "than the speck size goes), components-fill (as components, and holes no larger than "
                    "the speck size are filled), or off")
+        ->transform(CLI::Transformer(std::map<std::string, std::string>{{"5x5", "0"},
+                                                                        {"5x5-pinholes", "1"},
+                                                                        {"3x3", "2"},
+                                                                        {"3x3-pinholes", "3"},
+                                                                        {"5x5-rows", "4"},
+                                                                        {"3x3-rows", "5"}},
+                                     CLI::ignore_case))
         ->check(CLI::IsMember(
             {"0", "1", "2", "3", "4", "5", "components", "components-all", "components-fill", "off"}))
         ->capture_default_str();

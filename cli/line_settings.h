@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -82,55 +83,60 @@ inline void addLineOptions(CLI::App& app, LineSettings& s, const std::string& pr
         ->capture_default_str();
     app.add_option(p + "max-thickness-px", s.maxThickness,
                    "The same in pixels, for pages without a resolution; 0 removes lines of any "
-                   "thickness (MaxThickness)")
+                   "thickness")
         ->check(CLI::Range(0, 255))
         ->capture_default_str();
     app.add_option(p + "min-horizontal", r.MinHorizontalLength,
-                   "A horizontal line must be longer than this many pixels (MinHorizontalLength)")
+                   "A horizontal line must be longer than this many pixels")
         ->capture_default_str();
     app.add_option(p + "min-vertical", r.MinVerticalLength,
-                   "A vertical line must be longer than this many pixels (MinVerticalLength)")
+                   "A vertical line must be longer than this many pixels")
         ->capture_default_str();
     app.add_option(p + "directions", s.directions,
-                   "Long-line pass: 1 horizontal, 2 vertical, 3 or 0 both (LongLineDirections)")
+                   "Long-line pass: the lines removed: horizontal, vertical or both (also 1, 2, 3 or 0)")
+        ->transform(CLI::Transformer(
+            std::map<std::string, std::string>{{"horizontal", "1"}, {"vertical", "2"}, {"both", "3"}},
+            CLI::ignore_case))
         ->check(CLI::Range(0, 255))
         ->capture_default_str();
-    app.add_option(
-           p + "keep-strokes", s.keepStrokes,
-           "Long-line pass: 1 keeps the strokes that cross a removed line, 0 erases them (KeepStrokes)")
+    app.add_option(p + "keep-strokes", s.keepStrokes,
+                   "Long-line pass: 1 keeps the strokes that cross a removed line, 0 erases them")
         ->check(CLI::Range(0, 255))
         ->capture_default_str();
     app.add_option(p + "keep-touching", s.keepTouching,
                    "Long-line pass: 1 keeps what touches a removed line and reaches beyond its edge (the "
                    "feet of digits on a rule, letters on an underline, note heads on a staff), 0 takes "
-                   "the line's edge rows whole (Options)")
+                   "the line's edge rows whole")
         ->check(CLI::Range(0, 1))
         ->capture_default_str();
     app.add_option(p + "keep-pictures", s.keepPictures,
                    "Long-line pass: 1 keeps the pieces of lines with ink close along both sides, the rows of "
-                   "dark halftone photos and hatching, 0 takes them as rules (Options)")
+                   "dark halftone photos and hatching, 0 takes them as rules")
         ->check(CLI::Range(0, 1))
         ->capture_default_str();
     app.add_option(p + "keep-beams", s.keepBeams,
                    "Long-line pass: 1 keeps the beams of printed music (bars whose two ends meet thin note "
-                   "stems), 0 takes them as rules when they are long and thin enough (Options)")
+                   "stems), 0 takes them as rules when they are long and thin enough")
         ->check(CLI::Range(0, 1))
         ->capture_default_str();
-    app.add_option(p + "long-line-ratio", r.LongLineRatio,
-                   "Long-line pass: least length / thickness (LongLineRatio)")
+    app.add_option(p + "long-line-ratio", r.LongLineRatio, "Long-line pass: least length / thickness")
         ->capture_default_str();
-    app.add_option(p + "fragment-ratio", r.FragmentRatio,
-                   "Fragment pass: least length / thickness (FragmentRatio)")
+    app.add_option(p + "fragment-ratio", r.FragmentRatio, "Fragment pass: least length / thickness")
         ->capture_default_str();
-    app.add_option(p + "passes", r.Passes,
-                   "1 fragment pass, 2 long-line pass, 3 both, 0 none (Passes); by default the "
-                   "long-line pass alone, which keeps the strokes crossing a rule")
+    app.add_option(
+           p + "passes", r.Passes,
+           "fragment, long-line, both or none (also 1, 2, 3, 0); by default the long-line pass alone, "
+           "which keeps the strokes crossing a rule")
+        ->transform(CLI::Transformer(
+            std::map<std::string, std::string>{
+                {"fragment", "1"}, {"long-line", "2"}, {"both", "3"}, {"none", "0"}},
+            CLI::ignore_case))
         ->capture_default_str();
-    app.add_option(p + "min-run", r.MinRunLength,
-                   "Fragment pass: a run must be longer than this many pixels (MinRunLength)")
+    app.add_option(p + "min-run", r.MinRunLength, "Fragment pass: a run must be longer than this many pixels")
         ->capture_default_str();
     app.add_option(p + "length", r.Length,
-                   "Bytes of the record the module reads (Length); 20 or less runs only the long-line pass")
+                   "For settings made for the module's first version: how much of them it reads (0 to 32; "
+                   "20 or less runs only the long-line pass); leave it as it is")
         ->check(CLI::Range(0, 32))
         ->capture_default_str();
 }

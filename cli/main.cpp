@@ -24,7 +24,15 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
 #endif
-    CLI::App app{"nyvorn: clean and mark scanned document pages with the Nyvorn image modules"};
+    // The program's own name in the usage line, whatever path started it.
+    CLI::App app{"nyvorn: clean and mark scanned document pages with the Nyvorn image modules", "nyvorn"};
+    // Bad arguments are said as every other message is: "nyvorn: COMMAND: what".
+    app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+        std::string where = "nyvorn: ";
+        if (failed && failed->get_parent()) where += failed->get_name() + ": ";
+        return where + e.what() + "\nnyvorn: see nyvorn " +
+               (failed && failed->get_parent() ? failed->get_name() + " " : std::string()) + "--help\n";
+    });
     app.require_subcommand(1);
     app.add_flag_callback(
         "--version",

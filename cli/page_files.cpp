@@ -31,13 +31,14 @@ std::optional<FileFormat> formatOfPath(const std::string& path) {
     if (ext == ".bmp" || ext == ".dib") return FileFormat::Bmp;
     if (ext == ".tif" || ext == ".tiff") return FileFormat::Tiff;
     if (ext == ".png") return FileFormat::Png;
+    if (ext == ".pdf") return FileFormat::Pdf;
     return std::nullopt;
 }
 
 bool isPageFileName(const std::string& path) {
     const std::string ext = lowerExtension(path);
-    return formatOfPath(path) || ext == ".jpg" || ext == ".jpeg" || ext == ".pnm" || ext == ".pbm" ||
-           ext == ".pgm" || ext == ".ppm";
+    return (formatOfPath(path) && ext != ".pdf") || ext == ".jpg" || ext == ".jpeg" || ext == ".pnm" ||
+           ext == ".pbm" || ext == ".pgm" || ext == ".ppm";
 }
 
 const char* formatName(FileFormat format) {
@@ -46,9 +47,33 @@ const char* formatName(FileFormat format) {
         return "BMP";
     case FileFormat::Tiff:
         return "TIFF";
+    case FileFormat::Pdf:
+        return "PDF";
     default:
         return "PNG";
     }
+}
+
+bool holdsPages(FileFormat format) {
+    return format == FileFormat::Tiff || format == FileFormat::Pdf;
+}
+
+bool isPagePattern(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const auto at = name.find('%');
+    if (at == std::string::npos) return false;
+    std::size_t i = at + 1;
+    while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i]))) ++i;
+    return i < name.size() && name[i] == 'd' && name.find('%', i) == std::string::npos;
+}
+
+std::string patternName(const std::string& pattern, int number) {
+    const std::size_t at = pattern.rfind('%');
+    const std::size_t d = pattern.find('d', at);
+    const int width = d > at + 1 ? std::stoi(pattern.substr(at + 1, d - at - 1)) : 0;
+    std::string digits = std::to_string(number);
+    if (int(digits.size()) < width) digits.insert(0, std::size_t(width) - digits.size(), '0');
+    return pattern.substr(0, at) + digits + pattern.substr(d + 1);
 }
 
 std::unique_ptr<PageSource> PageSource::open(const std::string& path, std::string& error,
@@ -58,7 +83,8 @@ std::unique_ptr<PageSource> PageSource::open(const std::string& path, std::strin
         std::error_code ec;
         error = path + (std::filesystem::is_regular_file(path, ec)
                             ? ": not a BMP, TIFF, PNG, JPEG or PNM file (by its content)"
-                            : ": the file could not be opened");
+                        : !std::filesystem::exists(path, ec) ? ": the file could not be opened (no such file)"
+                                                             : ": the file could not be opened");
         return nullptr;
     }
     if (format == decode::Format::Bmp) {
@@ -68,6 +94,20 @@ std::unique_ptr<PageSource> PageSource::open(const std::string& path, std::strin
     auto source = decode::openPictureFile(path, format, options, error);
     if (!source) return nullptr;
     return std::make_unique<DecodedSource>(std::move(source));
+}
+
+std::FILE* createPageFile(const std::string& path, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) error = path + ": the file could not be created";
+    return file;
+}
+
+bool closePageFile(std::FILE*& file, const std::string& path, std::string& error) {
+    const bool ok = std::fflush(file) == 0 && !std::ferror(file);
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    if (!ok || !closed) error = path + ": the file could not be written";
+    return ok && closed;
 }
 
 int countPages(const std::string& path) {
@@ -81,6 +121,8 @@ std::unique_ptr<PageSink> PageSink::create(const std::string& path, FileFormat f
         return createBmpSink(path, error);
     case FileFormat::Tiff:
         return createTiffSink(path, error, options);
+    case FileFormat::Pdf:
+        return createPdfSink(path, error);
     default:
         return createPngSink(path, error);
     }

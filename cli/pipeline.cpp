@@ -147,8 +147,9 @@ bool applySkew(Page& page, const CleanSettings& s, SkewDecision& decision, PageR
 } // namespace
 
 std::string resolutionNeeded(const char* what) {
-    return std::string(what) + " in inches or millimetres needs the page's resolution, which the file does not "
-                               "give: add --dpi N";
+    return std::string(what) +
+           " in inches or millimetres needs the page's resolution, which the file does not "
+           "give: add --dpi N";
 }
 
 void addCleanStageOptions(CLI::App& app, CleanSettings& s) {
@@ -369,25 +370,50 @@ std::string describe(const PageReport& r) {
 
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\', out += char(c);
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+    char esc[8];
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // The length of a well-formed UTF-8 sequence starting here, 0 when it is none.
+        std::size_t length = c < 0x80                 ? 1
+                             : c >= 0xC2 && c <= 0xDF ? 2
+                             : c >= 0xE0 && c <= 0xEF ? 3
+                             : c >= 0xF0 && c <= 0xF4 ? 4
+                                                      : 0;
+        for (std::size_t k = 1; k < length; ++k)
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) length = 0;
+        if (length >= 3) {
+            const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+            if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) ||
+                (c == 0xF4 && d >= 0x90))
+                length = 0; // overlong, a surrogate, or beyond U+10FFFF
+        }
+        if (length == 0) {
+            // A byte that is no UTF-8 (a file name in another encoding): the lone surrogate U+DC00 +
+            // byte, which decoders that keep such names (surrogateescape) turn back into the byte.
+            std::snprintf(esc, sizeof esc, "\\u%04x", 0xDC00 + c);
             out += esc;
+            ++i;
+        } else if (c == '"' || c == '\\') {
+            out += '\\', out += char(c), ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc, ++i;
         } else {
-            out += char(c);
+            out.append(text, i, length);
+            i += length;
         }
     }
     return out + "\"";
 }
 
 std::string describeJson(const PageReport& r, const std::string& input, const std::string& output, int page) {
+    return "{\"input\":" + jsonString(input) + ",\"output\":" + jsonString(output) +
+           ",\"page\":" + std::to_string(page) + "," + describeJsonFields(r) + "}";
+}
+
+std::string describeJsonFields(const PageReport& r) {
     char number[64];
-    std::string j = "{\"input\":" + jsonString(input) + ",\"output\":" + jsonString(output) +
-                    ",\"page\":" + std::to_string(page) +
-                    ",\"binarize\":" + (r.binarizedJson.empty() ? "null" : r.binarizedJson);
+    std::string j = "\"binarize\":" + (r.binarizedJson.empty() ? std::string("null") : r.binarizedJson);
     if (r.measured) {
         std::snprintf(number, sizeof number, "%.4f", r.skewDegrees);
         j += std::string(",\"skew_degrees\":") + number;
@@ -410,7 +436,7 @@ std::string describeJson(const PageReport& r, const std::string& input, const st
         j += (i ? "," : "") + jsonString(s.name) + ":{\"ms\":" + number +
              ",\"removed\":" + std::to_string(s.removed) + ",\"added\":" + std::to_string(s.added) + "}";
     }
-    return j + "}}";
+    return j + "}";
 }
 
 } // namespace nyvorn::cli

@@ -79,10 +79,10 @@ struct StageReport {
 struct PageReport {
     std::string binarized, binarizedJson; // how a grey or colour page became 1-bit (cli/page_input.h)
     std::vector<StageReport> stages;
-    bool measured = false;          // a skew was measured (or given)
-    double skewDegrees = 0;         // see the sign convention in skew_settings.h
+    bool measured = false;            // a skew was measured (or given)
+    double skewDegrees = 0;           // see the sign convention in skew_settings.h
     std::optional<double> confidence; // the projection method's, 0 to 1
-    int32_t skewDx = 0, skewDy = 0; // the measured pair, in the deskew stage's units
+    int32_t skewDx = 0, skewDy = 0;   // the measured pair, in the deskew stage's units
     bool straightened = false;
     std::string skewNote; // why the page was left unrotated, when it was
     int32_t counter = 0;
@@ -101,10 +101,13 @@ std::string describe(const PageReport& report);
 // The same as one JSON object, with the page's input, output and position in its file.
 std::string describeJson(const PageReport& report, const std::string& input, const std::string& output,
                          int page);
+// The same without braces and without input, output and page: the fields of a page's record.
+std::string describeJsonFields(const PageReport& report);
 // The message for a length given in inches or millimetres on a page without a resolution.
 std::string resolutionNeeded(const char* what);
 
-// `text` as a JSON string literal.
+// `text` as a JSON string literal, valid for any bytes: a byte that is no UTF-8 becomes the lone
+// surrogate U+DC00 + byte (U+DC80 to U+DCFF).
 std::string jsonString(const std::string& text);
 
 } // namespace nyvorn::cli

@@ -56,13 +56,7 @@ class PngSink : public PageSink {
         return true;
     }
 
-    bool close(std::string& error) override {
-        const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!ok || !closed) error = path_ + ": the file could not be written";
-        return ok && closed;
-    }
+    bool close(std::string& error) override { return closePageFile(file_, path_, error); }
 
   private:
     std::FILE* file_;
@@ -73,12 +67,8 @@ class PngSink : public PageSink {
 } // namespace
 
 std::unique_ptr<PageSink> createPngSink(const std::string& path, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = path + ": the file could not be created";
-        return nullptr;
-    }
-    return std::make_unique<PngSink>(file, path);
+    std::FILE* file = createPageFile(path, error);
+    return file ? std::make_unique<PngSink>(file, path) : nullptr;
 }
 
 } // namespace nyvorn::cli

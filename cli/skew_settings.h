@@ -108,7 +108,7 @@ inline void addSkewOptions(CLI::App& app, SkewSettings& s, const std::string& pr
 inline SkewParams skewRecord(const SkewSettings& s) {
     SkewParams p;
     NySkewInit32(&p, sizeof p);
-    p.Method = s.method == "margin" ? NY_SKEW_METHOD_MARGIN
+    p.Method = s.method == "margin"  ? NY_SKEW_METHOD_MARGIN
                : s.method == "lines" ? NY_SKEW_METHOD_LINES
                                      : NY_SKEW_METHOD_PROJECTION;
     p.ShearMode = s.shear == "horizontal" ? NY_SKEW_SHEAR_HORIZONTAL

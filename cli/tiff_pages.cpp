@@ -21,30 +21,21 @@ class TiffSink : public PageSink {
         if (tif_) TIFFClose(tif_);
     }
 
+    bool writeEncoded(const Page& page, const std::vector<uint8_t>& group4, std::string& error) override {
+        if (!wantsGroup4(FileFormat::Tiff, options_, page)) return write(page, error);
+        describe(page);
+        // One strip, the whole page: the data as group4Data made it.
+        if (TIFFWriteRawStrip(tif_, 0, const_cast<uint8_t*>(group4.data()), tmsize_t(group4.size())) < 0 ||
+            !TIFFWriteDirectory(tif_)) {
+            error = decode::tiffFailure(path_, "the page could not be written");
+            return false;
+        }
+        return true;
+    }
+
     bool write(const Page& page, std::string& error) override {
         const bool bilevel = page.bitsPerPixel == 1;
-        TIFFSetField(tif_, TIFFTAG_IMAGEWIDTH, uint32_t(page.width));
-        TIFFSetField(tif_, TIFFTAG_IMAGELENGTH, uint32_t(page.height));
-        TIFFSetField(tif_, TIFFTAG_BITSPERSAMPLE, uint16_t(bilevel ? 1 : 8));
-        TIFFSetField(tif_, TIFFTAG_SAMPLESPERPIXEL, uint16_t(page.bitsPerPixel == 24 ? 3 : 1));
-        TIFFSetField(tif_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tif_, TIFFTAG_PHOTOMETRIC,
-                     bilevel ? (options_.tiffMinIsBlack ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE)
-                     : page.bitsPerPixel == 8 ? PHOTOMETRIC_MINISBLACK
-                                              : PHOTOMETRIC_RGB);
-        TIFFSetField(tif_, TIFFTAG_COMPRESSION,
-                     !bilevel                    ? COMPRESSION_LZW
-                     : options_.tiffUncompressed ? COMPRESSION_NONE
-                                                 : COMPRESSION_CCITTFAX4);
-        TIFFSetField(tif_, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-        TIFFSetField(tif_, TIFFTAG_ROWSPERSTRIP,
-                     bilevel && !options_.tiffUncompressed ? uint32_t(page.height)
-                                                           : TIFFDefaultStripSize(tif_, 0));
-        if (page.xDpi) {
-            TIFFSetField(tif_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-            TIFFSetField(tif_, TIFFTAG_XRESOLUTION, float(page.xDpi));
-            TIFFSetField(tif_, TIFFTAG_YRESOLUTION, float(page.yDpi ? page.yDpi : page.xDpi));
-        }
+        describe(page);
         std::vector<uint8_t> line(std::size_t(page.stride));
         for (int y = 0; y < page.height; ++y) {
             const uint8_t* row = page.row(y);
@@ -77,6 +68,33 @@ class TiffSink : public PageSink {
     }
 
   private:
+    // The page's directory fields: size, depth, polarity, compression, resolution.
+    void describe(const Page& page) {
+        const bool bilevel = page.bitsPerPixel == 1;
+        TIFFSetField(tif_, TIFFTAG_IMAGEWIDTH, uint32_t(page.width));
+        TIFFSetField(tif_, TIFFTAG_IMAGELENGTH, uint32_t(page.height));
+        TIFFSetField(tif_, TIFFTAG_BITSPERSAMPLE, uint16_t(bilevel ? 1 : 8));
+        TIFFSetField(tif_, TIFFTAG_SAMPLESPERPIXEL, uint16_t(page.bitsPerPixel == 24 ? 3 : 1));
+        TIFFSetField(tif_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif_, TIFFTAG_PHOTOMETRIC,
+                     bilevel ? (options_.tiffMinIsBlack ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE)
+                     : page.bitsPerPixel == 8 ? PHOTOMETRIC_MINISBLACK
+                                              : PHOTOMETRIC_RGB);
+        TIFFSetField(tif_, TIFFTAG_COMPRESSION,
+                     !bilevel                    ? COMPRESSION_LZW
+                     : options_.tiffUncompressed ? COMPRESSION_NONE
+                                                 : COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif_, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+        TIFFSetField(tif_, TIFFTAG_ROWSPERSTRIP,
+                     bilevel && !options_.tiffUncompressed ? uint32_t(page.height)
+                                                           : TIFFDefaultStripSize(tif_, 0));
+        if (page.xDpi) {
+            TIFFSetField(tif_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+            TIFFSetField(tif_, TIFFTAG_XRESOLUTION, float(page.xDpi));
+            TIFFSetField(tif_, TIFFTAG_YRESOLUTION, float(page.yDpi ? page.yDpi : page.xDpi));
+        }
+    }
+
     TIFF* tif_;
     std::string path_;
     SinkOptions options_;

@@ -8,7 +8,7 @@ packages=(
   dpkg-dev file
   googletest libgtest-dev libbenchmark-dev libcli11-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2
-  libtiff-dev libpng-dev libjpeg62-turbo-dev unpaper
+  libtiff-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev unpaper poppler-utils
   qt6-base-dev xvfb xauth
   zint
   libleptonica-dev

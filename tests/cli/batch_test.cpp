@@ -1,10 +1,8 @@
-// Batches: which outputs the inputs give, every page done once whatever the thread count, failures
-// reported while the others go on, nothing overwritten without --force, no partial outputs.
+// Batches: which outputs the inputs give and outputs that appear only when whole (the runs
+// themselves are tested through the program in subcommands_test.cpp).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
-#include <mutex>
 
 #include "cli/batch.h"
 #include "tests/support/files.h"
@@ -52,51 +50,11 @@ TEST(Batch, PlanMirrorsInputNames) {
 
     EXPECT_FALSE(planJobs({dir.path("in").string()}, dir.path("out").string(), false, "", jobs, error));
     EXPECT_NE(error.find("--recursive"), std::string::npos);
-    EXPECT_FALSE(planJobs({dir.path("missing.bmp").string()}, "x.bmp", false, "", jobs, error));
-    EXPECT_NE(error.find("no such file"), std::string::npos);
-}
-
-TEST(Batch, EveryJobOnceFailuresReportedOthersGoOn) {
-    ny::test::TempDir dir;
-    std::vector<Job> jobs;
-    for (int i = 0; i < 200; ++i)
-        jobs.push_back(
-            {"in" + std::to_string(i), dir.path("out" + std::to_string(i)).string(), std::size_t(i)});
-    for (int threads : {1, 8}) {
-        std::mutex lock;
-        std::vector<std::size_t> seen;
-        BatchOptions options;
-        options.jobs = threads;
-        options.quiet = true;
-        const BatchResult r =
-            runBatch(jobs, options, [&](const Job& job, std::string& summary, std::string& error) {
-                std::lock_guard g(lock);
-                seen.push_back(job.index);
-                if (job.index == 17) return error = "corrupt", false;
-                return summary = job.input, true;
-            });
-        std::sort(seen.begin(), seen.end());
-        ASSERT_EQ(seen.size(), 200u);
-        for (std::size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], i);
-        EXPECT_EQ(r.done, 199u);
-        EXPECT_EQ(r.failed, 1u);
-        EXPECT_FALSE(r.interrupted);
-    }
-}
-
-TEST(Batch, ExistingOutputsAreKeptUnlessForced) {
-    ny::test::TempDir dir;
-    touch(dir.path("exists.bmp"));
-    const std::vector<Job> jobs = {{"a", dir.path("exists.bmp").string(), 0}};
-    int runs = 0;
-    auto work = [&](const Job&, std::string&, std::string&) { return ++runs, true; };
-    BatchOptions options;
-    options.quiet = true;
-    EXPECT_EQ(runBatch(jobs, options, work).skipped, 1u);
-    EXPECT_EQ(runs, 0);
-    options.force = true;
-    EXPECT_EQ(runBatch(jobs, options, work).done, 1u);
-    EXPECT_EQ(runs, 1);
+    // A missing input is a job that fails when read, so that the rest of a batch goes on.
+    ASSERT_TRUE(planJobs({dir.path("missing.bmp").string(), dir.path("c.png").string()},
+                         dir.path("out").string(), false, "", jobs, error));
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].output, (dir.path("out") / "missing.bmp").string());
 }
 
 TEST(Batch, PendingFilesAppearOnlyWhenCommitted) {
@@ -119,21 +77,6 @@ TEST(Batch, PendingFilesAppearOnlyWhenCommitted) {
     }
     EXPECT_TRUE(fs::exists(target));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path("")), fs::directory_iterator()), 1);
-}
-
-TEST(Batch, InterruptStopsStartingPages) {
-    std::vector<Job> jobs(50);
-    for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i] = {"in", "/nonexistent/out" + std::to_string(i), i};
-    BatchOptions options;
-    options.jobs = 1;
-    options.quiet = true;
-    int runs = 0;
-    const BatchResult r = runBatch(jobs, options, [&](const Job&, std::string&, std::string&) {
-        if (++runs == 5) interruptRequested().store(true);
-        return true;
-    });
-    EXPECT_TRUE(r.interrupted);
-    EXPECT_EQ(runs, 5);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "bench/page_generator.h"
 #include "cli/page_files.h"
+#include "tests/cli/tool.h"
 #include "tests/support/files.h"
 #if NYVORN_HAS_NYSKEW32
 #include "cli/skew_settings.h"
@@ -20,57 +21,8 @@
 namespace nyvorn::cli {
 namespace {
 namespace fs = std::filesystem;
+using namespace nyvorn::cli::test;
 using ny::test::TempDir;
-
-struct Outcome {
-    int code;
-    std::string err, out;
-};
-
-// Runs the tool with `args` (quoted by the caller where needed).
-Outcome nyvorn(const TempDir& dir, const std::string& args) {
-    const std::string err = dir.path("stderr.txt").string(), out = dir.path("stdout.txt").string();
-    const int status = std::system((std::string(NYVORN_EXE) + " " + args + " >" + out + " 2>" + err).c_str());
-    auto slurp = [](const std::string& f) {
-        std::ifstream in(f);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(err), slurp(out)};
-}
-
-Page toPage(const ny::bench::Page& g, uint32_t xDpi = 300, uint32_t yDpi = 300) {
-    Page p;
-    p.allocate(g.width, g.height, 1);
-    p.xDpi = xDpi, p.yDpi = yDpi;
-    p.pixels = g.bits;
-    return p;
-}
-
-void save(const Page& page, const fs::path& file) {
-    std::string error;
-    auto sink = PageSink::create(file.string(), *formatOfPath(file.string()), error);
-    ASSERT_TRUE(sink && sink->write(page, error) && sink->close(error)) << error;
-}
-
-std::vector<Page> load(const fs::path& file) {
-    std::string error;
-    std::vector<Page> pages;
-    auto source = PageSource::open(file.string(), error);
-    EXPECT_TRUE(source) << error;
-    Page page;
-    while (source && source->next(page, error)) pages.push_back(page);
-    EXPECT_EQ(error, "");
-    return pages;
-}
-
-// A small form: text, grid and specks, turned by `degrees`.
-ny::bench::Page smallForm(double degrees, uint32_t seed = 1) {
-    ny::bench::PageOptions o;
-    o.width = 800, o.height = 600, o.specks = 200, o.skewDegrees = degrees, o.seed = seed;
-    return ny::bench::makePage(o);
-}
 
 [[maybe_unused]] std::size_t differing(const Page& a, const Page& b) {
     std::size_t n = 0;
@@ -166,7 +118,7 @@ TEST(Clean, GreyPagesAreBinarizedAndSaySo) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("\"binarize\":{\"method\":\"adaptive\""), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("binarized adaptive, window"), std::string::npos) << r.err;
-    for (const char* how : {"", "--threshold 128 -f ", "--binarize otsu -f "}) {
+    for (const char* how : {"-f ", "--threshold 128 -f ", "--binarize otsu -f "}) {
         r = nyvorn(dir, "clean --stages none " + std::string(how) + files);
         ASSERT_EQ(r.code, 0) << how << r.err;
         const Page back = load(dir.path("out.tif")).at(0);
@@ -199,7 +151,7 @@ TEST(Convert, AnyPageFileAtItsDepthOrBinarized) {
     r = nyvorn(dir, "convert --binarize threshold:60 " + dir.path("grey.png").string() + " " +
                         dir.path("bits.bmp").string());
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("binarized threshold 60"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("binarized threshold 60"), std::string::npos) << r.err;
     const Page bits = load(dir.path("bits.bmp")).at(0);
     EXPECT_EQ(bits.bitsPerPixel, 1);
     EXPECT_EQ(inkPixels(bits), 10u * 20); // levels 0 to 54
@@ -268,7 +220,7 @@ TEST(Clean, BatchIsTheSameWithAnyJobsAndGoesOnPastAFailure) {
                                           dir.path("in").string() + " " + out.string());
         EXPECT_EQ(r.code, 1) << r.err;
         EXPECT_NE(r.err.find("p100.tif"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("199 page files written, 1 failed"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("199 pages done, 1 failed"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out / "p100.png"));
         for (int i = 0; i < 200; ++i) {
             char name[32];

@@ -58,7 +58,7 @@ TEST(Tool, CodeOne) {
 
     const std::string data = dir.path("data.bin").string();
     std::ofstream(data, std::ios::binary) << std::string("bytes\0with zero", 15);
-    ASSERT_EQ(tool("codeone --data-file " + data + " --byte-only " + png), 0);
+    ASSERT_EQ(tool("codeone --force --data-file " + data + " --byte-only " + png), 0);
     source = nyvorn::cli::PageSource::open(png, error);
     ASSERT_TRUE(source && source->next(page, error)) << error;
     EXPECT_EQ(decodePage(page, 4, 5), std::string("bytes\0with zero", 15));

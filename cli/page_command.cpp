@@ -1,0 +1,543 @@
+#include "cli/page_command.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "cli/command.h"
+#include "cli/pipeline.h"
+
+#include <unistd.h>
+
+namespace nyvorn::cli {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+void addPageRunOptions(CLI::App& app, PageRunSettings& s, int fewestFiles) {
+    app.add_option(
+           "files", s.files,
+           std::string("Page files (BMP, TIFF, PNG, JPEG, PNM; - for standard input) or, with --recursive, "
+                       "folders; last the output: a file (.bmp, .tif, .png, .pdf), a folder whose names "
+                       "mirror the inputs', a .tif or .pdf file that joins every page, a pattern such as "
+                       "page-%03d.png (one file a page), or - for standard output (in --format)") +
+               (fewestFiles < 2 ? "; no output with --detect-only" : ""))
+        ->required()
+        ->expected(fewestFiles, -1);
+    app.add_flag("-r,--recursive", s.recursive,
+                 "Take every page file in the input folders and their subfolders");
+    app.add_option("--format", s.format,
+                   "Output format of a batch's files or of standard output: bmp, tif, png or pdf");
+    app.add_option("-j,--jobs", s.batch.jobs,
+                   "Pages worked on at once, the pages of one multi-page file too (0: one per core)")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    app.add_flag("-f,--force", s.batch.force, "Replace outputs that exist");
+    app.add_flag("-q,--quiet", s.batch.quiet, "No progress and no line per page (failures are still said)");
+    app.add_flag("-n,--dry-run", s.dryRun, "Read and work on every page, report, and write no file");
+    app.add_flag("--json", s.json, "One JSON record per input page and a summary record, on standard output");
+    app.add_option("--dpi", s.dpi, "Resolution given to pages whose file names none (kept in the output)")
+        ->check(CLI::Range(1u, 100000u));
+    app.add_option("--tiff-compression", s.tiffCompression, "1-bit TIFF output: g4 (CCITT group 4) or none")
+        ->check(CLI::IsMember({"g4", "none"}))
+        ->capture_default_str();
+    app.add_option("--tiff-photometric", s.tiffPhotometric,
+                   "1-bit TIFF output: min-is-white or min-is-black (the pixels are the same)")
+        ->check(CLI::IsMember({"min-is-white", "min-is-black"}))
+        ->capture_default_str();
+}
+
+namespace {
+
+void onSignal(int) {
+    interruptRequested().store(true);
+}
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One output and the inputs whose pages go into it, in order: one input, or every input when they
+// are joined into one file.
+struct Unit {
+    std::vector<const Job*> jobs;
+    std::string output; // the name the user gave ("-": standard output); empty when nothing is written
+    FileFormat format = FileFormat::Tiff;
+    bool split = false; // output is a pattern: one file per page
+};
+
+// One record of a page, put together when its output's fate is known.
+struct Record {
+    std::string head;   // "type", "command", "input", "output", "page"
+    std::string status; // done, failed, skipped
+    std::string reason;
+    std::string fields; // the step's and the timings
+    bool written = false;
+};
+
+class Runner {
+  public:
+    Runner(const std::string& command, PageRunSettings& s, const PageStep& step)
+        : command_(command), s_(s), step_(step) {}
+
+    int run();
+
+  private:
+    bool plan(std::vector<Job>& jobs);
+    void runUnit(const Unit& unit, int threads);
+    std::string shown(const std::string& input) const { return input == stdinCopy_ ? "-" : input; }
+    std::string cleanError(std::string error, const Job* job, const std::vector<std::string>& temporaries,
+                           const std::string& output) const;
+    std::string head(const Job* job, const std::string& output, int page) const;
+    void say(const std::string& line, bool always, const std::string& file);
+    void flush(std::vector<Record>& records);
+    int pagesOf(const Job& job);
+
+    std::string command_;
+    PageRunSettings& s_;
+    const PageStep& step_;
+    std::vector<Job> jobs_;
+    std::vector<Unit> units_;
+    std::vector<int> firstOrdinal_;
+    std::string stdinCopy_, stdoutCopy_;
+    bool terminal_ = false;
+    Clock::time_point start_ = Clock::now();
+    std::mutex outputLock_;
+    std::size_t totalPages_ = 0, done_ = 0, failed_ = 0, skipped_ = 0, filesWritten_ = 0;
+};
+
+int Runner::pagesOf(const Job& job) {
+    return std::max(1, countPages(job.input));
+}
+
+std::string Runner::head(const Job* job, const std::string& output, int page) const {
+    return "\"type\":\"page\",\"command\":" + jsonString(command_) +
+           ",\"input\":" + (job ? jsonString(shown(job->input)) : "null") +
+           ",\"output\":" + (output.empty() ? "null" : jsonString(output)) +
+           ",\"page\":" + (page > 0 ? std::to_string(page) : "null");
+}
+
+// A reader's or writer's message names its file already; the temporary names become the output's.
+std::string Runner::cleanError(std::string error, const Job* job, const std::vector<std::string>& temporaries,
+                               const std::string& output) const {
+    for (const std::string& t : temporaries) replaceAll(error, t, output);
+    if (job) {
+        replaceAll(error, stdinCopy_.empty() ? std::string("\x01") : stdinCopy_, "-");
+        const std::string prefix = shown(job->input) + ": ";
+        if (error.rfind(prefix, 0) == 0) error.erase(0, prefix.size());
+    }
+    return error;
+}
+
+void Runner::say(const std::string& line, bool always, const std::string& file) {
+    // Caller holds outputLock_.
+    if (terminal_) std::fprintf(stderr, "\r\033[K");
+    if (always || !s_.batch.quiet) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!terminal_) return;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+    const std::size_t finished = done_ + failed_ + skipped_;
+    const double rate = elapsed > 0 ? finished / elapsed : 0;
+    const std::size_t total = std::max(totalPages_, finished);
+    const int left = rate > 0 ? int((total - finished) / rate) : 0;
+    const int width = 30, filled = total ? int(width * finished / total) : width;
+    std::fprintf(stderr, "\r[%s%s] %zu/%zu pages, %.1f pages/s, %d:%02d left, %s ",
+                 std::string(filled, '#').c_str(), std::string(width - filled, '.').c_str(), finished, total,
+                 rate, left / 60, left % 60, fs::path(file).filename().string().c_str());
+    std::fflush(stderr);
+}
+
+void Runner::flush(std::vector<Record>& records) {
+    if (!s_.json) return;
+    std::string text;
+    for (const Record& r : records) {
+        text += "{" + r.head + ",\"status\":\"" + r.status + "\"";
+        if (!r.reason.empty()) text += ",\"reason\":" + jsonString(r.reason);
+        text += std::string(",\"written\":") + (r.written ? "true" : "false");
+        if (!r.fields.empty()) text += "," + r.fields;
+        text += "}\n";
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+bool Runner::plan(std::vector<Job>& jobs) {
+    std::vector<std::string> inputs = s_.files;
+    std::string output;
+    std::error_code ec;
+    if (s_.hasOutput && !inputs.empty()) {
+        output = s_.writes ? inputs.back() : "";
+        inputs.pop_back();
+    } else if (inputs.size() > 1 && !fs::exists(inputs.back(), ec) && inputs.back() != "-") {
+        inputs.pop_back(); // a measuring run's output name: nothing is written to it
+    }
+    std::string error;
+    auto usage = [&](const std::string& why) {
+        std::fprintf(stderr, "nyvorn: %s: %s\n", command_.c_str(), why.c_str());
+        return false;
+    };
+    if (!s_.format.empty() && s_.format[0] == '.') s_.format.erase(0, 1);
+    if (!s_.format.empty() && !formatOfPath("x." + s_.format))
+        return usage("--format " + s_.format + " names no format; use bmp, tif, png or pdf");
+    const std::string extension = s_.format.empty() ? "" : "." + s_.format;
+    if (std::count(inputs.begin(), inputs.end(), "-") > 1) return usage("standard input can be read once");
+    for (std::string& input : inputs)
+        if (input == "-") {
+            stdinCopy_ = (fs::temp_directory_path() / (".nyvorn-stdin-" + std::to_string(getpid()))).string();
+            std::ofstream copy(stdinCopy_, std::ios::binary);
+            copy << std::cin.rdbuf();
+            if (!copy.flush()) return usage("standard input could not be read");
+            input = stdinCopy_;
+        }
+    if (output == "-") {
+        if (s_.json) return usage("--json and output to standard output both use it; drop one");
+        stdoutCopy_ = (fs::temp_directory_path() / (".nyvorn-stdout-" + std::to_string(getpid()) +
+                                                    (extension.empty() ? ".tif" : extension)))
+                          .string();
+    }
+    const bool outputIsFolder = !output.empty() && fs::is_directory(output, ec);
+    std::size_t files = 0;
+    for (const std::string& input : inputs) files += fs::is_directory(input, ec) ? 2 : 1;
+    const auto outputFormat = formatOfPath(output == "-" ? stdoutCopy_ : output);
+    const bool join = !outputIsFolder && files > 1 && output != "" &&
+                      (output == "-" || isPagePattern(output) || (outputFormat && holdsPages(*outputFormat)));
+    if (!outputIsFolder && files > 1 && output != "" && !join && outputFormat)
+        return usage("several inputs and one " + std::string(formatName(*outputFormat)) +
+                     " file: name a folder, a .tif or .pdf file that joins them, or a pattern such as "
+                     "page-%03d.png");
+    if (!planJobs(inputs, join || output.empty() || output == "-" ? "." : output, s_.recursive, extension,
+                  jobs, error))
+        return usage(error);
+    if (join || output == "-") {
+        Unit unit;
+        unit.output = output;
+        for (const Job& job : jobs) unit.jobs.push_back(&job);
+        units_.push_back(unit);
+    } else {
+        for (const Job& job : jobs) {
+            Unit unit;
+            unit.output = output.empty() ? "" : job.output;
+            unit.jobs.push_back(&job);
+            units_.push_back(unit);
+        }
+    }
+    for (Unit& unit : units_) {
+        if (unit.output.empty()) continue;
+        unit.split = isPagePattern(unit.output);
+        const auto format = formatOfPath(unit.output == "-" ? stdoutCopy_ : unit.output);
+        if (!format)
+            return usage(unit.output + ": the extension names no format; use .bmp, .tif, .png or .pdf");
+        unit.format = *format;
+    }
+    return true;
+}
+
+int Runner::run() {
+    std::vector<Job> jobs;
+    if (!plan(jobs)) {
+        if (!stdinCopy_.empty()) fs::remove(stdinCopy_);
+        return ExitUsage;
+    }
+    terminal_ = !s_.batch.quiet && isatty(fileno(stderr));
+    if (s_.ordinals || terminal_) {
+        firstOrdinal_.resize(jobs.size());
+        for (const Job& job : jobs)
+            firstOrdinal_[job.index] = int(totalPages_), totalPages_ += std::size_t(pagesOf(job));
+    }
+    s_.sink.tiffUncompressed = s_.tiffCompression == "none";
+    s_.sink.tiffMinIsBlack = s_.tiffPhotometric == "min-is-black";
+
+    interruptRequested().store(false);
+    auto previousInt = std::signal(SIGINT, onSignal);
+    auto previousTerm = std::signal(SIGTERM, onSignal);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int threads = s_.batch.jobs > 0 ? s_.batch.jobs : int(cores);
+    if (units_.size() == 1) {
+        runUnit(units_[0], threads);
+    } else {
+        std::atomic<std::size_t> next{0};
+        auto worker = [&] {
+            for (std::size_t i; !interruptRequested().load() && (i = next++) < units_.size();)
+                runUnit(units_[i], 1);
+        };
+        std::vector<std::thread> pool;
+        for (int t = 1; t < std::min<int>(threads, int(units_.size())); ++t) pool.emplace_back(worker);
+        worker();
+        for (auto& t : pool) t.join();
+        // Inputs never started: a record each.
+        std::vector<Record> records;
+        for (std::size_t i = std::min<std::size_t>(next, units_.size()); i < units_.size(); ++i)
+            for (const Job* job : units_[i].jobs) {
+                records.push_back({head(job, units_[i].output, 0), "skipped", "interrupted", "", false});
+                ++skipped_;
+            }
+        flush(records);
+    }
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    const bool interrupted = interruptRequested().load();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    const int code = failed_ || skipped_ || interrupted ? ExitFailed : ExitOk;
+    if (terminal_) std::fprintf(stderr, "\r\033[K");
+    const bool writes = s_.writes && !s_.dryRun;
+    if (!s_.batch.quiet || failed_ || skipped_ || interrupted) {
+        std::string written =
+            writes ? std::to_string(filesWritten_) + " file" + (filesWritten_ == 1 ? "" : "s") + " written"
+                   : std::string(s_.dryRun ? "nothing written (dry run)" : "nothing written");
+        std::fprintf(stderr, "%zu page%s done, %zu failed, %zu skipped%s; %s in %.2f s (%.1f pages/s)\n",
+                     done_, done_ == 1 ? "" : "s", failed_, skipped_, interrupted ? ", interrupted" : "",
+                     written.c_str(), seconds, seconds > 0 ? (done_ + failed_) / seconds : 0.0);
+    }
+    if (s_.json) {
+        char text[512];
+        std::snprintf(
+            text, sizeof text,
+            "{\"type\":\"summary\",\"command\":%s,\"inputs\":%zu,\"done\":%zu,\"failed\":%zu,"
+            "\"skipped\":%zu,\"files_written\":%zu,\"dry_run\":%s,\"interrupted\":%s,\"seconds\":%.3f,"
+            "\"exit\":%d}\n",
+            jsonString(command_).c_str(), jobs.size(), done_, failed_, skipped_, filesWritten_,
+            s_.dryRun ? "true" : "false", interrupted ? "true" : "false", seconds, code);
+        std::fputs(text, stdout);
+        std::fflush(stdout);
+    }
+    if (!stdinCopy_.empty()) fs::remove(stdinCopy_);
+    return code;
+}
+
+void Runner::runUnit(const Unit& unit, int threads) {
+    const bool writes = s_.writes && !s_.dryRun && !unit.output.empty();
+    std::vector<Record> records;
+    std::error_code ec;
+    const std::string firstName = unit.split ? patternName(unit.output, 1) : unit.output;
+    if (writes && !s_.batch.force && unit.output != "-" && fs::exists(firstName, ec)) {
+        std::lock_guard lock(outputLock_);
+        for (const Job* job : unit.jobs) {
+            const int pages = pagesOf(*job);
+            for (int p = 1; p <= pages; ++p)
+                records.push_back({head(job, unit.output, p), "skipped",
+                                   firstName + " exists; add --force to replace it", "", false});
+            skipped_ += std::size_t(pages);
+            say("nyvorn: " + shown(job->input) + ": " + firstName + " exists; add --force to replace it",
+                true, job->input);
+        }
+        flush(records);
+        return;
+    }
+    // What every thread shares: the reading position, the writing turn, the unit's fate.
+    std::mutex readLock, writeLock;
+    std::condition_variable turnChanged;
+    std::size_t jobAt = 0, nextSequence = 0, turn = 0;
+    int pageInFile = 0;
+    std::unique_ptr<PageSource> source;
+    std::atomic<bool> stop{false};
+    bool failed = false, incomplete = false;
+    std::vector<int> filePages(unit.jobs.size(), 1);
+    std::string failure;
+    std::vector<std::unique_ptr<PendingFile>> pending;
+    std::vector<std::string> temporaries;
+    std::unique_ptr<PageSink> sink;
+    const std::string target = unit.output == "-" ? stdoutCopy_ : unit.output;
+
+    auto fail = [&](const Job* job, int page, const std::string& why) {
+        // Caller holds writeLock (or is the only thread).
+        const std::string reason = cleanError(why, job, temporaries, unit.output);
+        std::lock_guard lock(outputLock_);
+        records.push_back({head(job, unit.output, page), "failed", reason, "", false});
+        ++failed_;
+        if (!failed)
+            failure =
+                (page > 0 ? "page " + std::to_string(page) + " of " : "") + shown(job->input) + " failed";
+        failed = true;
+        say("nyvorn: " + shown(job->input) + (page > 0 ? " page " + std::to_string(page) : "") + ": " +
+                reason,
+            true, job->input);
+    };
+
+    auto worker = [&] {
+        for (;;) {
+            Page page;
+            const Job* job = nullptr;
+            int number = 0, pagesInFile = 1;
+            std::size_t sequence = 0;
+            double readMs = 0;
+            {
+                std::unique_lock lock(readLock);
+                if (stop) return;
+                const auto readStart = Clock::now();
+                std::string error;
+                for (;;) {
+                    if (!source) {
+                        if (jobAt >= unit.jobs.size()) {
+                            stop = true;
+                            return;
+                        }
+                        job = unit.jobs[jobAt];
+                        pageInFile = 0;
+                        source = PageSource::open(job->input, error, s_.reading);
+                        const int pages = source ? countPages(job->input) : 0;
+                        filePages[jobAt] = pages;
+                        if (source && writes && pages > 1 && !holdsPages(unit.format) && !unit.split)
+                            error =
+                                "the file holds " + std::to_string(pages) + " pages and a " +
+                                formatName(unit.format) +
+                                " file holds one: write it as .tif or .pdf, or one file per page with a name "
+                                "such as page-%03d" +
+                                fs::path(unit.output).extension().string();
+                        if (!error.empty()) {
+                            stop = true;
+                            std::lock_guard w(writeLock);
+                            fail(job, 0, error);
+                            return;
+                        }
+                    }
+                    job = unit.jobs[jobAt];
+                    if (source->next(page, error)) break;
+                    if (!error.empty() || pageInFile == 0) {
+                        stop = true;
+                        std::lock_guard w(writeLock);
+                        fail(job, pageInFile + 1, error.empty() ? "the file holds no page" : error);
+                        return;
+                    }
+                    source.reset();
+                    ++jobAt;
+                }
+                if (interruptRequested().load()) {
+                    // A page was left: the output cannot be whole.
+                    stop = incomplete = true;
+                    return;
+                }
+                number = pageInFile++;
+                pagesInFile = filePages[jobAt];
+                sequence = nextSequence++;
+                readMs = msSince(readStart);
+            }
+            if (page.xDpi == 0 && s_.dpi) page.xDpi = page.yDpi = s_.dpi;
+            PageContext where{job, number, firstOrdinal_.empty() ? 0 : firstOrdinal_[job->index] + number,
+                              writes};
+            PageOutcome outcome;
+            std::string error;
+            bool ok;
+            try {
+                ok = step_(page, where, outcome, error);
+            } catch (const std::exception& e) {
+                ok = false, error = e.what();
+            }
+            // Compression too is work on the page alone: done here, by every thread at once.
+            std::vector<uint8_t> encoded;
+            double encodeMs = 0;
+            if (ok && writes && wantsGroup4(unit.format, s_.sink, page)) {
+                const auto encodeStart = Clock::now();
+                if (!group4Data(page, encoded)) ok = false, error = "the page could not be compressed";
+                encodeMs = msSince(encodeStart);
+            }
+            std::unique_lock lock(writeLock);
+            turnChanged.wait(lock, [&] { return turn == sequence; });
+            const std::string output = unit.split ? patternName(unit.output, int(sequence) + 1) : unit.output;
+            if (failed) {
+                std::lock_guard o(outputLock_);
+                records.push_back(
+                    {head(job, output, number + 1), "skipped", "not written: " + failure, "", false});
+                ++skipped_;
+            } else if (!ok) {
+                stop = true;
+                fail(job, number + 1, error);
+            } else {
+                const auto writeStart = Clock::now();
+                if (writes && (unit.split || !sink)) {
+                    const std::string name = unit.split ? output : target;
+                    if (!makeOutputFolder(name, error)) {
+                        ok = false;
+                    } else {
+                        pending.push_back(std::make_unique<PendingFile>(name));
+                        temporaries.push_back(pending.back()->path());
+                        sink = PageSink::create(pending.back()->path(), unit.format, error, s_.sink);
+                        ok = sink != nullptr;
+                    }
+                }
+                ok = ok &&
+                     (!writes || (encoded.empty() ? sink->write(page, error)
+                                                  : sink->writeEncoded(page, encoded, error))) &&
+                     (!unit.split || sink->close(error));
+                const double writeMs = encodeMs + msSince(writeStart);
+                if (!ok) {
+                    stop = true;
+                    fail(job, number + 1, error);
+                } else {
+                    char times[96];
+                    std::snprintf(times, sizeof times, "\"read_ms\":%.3f,\"write_ms\":%.3f", readMs, writeMs);
+                    std::lock_guard o(outputLock_);
+                    records.push_back({head(job, writes || s_.dryRun ? output : "", number + 1), "done", "",
+                                       outcome.json.empty() ? times : outcome.json + "," + times, writes});
+                    ++done_;
+                    std::string line = shown(job->input);
+                    if (number > 0 || pagesInFile > 1) line += " page " + std::to_string(number + 1);
+                    if (!outcome.text.empty()) line += ": " + outcome.text;
+                    line += writes ? " -> " + output : std::string(" (nothing written)");
+                    if (writes) {
+                        std::snprintf(times, sizeof times, "; read %.1f ms, write %.1f ms", readMs, writeMs);
+                        line += times;
+                    }
+                    say(line, false, job->input);
+                }
+            }
+            ++turn;
+            turnChanged.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (auto& t : pool) t.join();
+
+    std::string error;
+    if (writes && !failed && !incomplete && sink && !unit.split && !sink->close(error)) {
+        fail(unit.jobs.back(), 0, error);
+    }
+    bool committed = writes && !failed && !incomplete && !pending.empty();
+    for (auto& p : pending)
+        if (committed && !p->commit(error)) {
+            committed = false;
+            fail(unit.jobs.back(), 0, error);
+        }
+    if (committed && unit.output == "-") {
+        std::ifstream copy(stdoutCopy_, std::ios::binary);
+        std::cout << copy.rdbuf();
+        std::cout.flush();
+        if (!std::cout) fail(unit.jobs.back(), 0, "standard output could not be written");
+        fs::remove(stdoutCopy_, ec);
+    }
+    std::lock_guard lock(outputLock_);
+    if (committed) filesWritten_ += pending.size();
+    if ((failed || incomplete) && writes) {
+        // Pages done into an output that is not kept.
+        const std::string why = failed ? "not written: " + failure : "not written: interrupted";
+        for (Record& r : records)
+            if (r.status == "done") {
+                r.status = "skipped", r.reason = why, r.written = false;
+                --done_, ++skipped_;
+            }
+    }
+    if (incomplete && jobAt < unit.jobs.size()) {
+        // The page read when the run was stopped, and the rest of its file, are not worked on.
+        records.push_back(
+            {head(unit.jobs[jobAt], unit.output, pageInFile + 1), "skipped", "interrupted", "", false});
+        ++skipped_;
+    }
+    flush(records);
+}
+
+} // namespace
+
+int runPages(const std::string& command, PageRunSettings& settings, const PageStep& step) {
+    Runner runner(command, settings, step);
+    return runner.run();
+}
+
+} // namespace nyvorn::cli

@@ -1,0 +1,67 @@
+// The page-file pipeline under every subcommand that turns page files into page files: the inputs
+// (files, folders with --recursive, `-` for standard input), the outputs (a file, a folder that
+// mirrors the inputs, one multi-page file that joins every input, a name pattern with one file per
+// page, `-` for standard output), the safety rules (--force, a temporary name renamed when whole,
+// nothing left of an output that failed), --dry-run, pages of one file in parallel with their order
+// kept, progress by pages, one line and one JSON record per page, a summary, and the exit code.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/batch.h"
+#include "cli/page.h"
+#include "cli/page_files.h"
+#include "decode/picture.h"
+
+namespace nyvorn::cli {
+
+struct PageRunSettings {
+    std::vector<std::string> files; // the inputs, then the output
+    bool recursive = false;
+    std::string format; // --format: the outputs' extension in a batch or on standard output
+    BatchOptions batch;
+    bool dryRun = false;
+    bool json = false;
+    bool hasOutput = true; // the last of `files` names the output
+    bool writes = true;    // false for measuring runs (--detect-only): no output at all
+    uint32_t dpi = 0;      // given to pages whose file names no resolution
+    SinkOptions sink;
+    std::string tiffCompression = "g4", tiffPhotometric = "min-is-white";
+    decode::DecodeOptions reading;
+    bool ordinals = false; // number pages across the batch, in input order (counters)
+};
+
+// The files (at least `fewestFiles`: 1 where a measuring run needs no output), -r, --format, -j,
+// -f, -q, -n, --json, --dpi and the TIFF output options, the same in every subcommand.
+void addPageRunOptions(CLI::App& app, PageRunSettings& settings, int fewestFiles = 2);
+
+// Where a page stands while a step works on it.
+struct PageContext {
+    const Job* job;
+    int page = 0;    // in its file, from 0
+    int ordinal = 0; // in the batch, in input order, from 0 (with settings.ordinals)
+    bool writes = true;
+};
+
+// What a step says about its page: its summary line and its JSON fields (`"key":value` pairs with
+// commas between, no braces).
+struct PageOutcome {
+    std::string text;
+    std::string json;
+};
+
+// The work on one page. Called from several threads at once (other pages); false with `error` set
+// when the page failed.
+using PageStep =
+    std::function<bool(Page& page, const PageContext& where, PageOutcome& outcome, std::string& error)>;
+
+// Runs `step` over every page of the inputs and returns the exit code: 0 when every page was done
+// (and written, unless nothing was to be), 1 when a page failed or was skipped or the run was
+// interrupted, 2 for arguments that make no batch (said on standard error before any page is read).
+int runPages(const std::string& command, PageRunSettings& settings, const PageStep& step);
+
+} // namespace nyvorn::cli
