@@ -12,11 +12,6 @@ inline constexpr uint32_t InfoHeaderSize = 40;
 
 enum Compression : uint32_t { BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3 };
 
-// Bytes of one stored row: padded to a multiple of 4. In 64 bits, so that no width wraps it.
-inline int64_t rowSize(int64_t bitCount, int64_t width) {
-    return (bitCount * width + 31) / 32 * 4;
-}
-
 // Largest row and block the descriptor's 31-bit fields can describe.
 inline constexpr int64_t MaxImageBytes = 0x7FFF'FFFF;
 

@@ -53,7 +53,7 @@ int32_t pelsPerMetre(uint32_t dotsPerInch) {
 // caller's resolution without its flag bits); the status says which size no descriptor can hold.
 Status describeHeader(const NyBitmapInfoHeader& h, const ImageDescriptor& caller, ImageDescriptor& image) {
     const int64_t width = absolute(h.biWidth), height = absolute(h.biHeight);
-    const int64_t stride = bmp::rowSize(h.biBitCount, width);
+    const int64_t stride = frame::dibRowBytes(h.biBitCount, width);
     if (width > INT32_MAX) return StatusBmpBadWidth;
     if (stride > INT32_MAX) return StatusBmpBadBytesPerRow;
     if (height > INT32_MAX || (bmp::writtenEntries(h.biBitCount) >= 0 && bmp::writtenFileSize(h) < 0))
@@ -130,7 +130,7 @@ Status writeRecord(BmpWriteParams& record, const HeaderBuffer& header, const bmp
 }
 
 bool reportOn(const ImageDescriptor& caller, const BmpWriteParams& record) {
-    return !(caller.XResolution & NY_QUIET) && !(record.Mode & NY_BMP_MODE_QUIET);
+    return frame::reportWanted(caller) && !(record.Mode & NY_BMP_MODE_QUIET);
 }
 
 Status finish(Status status, uint32_t start, bool on) {

@@ -62,7 +62,7 @@ frame::Status dibImage(frame::Call& call, const ImageDescriptor& caller) {
     const DibHeader d = readDibHeader(call.dib);
     if (d.size != 40 && d.size != 12) return StatusNoBitmap;
     const int64_t width = d.width < 0 ? -d.width : d.width, height = d.height < 0 ? -d.height : d.height;
-    const int64_t stride = (int64_t(d.bits) * width + 31) / 32 * 4;
+    const int64_t stride = frame::dibRowBytes(d.bits, width);
     if (width > INT32_MAX || height > INT32_MAX || stride > INT32_MAX) return StatusNoBitmap;
     ImageDescriptor& image = call.image;
     image.Width = int32_t(width);

@@ -124,7 +124,7 @@ class Entry {
         ImageDescriptor& image = call.image;
         const int64_t width = info->biWidth < 0 ? -int64_t(info->biWidth) : info->biWidth;
         const int64_t height = info->biHeight < 0 ? -int64_t(info->biHeight) : info->biHeight;
-        const int64_t stride = (int64_t(info->biBitCount) * width + 31) / 32 * 4;
+        const int64_t stride = dibRowBytes(info->biBitCount, width);
         if (width > 0x7FFF'FFFF || height > 0x7FFF'FFFF || stride > 0x7FFF'FFFF)
             return finish(StatusNoBitmap, start, on);
         image.Width = static_cast<int32_t>(width);
@@ -155,7 +155,7 @@ class Entry {
             return false;
     }
 
-    static bool reportOn(const ImageDescriptor& caller) { return !(caller.XResolution & NY_QUIET); }
+    static bool reportOn(const ImageDescriptor& caller) { return reportWanted(caller); }
 
     // Check (the module's own or the common one), operation, unlock.
     static Status operate(Call& call) {

@@ -27,7 +27,7 @@ Status bitmapEntry(const ImageDescriptor* caller, StampParams* record, NyBitmapH
     const uint32_t start = platform::tickCount();
     if (!caller) return StatusNoImage;
     if (!record) return StatusNoParameters;
-    const bool on = !(caller->XResolution & NY_QUIET);
+    const bool on = frame::reportWanted(*caller);
     platform::BitmapRecord description{};
     Status status = StatusNoBitmap;
     if (bitmap && platform::bitmapDescribe(bitmap, &description)) {

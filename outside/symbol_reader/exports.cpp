@@ -40,7 +40,7 @@ uint32_t describe(const ImageDescriptor& d, const HeaderBuffer* header, bool dou
         if (h.biCompression != 0) return StatusSymbolDepth;
         const bool bottomUp = height > 0;
         height = height < 0 ? -height : height;
-        rowBytes = (int64_t(s.bitCount) * width + 31) / 32 * 4;
+        rowBytes = frame::dibRowBytes(s.bitCount, width);
         s.rowStep = bottomUp ? -rowBytes : rowBytes;
         if (s.bitCount == 1) {
             s.oneIsDark = luminance(header->ColourTable[1]) < luminance(header->ColourTable[0]);
