@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "frame/dib.h"
+
 namespace ny::bmp {
 
 inline constexpr uint16_t FileType = 0x4D42; // "BM"
@@ -10,7 +12,7 @@ inline constexpr uint32_t FileHeaderSize = 14;
 inline constexpr uint32_t CoreHeaderSize = 12;
 inline constexpr uint32_t InfoHeaderSize = 40;
 
-enum Compression : uint32_t { BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3 };
+using enum frame::DibCompression; // BiRgb, BiRle8, BiRle4, BiBitfields
 
 // Largest row and block the descriptor's 31-bit fields can describe.
 inline constexpr int64_t MaxImageBytes = 0x7FFF'FFFF;

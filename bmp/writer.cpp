@@ -25,7 +25,6 @@
 #include <new>
 
 #include "bmp/bmp_format.h"
-#include "frame/image.h"
 
 namespace ny::bmp {
 namespace {

@@ -4,6 +4,7 @@
 #define NY_CODEONE_DIB_HEADER_H
 
 #include "frame/call.h"
+#include "frame/dib.h"
 
 #include <cstdint>
 
@@ -11,8 +12,6 @@ namespace ny::codeone {
 
 // The fields of a 40-byte info header or a 12-byte core header.
 struct DibHeader {
-    static constexpr uint32_t kCompressionNone = 0, kCompressionBitFields = 3;
-
     uint32_t size = 0;
     int64_t width = 0, height = 0;
     uint16_t planes = 0, bits = 0;
@@ -20,7 +19,7 @@ struct DibHeader {
     const uint8_t* table = nullptr; // colour table or masks, right behind the header
 
     bool core() const { return size == 12; }
-    bool bitFields() const { return compression == kCompressionBitFields; }
+    bool bitFields() const { return compression == frame::BiBitfields; }
     // Channel mask i (red, green, blue) of a bit-fields header: the words right behind it.
     uint32_t mask(int i) const;
     bool bottomUp() const { return core() || height >= 0; }
@@ -30,10 +29,10 @@ struct DibHeader {
         case 4:
         case 8:
         case 24:
-            return compression == kCompressionNone;
+            return compression == frame::BiRgb;
         case 16:
         case 32:
-            return !core() && (compression == kCompressionNone || compression == kCompressionBitFields);
+            return !core() && (compression == frame::BiRgb || compression == frame::BiBitfields);
         default:
             return false;
         }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "frame/call.h"
+#include "frame/dib.h"
 
 namespace ny::frame {
 
@@ -23,12 +24,6 @@ inline uint8_t paperByte(const ImageDescriptor& image) {
 // Whether the caller asked for the report box: the Quiet bit of its XResolution is clear.
 inline bool reportWanted(const ImageDescriptor& caller) {
     return !(caller.XResolution & NY_QUIET);
-}
-
-// Bytes of one stored row of a device-independent picture, padded to a multiple of 4. In 64 bits,
-// so that no width wraps it; callers hold the result to the 31-bit fields of the descriptor.
-inline constexpr int64_t dibRowBytes(int64_t bitsPerPixel, int64_t width) {
-    return (bitsPerPixel * width + 31) / 32 * 4;
 }
 
 // Bytes that hold the pixels of one row.

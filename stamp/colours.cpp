@@ -6,12 +6,11 @@
 
 #include <cstring>
 
+#include "frame/dib.h"
 #include "frame/units.h"
 
 namespace ny::stamp {
 namespace {
-
-constexpr uint32_t BiRgb = 0, BiBitfields = 3;
 
 const uint8_t* afterHeader(const NyBitmapInfoHeader& header) {
     return reinterpret_cast<const uint8_t*>(&header) + sizeof(NyBitmapInfoHeader);
@@ -20,8 +19,8 @@ const uint8_t* afterHeader(const NyBitmapInfoHeader& header) {
 } // namespace
 
 bool dibReadable(const NyBitmapInfoHeader& header) {
-    if (header.biCompression == BiRgb) return true;
-    return header.biCompression == BiBitfields && (header.biBitCount == 16 || header.biBitCount == 32);
+    if (header.biCompression == frame::BiRgb) return true;
+    return header.biCompression == frame::BiBitfields && (header.biBitCount == 16 || header.biBitCount == 32);
 }
 
 uint32_t pixelOf(uint32_t colour, int bits, const uint32_t* masks) {
@@ -49,7 +48,7 @@ PixelValues dibValues(const NyBitmapInfoHeader& header, uint32_t textColour, uin
         return {pair.dark, pair.light};
     }
     uint32_t masks[3];
-    const bool bitfields = header.biCompression == BiBitfields;
+    const bool bitfields = header.biCompression == frame::BiBitfields;
     if (bitfields) std::memcpy(masks, afterHeader(header), sizeof masks);
     return {pixelOf(textColour, bits, bitfields ? masks : nullptr),
             pixelOf(backColour, bits, bitfields ? masks : nullptr)};

@@ -37,7 +37,7 @@ uint32_t describe(const ImageDescriptor& d, const HeaderBuffer* header, bool dou
         if (height == 0) return StatusSymbolHeight;
         if (h.biPlanes != 1) return StatusSymbolPlanes;
         s.bitCount = h.biBitCount;
-        if (h.biCompression != 0) return StatusSymbolDepth;
+        if (h.biCompression != frame::BiRgb) return StatusSymbolDepth;
         const bool bottomUp = height > 0;
         height = height < 0 ? -height : height;
         rowBytes = frame::dibRowBytes(s.bitCount, width);
