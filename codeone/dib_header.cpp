@@ -61,23 +61,13 @@ void dibPalette(const DibHeader& d, NyRgbQuad out[256]) {
 frame::Status dibImage(frame::Call& call, const ImageDescriptor& caller) {
     const DibHeader d = readDibHeader(call.dib);
     if (d.size != 40 && d.size != 12) return StatusNoBitmap;
-    const int64_t width = d.width < 0 ? -d.width : d.width, height = d.height < 0 ? -d.height : d.height;
-    const int64_t stride = frame::dibRowBytes(d.bits, width);
-    if (width > INT32_MAX || height > INT32_MAX || stride > INT32_MAX) return StatusNoBitmap;
+    const frame::DibGeometry geometry = frame::dibGeometry(d.width, d.height, d.bits);
+    if (geometry.fault() != frame::DibSizeFault::None) return StatusNoBitmap;
     ImageDescriptor& image = call.image;
-    image.Width = int32_t(width);
-    image.Height = int32_t(height);
-    image.Rows = uint32_t(height);
-    image.BytesPerRow = int32_t(stride);
-    image.Planes = d.planes;
-    image.BitsPerPixel = d.bits;
+    image = frame::dibDescriptor(geometry, d.planes, d.bits, caller);
     image.Pixels = caller.Pixels;
     image.MemoryHandle = caller.MemoryHandle;
-    image.XResolution = caller.XResolution & NY_RESOLUTION_MASK;
-    image.YResolution = caller.YResolution;
-    image.Size = sizeof(ImageDescriptor);
     image.LsbFirst = caller.LsbFirst;
-    image.PaperIsOne = 1;
     if (d.bits == 1) {
         NyRgbQuad palette[256];
         dibPalette(d, palette);

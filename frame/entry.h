@@ -23,6 +23,7 @@
 #include <new>
 
 #include "frame/call.h"
+#include "frame/dib.h"
 #include "frame/image.h"
 #include "frame/report.h"
 #include "platform/platform.h"
@@ -121,23 +122,12 @@ class Entry {
             const Status status = M::dibImage(call, *caller);
             return finish(status == StatusOk ? operate(call) : status, start, on);
         }
+        const DibGeometry geometry = dibGeometry(info->biWidth, info->biHeight, info->biBitCount);
+        if (geometry.fault() != DibSizeFault::None) return finish(StatusNoBitmap, start, on);
         ImageDescriptor& image = call.image;
-        const int64_t width = info->biWidth < 0 ? -int64_t(info->biWidth) : info->biWidth;
-        const int64_t height = info->biHeight < 0 ? -int64_t(info->biHeight) : info->biHeight;
-        const int64_t stride = dibRowBytes(info->biBitCount, width);
-        if (width > 0x7FFF'FFFF || height > 0x7FFF'FFFF || stride > 0x7FFF'FFFF)
-            return finish(StatusNoBitmap, start, on);
-        image.Width = static_cast<int32_t>(width);
-        image.Height = static_cast<int32_t>(height);
-        image.Rows = static_cast<uint32_t>(height);
-        image.BytesPerRow = static_cast<int32_t>(stride);
-        image.Planes = info->biPlanes;
-        image.BitsPerPixel = info->biBitCount;
+        image = dibDescriptor(geometry, info->biPlanes, info->biBitCount, *caller);
         image.Pixels = caller->Pixels;
         image.MemoryHandle = caller->MemoryHandle;
-        image.XResolution = caller->XResolution & NY_RESOLUTION_MASK;
-        image.YResolution = caller->YResolution;
-        image.Size = sizeof(ImageDescriptor);
         image.PaperIsOne = info->biBitCount == 1
                                ? paperIsOneFromColourTable(reinterpret_cast<const NyRgbQuad*>(info + 1))
                                : 1;
