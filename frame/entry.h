@@ -85,19 +85,8 @@ class Entry {
         if (!pixels) return finish(StatusNoMemory, start, on);
         Status status = StatusNoBitmap;
         if (bytes == 0 || platform::bitmapGetBits(bitmap, static_cast<long>(bytes), pixels) > 0) {
-            ImageDescriptor& image = call.image;
-            image.Type = static_cast<uint32_t>(record.type);
-            image.Width = record.width;
-            image.Height = record.height;
-            image.BytesPerRow = record.widthBytes;
-            image.Planes = record.planes;
-            image.BitsPerPixel = record.bitsPixel;
-            image.Pixels = pixels;
-            image.Rows = static_cast<uint32_t>(record.height);
-            image.XResolution = caller->XResolution & NY_RESOLUTION_MASK;
-            image.YResolution = caller->YResolution;
-            image.Size = sizeof(ImageDescriptor);
-            image.PaperIsOne = 1; // a monochrome device-dependent bitmap stores paper as 1
+            call.image = bitmapDescriptor(record, *caller);
+            call.image.Pixels = pixels;
             status = operate(call);
             if (status == StatusOk && call.writeBack && bytes > 0)
                 platform::bitmapSetBits(bitmap, static_cast<long>(bytes), pixels);

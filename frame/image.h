@@ -12,6 +12,11 @@ namespace ny::frame {
 // then the memory handle locked when no pixel address was given.
 Status validateImage(Call& call);
 
+// The working descriptor of a device-dependent bitmap: its sizes, rows, planes and depth as the
+// platform describes them, the resolutions from the caller's descriptor without their flag bits,
+// and paper as 1 (a monochrome device-dependent bitmap stores paper as 1); no pixel address.
+ImageDescriptor bitmapDescriptor(const platform::BitmapRecord& record, const ImageDescriptor& caller);
+
 // PaperIsOne of a 1-bit device-independent picture from its colour table (the entries right
 // behind the 40-byte header): 0 when entry 0 is white or entry 1 is black, 1 otherwise.
 uint8_t paperIsOneFromColourTable(const NyRgbQuad table[2]);

@@ -34,18 +34,7 @@ Status bitmapEntry(const ImageDescriptor* caller, StampParams* record, NyBitmapH
         frame::Call call;
         call.form = frame::Form::Bitmap;
         call.params = record;
-        ImageDescriptor& image = call.image;
-        image.Type = uint32_t(description.type);
-        image.Width = description.width;
-        image.Height = description.height;
-        image.BytesPerRow = description.widthBytes;
-        image.Planes = description.planes;
-        image.BitsPerPixel = description.bitsPixel;
-        image.Rows = uint32_t(description.height);
-        image.XResolution = caller->XResolution & NY_RESOLUTION_MASK;
-        image.YResolution = caller->YResolution;
-        image.Size = sizeof(ImageDescriptor);
-        image.PaperIsOne = 1;
+        call.image = frame::bitmapDescriptor(description, *caller);
         status = stamp::stampBitmap(call, bitmap, stamp::platformText());
     }
     frame::report(stamp::moduleInfo, status, start, on);
