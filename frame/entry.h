@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "frame/call.h"
 #include "frame/dib.h"
@@ -45,6 +46,13 @@ Status guarded(F&& body) noexcept {
     } catch (...) {
         return StatusInternalError;
     }
+}
+
+// guarded, for the exports whose headers return the status in 16 bits (every status of those
+// modules fits).
+template <class F>
+uint16_t guarded16(F&& body) noexcept {
+    return static_cast<uint16_t>(guarded(std::forward<F>(body)));
 }
 
 template <class M>

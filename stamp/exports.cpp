@@ -41,10 +41,6 @@ Status bitmapEntry(const ImageDescriptor* caller, StampParams* record, NyBitmapH
     return status;
 }
 
-uint16_t status16(Status status) {
-    return uint16_t(status);
-}
-
 } // namespace
 
 extern "C" {
@@ -54,21 +50,21 @@ NY_API uint32_t NY_CALL NyStampGetVersion32(void) {
 }
 
 NY_API uint16_t NY_CALL NyStampInit32(StampParams* record, uint32_t length) {
-    return status16(frame::guarded([&] { return Entry::init(record, length); }));
+    return frame::guarded16([&] { return Entry::init(record, length); });
 }
 
 NY_API uint16_t NY_CALL NyStamp32(const ImageDescriptor* descriptor, StampParams* record) {
-    return status16(frame::guarded([&] { return Entry::plain(descriptor, record); }));
+    return frame::guarded16([&] { return Entry::plain(descriptor, record); });
 }
 
 NY_API uint16_t NY_CALL NyStampBitmap32(const ImageDescriptor* descriptor, StampParams* record,
                                         NyBitmapHandle bitmap) {
-    return status16(frame::guarded([&] { return bitmapEntry(descriptor, record, bitmap); }));
+    return frame::guarded16([&] { return bitmapEntry(descriptor, record, bitmap); });
 }
 
 NY_API uint16_t NY_CALL NyStampDIB32(const ImageDescriptor* descriptor, StampParams* record,
                                      const NyBitmapInfoHeader* header) {
-    return status16(frame::guarded([&] { return Entry::dib(descriptor, record, header); }));
+    return frame::guarded16([&] { return Entry::dib(descriptor, record, header); });
 }
 
 } // extern "C"
