@@ -17,12 +17,8 @@ using enum frame::DibCompression; // BiRgb, BiRle8, BiRle4, BiBitfields
 // Largest row and block the descriptor's 31-bit fields can describe.
 inline constexpr int64_t MaxImageBytes = 0x7FFF'FFFF;
 
-inline uint16_t readLe16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-inline uint32_t readLe32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
-}
+using frame::readLe16;
+using frame::readLe32;
 
 // Dots per inch from pixels per metre, rounded half away from zero; a negative value gives 0, so
 // that no resolution reaches the flag bits of the descriptor's resolution word.

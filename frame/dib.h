@@ -18,6 +18,38 @@ inline constexpr int64_t dibRowBytes(int64_t bitsPerPixel, int64_t width) {
     return (bitsPerPixel * width + 31) / 32 * 4;
 }
 
+// Little-endian words at any address.
+inline uint16_t readLe16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+inline uint32_t readLe32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+
+// The fields of a 40-byte info header or a 12-byte core header, read byte by byte, so that a
+// header at any address and of either size reads the same on every target. Of a header of any
+// other size only its size is read.
+struct DibHeader {
+    uint32_t size = 0;
+    int64_t width = 0, height = 0;
+    uint16_t planes = 0, bits = 0;
+    uint32_t compression = 0, coloursUsed = 0;
+    const uint8_t* table = nullptr; // colour table or masks, right behind the header
+
+    bool core() const { return size == 12; }
+    bool bitFields() const { return compression == BiBitfields; }
+    // Channel mask i (red, green, blue) of a bit-fields header: the words right behind it.
+    uint32_t mask(int i) const;
+    bool bottomUp() const { return core() || height >= 0; }
+};
+
+DibHeader readDibHeader(const void* header);
+
+// The colour table of a palette DIB (1, 4, 8 bits) as 2, 16 or 256 entries. With a used-colour
+// count in range only that many entries are read; the rest repeat entry 0, which never wins a
+// nearest-colour search over it, so the pixel values always name colours the table really holds.
+void dibPalette(const DibHeader& header, NyRgbQuad out[256]);
+
 // The first size of a DIB's geometry that the descriptor's 31-bit fields cannot hold, in the
 // order they are checked.
 enum class DibSizeFault { None, Width, RowBytes, Height };
