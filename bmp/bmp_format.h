@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "frame/dib.h"
+
 namespace ny::bmp {
 
 inline constexpr uint16_t FileType = 0x4D42; // "BM"
@@ -10,22 +12,13 @@ inline constexpr uint32_t FileHeaderSize = 14;
 inline constexpr uint32_t CoreHeaderSize = 12;
 inline constexpr uint32_t InfoHeaderSize = 40;
 
-enum Compression : uint32_t { BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3 };
-
-// Bytes of one stored row: padded to a multiple of 4. In 64 bits, so that no width wraps it.
-inline int64_t rowSize(int64_t bitCount, int64_t width) {
-    return (bitCount * width + 31) / 32 * 4;
-}
+using enum frame::DibCompression; // BiRgb, BiRle8, BiRle4, BiBitfields
 
 // Largest row and block the descriptor's 31-bit fields can describe.
 inline constexpr int64_t MaxImageBytes = 0x7FFF'FFFF;
 
-inline uint16_t readLe16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-inline uint32_t readLe32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
-}
+using frame::readLe16;
+using frame::readLe32;
 
 // Dots per inch from pixels per metre, rounded half away from zero; a negative value gives 0, so
 // that no resolution reaches the flag bits of the descriptor's resolution word.

@@ -147,7 +147,7 @@ Status readFile(const char* fileName, bool pixels, ImageDescriptor& image, Heade
     if (info.biWidth == INT32_MIN || info.biHeight == INT32_MIN) return StatusBmpUnsupported;
     const int64_t width = info.biWidth < 0 ? -int64_t(info.biWidth) : info.biWidth;
     const int64_t height = info.biHeight < 0 ? -int64_t(info.biHeight) : info.biHeight;
-    const int64_t stride = rowSize(info.biBitCount, width);
+    const int64_t stride = frame::dibRowBytes(info.biBitCount, width);
     if (stride > MaxImageBytes || stride * height > MaxImageBytes) return StatusBmpUnsupported;
     if (stride * height > NY_BMP_MAX_IMAGE_BYTES) return StatusBmpTooLarge;
 

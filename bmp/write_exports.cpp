@@ -17,10 +17,6 @@ namespace {
 
 constexpr BmpWriteParams writeDefaults{nullptr, 0, 0, sizeof(BmpWriteParams)};
 
-int64_t absolute(int32_t v) {
-    return v < 0 ? -int64_t(v) : v;
-}
-
 // The descriptor check of the descriptor and DIB forms.
 Status checkDescriptor(const ImageDescriptor* image) {
     if (!image) return StatusNoImage;
@@ -52,23 +48,19 @@ int32_t pelsPerMetre(uint32_t dotsPerInch) {
 // The working descriptor of a device-independent header (positive geometry, RowSize rows, the
 // caller's resolution without its flag bits); the status says which size no descriptor can hold.
 Status describeHeader(const NyBitmapInfoHeader& h, const ImageDescriptor& caller, ImageDescriptor& image) {
-    const int64_t width = absolute(h.biWidth), height = absolute(h.biHeight);
-    const int64_t stride = bmp::rowSize(h.biBitCount, width);
-    if (width > INT32_MAX) return StatusBmpBadWidth;
-    if (stride > INT32_MAX) return StatusBmpBadBytesPerRow;
-    if (height > INT32_MAX || (bmp::writtenEntries(h.biBitCount) >= 0 && bmp::writtenFileSize(h) < 0))
+    const frame::DibGeometry geometry = frame::dibGeometry(h.biWidth, h.biHeight, h.biBitCount);
+    switch (geometry.fault()) {
+    case frame::DibSizeFault::Width:
+        return StatusBmpBadWidth;
+    case frame::DibSizeFault::RowBytes:
+        return StatusBmpBadBytesPerRow;
+    case frame::DibSizeFault::Height:
         return StatusBmpBadHeight;
-    image = ImageDescriptor{};
-    image.Width = static_cast<int32_t>(width);
-    image.Height = static_cast<int32_t>(height);
-    image.BytesPerRow = static_cast<int32_t>(stride);
-    image.Planes = h.biPlanes;
-    image.BitsPerPixel = h.biBitCount;
-    image.Rows = static_cast<uint32_t>(height);
-    image.XResolution = caller.XResolution & NY_RESOLUTION_MASK;
-    image.YResolution = caller.YResolution;
-    image.Size = sizeof(ImageDescriptor);
-    image.PaperIsOne = 1;
+    case frame::DibSizeFault::None:
+        break;
+    }
+    if (bmp::writtenEntries(h.biBitCount) >= 0 && bmp::writtenFileSize(h) < 0) return StatusBmpBadHeight;
+    image = frame::dibDescriptor(geometry, h.biPlanes, h.biBitCount, caller);
     return StatusOk;
 }
 
@@ -130,7 +122,7 @@ Status writeRecord(BmpWriteParams& record, const HeaderBuffer& header, const bmp
 }
 
 bool reportOn(const ImageDescriptor& caller, const BmpWriteParams& record) {
-    return !(caller.XResolution & NY_QUIET) && !(record.Mode & NY_BMP_MODE_QUIET);
+    return frame::reportWanted(caller) && !(record.Mode & NY_BMP_MODE_QUIET);
 }
 
 Status finish(Status status, uint32_t start, bool on) {

@@ -146,8 +146,9 @@ int writtenEntries(uint16_t bitCount) {
 int64_t writtenFileSize(const NyBitmapInfoHeader& header) {
     const int entries = writtenEntries(header.biBitCount);
     if (entries < 0) return -1;
-    const int64_t bytes = FileHeaderSize + InfoHeaderSize + 4 * entries +
-                          absolute(header.biHeight) * rowSize(header.biBitCount, absolute(header.biWidth));
+    const int64_t bytes =
+        FileHeaderSize + InfoHeaderSize + 4 * entries +
+        absolute(header.biHeight) * frame::dibRowBytes(header.biBitCount, absolute(header.biWidth));
     return bytes > 0xFFFF'FFFF ? -1 : bytes;
 }
 
@@ -159,7 +160,7 @@ Status writeFile(const char* fileName, const HeaderBuffer& given, const PixelRow
     if (fileSize < 0) return StatusBmpBadHeight;
     const uint32_t offBits = FileHeaderSize + InfoHeaderSize + 4 * uint32_t(entries);
     const int64_t height = absolute(in.biHeight);
-    const int64_t rowBytes = rowSize(in.biBitCount, absolute(in.biWidth));
+    const int64_t rowBytes = frame::dibRowBytes(in.biBitCount, absolute(in.biWidth));
     const bool masks = in.biBitCount == 16 || in.biBitCount == 32;
 
     uint8_t head[FileHeaderSize + sizeof(HeaderBuffer)];

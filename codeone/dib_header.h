@@ -4,46 +4,28 @@
 #define NY_CODEONE_DIB_HEADER_H
 
 #include "frame/call.h"
+#include "frame/dib.h"
 
 #include <cstdint>
 
 namespace ny::codeone {
 
-// The fields of a 40-byte info header or a 12-byte core header.
-struct DibHeader {
-    static constexpr uint32_t kCompressionNone = 0, kCompressionBitFields = 3;
-
-    uint32_t size = 0;
-    int64_t width = 0, height = 0;
-    uint16_t planes = 0, bits = 0;
-    uint32_t compression = 0, coloursUsed = 0;
-    const uint8_t* table = nullptr; // colour table or masks, right behind the header
-
-    bool core() const { return size == 12; }
-    bool bitFields() const { return compression == kCompressionBitFields; }
-    // Channel mask i (red, green, blue) of a bit-fields header: the words right behind it.
-    uint32_t mask(int i) const;
-    bool bottomUp() const { return core() || height >= 0; }
-    bool depthSupported() const {
-        switch (bits) {
-        case 1:
-        case 4:
-        case 8:
-        case 24:
-            return compression == kCompressionNone;
-        case 16:
-        case 32:
-            return !core() && (compression == kCompressionNone || compression == kCompressionBitFields);
-        default:
-            return false;
-        }
+// Whether the writer can address the pixels of a DIB of this header: uncompressed 1, 4, 8 and
+// 24 bits, and 16 and 32 bits uncompressed or with masks (not with a core header).
+inline bool depthSupported(const frame::DibHeader& d) {
+    switch (d.bits) {
+    case 1:
+    case 4:
+    case 8:
+    case 24:
+        return d.compression == frame::BiRgb;
+    case 16:
+    case 32:
+        return !d.core() && (d.compression == frame::BiRgb || d.compression == frame::BiBitfields);
+    default:
+        return false;
     }
-};
-
-DibHeader readDibHeader(const void* header);
-
-// The colour table of a palette DIB (1, 4, 8 bits) as 2, 16 or 256 entries.
-void dibPalette(const DibHeader& d, NyRgbQuad out[256]);
+}
 
 // The DIB form's working descriptor: sizes from the header, rows padded to 32 bits, pixels,
 // handle, resolutions and bit order from the caller's descriptor, polarity of 1-bit pictures

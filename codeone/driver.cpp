@@ -166,8 +166,8 @@ void pixelValues(const Call& call, const Request& r, uint32_t& dark, uint32_t& l
     PixelFormat format;
     format.bitsPerPixel = image.BitsPerPixel;
     if (call.form == frame::Form::Dib) {
-        const DibHeader d = readDibHeader(call.dib);
-        if (d.bits <= 8) dibPalette(d, format.palette);
+        const frame::DibHeader d = frame::readDibHeader(call.dib);
+        if (d.bits <= 8) frame::dibPalette(d, format.palette);
         if (d.bitFields()) {
             format.masks = true;
             format.redMask = d.mask(0);
@@ -207,7 +207,7 @@ Status paint(Call& call) {
     c.lsbFirst = image.LsbFirst == 1;
     c.top = static_cast<uint8_t*>(image.Pixels);
     c.step = image.BytesPerRow;
-    if (call.form == frame::Form::Dib && readDibHeader(call.dib).bottomUp()) {
+    if (call.form == frame::Form::Dib && frame::readDibHeader(call.dib).bottomUp()) {
         // Row 0 is the top row: the last one in memory.
         c.top += std::ptrdiff_t(height - 1) * c.step;
         c.step = -c.step;
@@ -242,7 +242,7 @@ Status checkImage(Call& call) {
     if (imageHeight(image) <= 0) return StatusC1HeightZero;
     if (image.BytesPerRow == 0) return StatusC1BytesPerRowZero;
     if (!isSupportedDepth(image.BitsPerPixel)) return StatusC1UnsupportedDepth;
-    if (call.form == frame::Form::Dib && !readDibHeader(call.dib).depthSupported())
+    if (call.form == frame::Form::Dib && !depthSupported(frame::readDibHeader(call.dib)))
         return StatusC1UnsupportedDepth;
     if (image.Planes != 1) return StatusNotOnePlane;
     return StatusOk;

@@ -4,8 +4,6 @@
 
 #include "frame/units.h"
 
-#include <bit>
-
 namespace ny::codeone {
 namespace {
 
@@ -19,17 +17,6 @@ constexpr uint8_t kClassic16[16][3] = {
 constexpr uint8_t kBlueLevels[4] = {0, 64, 128, 255};
 constexpr uint8_t kLevels8[8] = {0, 32, 64, 96, 128, 160, 192, 255};
 
-// A colour component 0-255 scaled into the bits of mask.
-uint32_t intoMask(uint32_t component, uint32_t mask) {
-    if (mask == 0) return 0;
-    const int shift = std::countr_zero(mask);
-    const uint32_t field = mask >> shift;
-    const int width = int(std::bit_width(field));
-    const uint32_t top = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
-    const uint32_t scaled = uint32_t((uint64_t(component) * top + 127) / 255);
-    return (scaled << shift) & mask;
-}
-
 } // namespace
 
 void fixedPalette(int bitsPerPixel, NyRgbQuad palette[256]) {
@@ -42,7 +29,6 @@ void fixedPalette(int bitsPerPixel, NyRgbQuad palette[256]) {
 }
 
 uint32_t pixelValue(const PixelFormat& format, uint32_t colour) {
-    const uint32_t red = colour & 0xFF, green = colour >> 8 & 0xFF, blue = colour >> 16 & 0xFF;
     switch (format.bitsPerPixel) {
     case 4:
     case 8: {
@@ -50,17 +36,13 @@ uint32_t pixelValue(const PixelFormat& format, uint32_t colour) {
         return frame::nearestColours(format.palette, count, colour, colour).dark;
     }
     case 16:
-        if (format.masks)
-            return intoMask(red, format.redMask) | intoMask(green, format.greenMask) |
-                   intoMask(blue, format.blueMask);
-        return (red >> 3) << 10 | (green >> 3) << 5 | (blue >> 3);
-    case 32:
-        if (format.masks)
-            return intoMask(red, format.redMask) | intoMask(green, format.greenMask) |
-                   intoMask(blue, format.blueMask);
-        return red << 16 | green << 8 | blue;
     case 24:
-        return red << 16 | green << 8 | blue;
+    case 32: {
+        // 24-bit pixels have no masks.
+        const uint32_t masks[3] = {format.redMask, format.greenMask, format.blueMask};
+        return frame::directPixel(colour, format.bitsPerPixel,
+                                  format.masks && format.bitsPerPixel != 24 ? masks : nullptr);
+    }
     default:
         return 0;
     }

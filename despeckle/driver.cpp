@@ -8,12 +8,11 @@
 // that is checked before anything else runs.
 #include "despeckle/driver.h"
 
-#include <cstring>
-
 #include "despeckle/crop.h"
 #include "despeckle/module.h"
 #include "despeckle/speck_components.h"
 #include "despeckle/speck_filter.h"
+#include "frame/record.h"
 #include "frame/units.h"
 
 namespace ny::despeckle {
@@ -49,18 +48,9 @@ Work workingValues(const ImageDescriptor& image) {
 }
 
 Settings normaliseRecord(const void* record) {
-    const auto* bytes = static_cast<const uint8_t*>(record);
-    uint32_t length;
-    std::memcpy(&length, bytes, sizeof length);
     DespeckleParams r = defaultParams;
-    // A field is the caller's only when Length covers all of it.
-    auto take = [&](auto& field) {
-        const std::size_t offset =
-            std::size_t(reinterpret_cast<uint8_t*>(&field) - reinterpret_cast<uint8_t*>(&r));
-        if (offset + sizeof field <= length) std::memcpy(&field, bytes + offset, sizeof field);
-    };
-    take(r.Top), take(r.Left), take(r.Right), take(r.Bottom);
-    take(r.Despeckle), take(r.SpeckMode), take(r.Crop), take(r.Units), take(r.Components), take(r.SpeckSize);
+    frame::RecordReader(record).take(r, r.Top, r.Left, r.Right, r.Bottom, r.Despeckle, r.SpeckMode, r.Crop,
+                                     r.Units, r.Components, r.SpeckSize);
     Settings s;
     s.top = r.Top, s.left = r.Left, s.right = r.Right, s.bottom = r.Bottom;
     s.despeckle = r.Despeckle == 1;

@@ -30,25 +30,25 @@ NY_API uint32_t NY_CALL NyDspkGetVersion32(void) {
 }
 
 NY_API uint16_t NY_CALL NyDspkInit32(DespeckleParams* params, uint32_t length) {
-    return uint16_t(frame::guarded([&] { return Entry::init(params, length); }));
+    return frame::guarded16([&] { return Entry::init(params, length); });
 }
 
 NY_API uint16_t NY_CALL NyDspk32(const ImageDescriptor* descriptor, const DespeckleParams* params) {
-    return uint16_t(frame::guarded([&] {
+    return frame::guarded16([&] {
         // Unlike the frame's plain form, a missing record is refused before the report switch is
         // set, as in the other two forms: no report box.
         if (descriptor && !params) return frame::Status(StatusNoParameters);
         return Entry::plain(descriptor, record(params));
-    }));
+    });
 }
 
 NY_API uint16_t NY_CALL NyDspkBitmap32(const ImageDescriptor* descriptor, const DespeckleParams* params,
                                        NyBitmapHandle bitmap) {
-    return uint16_t(frame::guarded([&] { return Entry::bitmap(descriptor, record(params), bitmap); }));
+    return frame::guarded16([&] { return Entry::bitmap(descriptor, record(params), bitmap); });
 }
 
 NY_API uint16_t NY_CALL NyDspkDIB32(const ImageDescriptor* descriptor, const DespeckleParams* params,
                                     const NyBitmapInfoHeader* header) {
-    return uint16_t(frame::guarded([&] { return Entry::dib(descriptor, record(params), header); }));
+    return frame::guarded16([&] { return Entry::dib(descriptor, record(params), header); });
 }
 }

@@ -21,8 +21,10 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "frame/call.h"
+#include "frame/dib.h"
 #include "frame/image.h"
 #include "frame/report.h"
 #include "platform/platform.h"
@@ -44,6 +46,13 @@ Status guarded(F&& body) noexcept {
     } catch (...) {
         return StatusInternalError;
     }
+}
+
+// guarded, for the exports whose headers return the status in 16 bits (every status of those
+// modules fits).
+template <class F>
+uint16_t guarded16(F&& body) noexcept {
+    return static_cast<uint16_t>(guarded(std::forward<F>(body)));
 }
 
 template <class M>
@@ -84,19 +93,8 @@ class Entry {
         if (!pixels) return finish(StatusNoMemory, start, on);
         Status status = StatusNoBitmap;
         if (bytes == 0 || platform::bitmapGetBits(bitmap, static_cast<long>(bytes), pixels) > 0) {
-            ImageDescriptor& image = call.image;
-            image.Type = static_cast<uint32_t>(record.type);
-            image.Width = record.width;
-            image.Height = record.height;
-            image.BytesPerRow = record.widthBytes;
-            image.Planes = record.planes;
-            image.BitsPerPixel = record.bitsPixel;
-            image.Pixels = pixels;
-            image.Rows = static_cast<uint32_t>(record.height);
-            image.XResolution = caller->XResolution & NY_RESOLUTION_MASK;
-            image.YResolution = caller->YResolution;
-            image.Size = sizeof(ImageDescriptor);
-            image.PaperIsOne = 1; // a monochrome device-dependent bitmap stores paper as 1
+            call.image = bitmapDescriptor(record, *caller);
+            call.image.Pixels = pixels;
             status = operate(call);
             if (status == StatusOk && call.writeBack && bytes > 0)
                 platform::bitmapSetBits(bitmap, static_cast<long>(bytes), pixels);
@@ -121,23 +119,12 @@ class Entry {
             const Status status = M::dibImage(call, *caller);
             return finish(status == StatusOk ? operate(call) : status, start, on);
         }
+        const DibGeometry geometry = dibGeometry(info->biWidth, info->biHeight, info->biBitCount);
+        if (geometry.fault() != DibSizeFault::None) return finish(StatusNoBitmap, start, on);
         ImageDescriptor& image = call.image;
-        const int64_t width = info->biWidth < 0 ? -int64_t(info->biWidth) : info->biWidth;
-        const int64_t height = info->biHeight < 0 ? -int64_t(info->biHeight) : info->biHeight;
-        const int64_t stride = (int64_t(info->biBitCount) * width + 31) / 32 * 4;
-        if (width > 0x7FFF'FFFF || height > 0x7FFF'FFFF || stride > 0x7FFF'FFFF)
-            return finish(StatusNoBitmap, start, on);
-        image.Width = static_cast<int32_t>(width);
-        image.Height = static_cast<int32_t>(height);
-        image.Rows = static_cast<uint32_t>(height);
-        image.BytesPerRow = static_cast<int32_t>(stride);
-        image.Planes = info->biPlanes;
-        image.BitsPerPixel = info->biBitCount;
+        image = dibDescriptor(geometry, info->biPlanes, info->biBitCount, *caller);
         image.Pixels = caller->Pixels;
         image.MemoryHandle = caller->MemoryHandle;
-        image.XResolution = caller->XResolution & NY_RESOLUTION_MASK;
-        image.YResolution = caller->YResolution;
-        image.Size = sizeof(ImageDescriptor);
         image.PaperIsOne = info->biBitCount == 1
                                ? paperIsOneFromColourTable(reinterpret_cast<const NyRgbQuad*>(info + 1))
                                : 1;
@@ -155,7 +142,7 @@ class Entry {
             return false;
     }
 
-    static bool reportOn(const ImageDescriptor& caller) { return !(caller.XResolution & NY_QUIET); }
+    static bool reportOn(const ImageDescriptor& caller) { return reportWanted(caller); }
 
     // Check (the module's own or the common one), operation, unlock.
     static Status operate(Call& call) {

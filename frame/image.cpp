@@ -17,4 +17,20 @@ uint8_t paperIsOneFromColourTable(const NyRgbQuad table[2]) {
     return 1;
 }
 
+ImageDescriptor bitmapDescriptor(const platform::BitmapRecord& record, const ImageDescriptor& caller) {
+    ImageDescriptor image{};
+    image.Type = static_cast<uint32_t>(record.type);
+    image.Width = record.width;
+    image.Height = record.height;
+    image.BytesPerRow = record.widthBytes;
+    image.Planes = record.planes;
+    image.BitsPerPixel = record.bitsPixel;
+    image.Rows = static_cast<uint32_t>(record.height);
+    image.XResolution = caller.XResolution & NY_RESOLUTION_MASK;
+    image.YResolution = caller.YResolution;
+    image.Size = sizeof(ImageDescriptor);
+    image.PaperIsOne = 1;
+    return image;
+}
+
 } // namespace ny::frame

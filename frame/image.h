@@ -4,12 +4,18 @@
 #include <cstdint>
 
 #include "frame/call.h"
+#include "frame/dib.h"
 
 namespace ny::frame {
 
 // The common check-and-lock step: descriptor and record present, one plane, one bit per pixel,
 // then the memory handle locked when no pixel address was given.
 Status validateImage(Call& call);
+
+// The working descriptor of a device-dependent bitmap: its sizes, rows, planes and depth as the
+// platform describes them, the resolutions from the caller's descriptor without their flag bits,
+// and paper as 1 (a monochrome device-dependent bitmap stores paper as 1); no pixel address.
+ImageDescriptor bitmapDescriptor(const platform::BitmapRecord& record, const ImageDescriptor& caller);
 
 // PaperIsOne of a 1-bit device-independent picture from its colour table (the entries right
 // behind the 40-byte header): 0 when entry 0 is white or entry 1 is black, 1 otherwise.
@@ -18,6 +24,11 @@ uint8_t paperIsOneFromColourTable(const NyRgbQuad table[2]);
 // The paper byte of an image: 0xFF when a set bit is paper.
 inline uint8_t paperByte(const ImageDescriptor& image) {
     return image.PaperIsOne ? 0xFF : 0x00;
+}
+
+// Whether the caller asked for the report box: the Quiet bit of its XResolution is clear.
+inline bool reportWanted(const ImageDescriptor& caller) {
+    return !(caller.XResolution & NY_QUIET);
 }
 
 // Bytes that hold the pixels of one row.

@@ -46,4 +46,11 @@ struct ColourPair {
 // once). count is 2, 16 or 256; for any other count the colours come back as they are.
 ColourPair nearestColours(const NyRgbQuad* palette, uint32_t count, uint32_t dark, uint32_t light);
 
+// A colour 0x00BBGGRR as the pixel of a direct-colour image. Without masks: 16 bits 5-5-5, 24 and
+// 32 bits 0x00RRGGBB (stored blue, green, red, 0). With masks (red, green, blue): each component
+// is scaled to the width of its mask, from its lowest to its highest set bit, and put in place;
+// the bits that a mask with holes leaves out stay clear, so the top bit of every field still says
+// whether the component is in its upper half.
+uint32_t directPixel(uint32_t colour, int bitsPerPixel, const uint32_t* masks);
+
 } // namespace ny::frame

@@ -26,10 +26,6 @@ struct SkewModule {
 
 using Entry = frame::Entry<SkewModule>;
 
-uint16_t status16(Status s) {
-    return static_cast<uint16_t>(s);
-}
-
 } // namespace
 
 extern "C" {
@@ -39,20 +35,20 @@ NY_API uint32_t NY_CALL NySkewGetVersion32(void) {
 }
 
 NY_API uint16_t NY_CALL NySkewInit32(SkewParams* record, uint32_t length) {
-    return status16(frame::guarded([&] { return Entry::init(record, length); }));
+    return frame::guarded16([&] { return Entry::init(record, length); });
 }
 
 NY_API uint16_t NY_CALL NySkew32(const ImageDescriptor* descriptor, SkewParams* record) {
-    return status16(frame::guarded([&] { return Entry::plain(descriptor, record); }));
+    return frame::guarded16([&] { return Entry::plain(descriptor, record); });
 }
 
 NY_API uint16_t NY_CALL NySkewBitmap32(const ImageDescriptor* descriptor, SkewParams* record,
                                        NyBitmapHandle bitmap) {
-    return status16(frame::guarded([&] { return Entry::bitmap(descriptor, record, bitmap); }));
+    return frame::guarded16([&] { return Entry::bitmap(descriptor, record, bitmap); });
 }
 
 NY_API uint16_t NY_CALL NySkewDIB32(const ImageDescriptor* descriptor, SkewParams* record,
                                     const void* header) {
-    return status16(frame::guarded([&] { return Entry::dib(descriptor, record, header); }));
+    return frame::guarded16([&] { return Entry::dib(descriptor, record, header); });
 }
 }

@@ -4,22 +4,13 @@
 // unless the header gives masks.
 #include "stamp/colours.h"
 
-#include <bit>
 #include <cstring>
 
+#include "frame/dib.h"
 #include "frame/units.h"
 
 namespace ny::stamp {
 namespace {
-
-constexpr uint32_t BiRgb = 0, BiBitfields = 3;
-
-uint32_t field(uint32_t channel, uint32_t mask) {
-    if (mask == 0) return 0;
-    const int shift = std::countr_zero(mask);
-    const uint32_t top = mask >> shift;
-    return uint32_t((uint64_t(channel) * top + 127) / 255) << shift & mask;
-}
 
 const uint8_t* afterHeader(const NyBitmapInfoHeader& header) {
     return reinterpret_cast<const uint8_t*>(&header) + sizeof(NyBitmapInfoHeader);
@@ -28,15 +19,12 @@ const uint8_t* afterHeader(const NyBitmapInfoHeader& header) {
 } // namespace
 
 bool dibReadable(const NyBitmapInfoHeader& header) {
-    if (header.biCompression == BiRgb) return true;
-    return header.biCompression == BiBitfields && (header.biBitCount == 16 || header.biBitCount == 32);
+    if (header.biCompression == frame::BiRgb) return true;
+    return header.biCompression == frame::BiBitfields && (header.biBitCount == 16 || header.biBitCount == 32);
 }
 
 uint32_t pixelOf(uint32_t colour, int bits, const uint32_t* masks) {
-    const uint32_t r = colour & 0xFF, g = colour >> 8 & 0xFF, b = colour >> 16 & 0xFF;
-    if (masks) return field(r, masks[0]) | field(g, masks[1]) | field(b, masks[2]);
-    if (bits == 16) return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-    return r << 16 | g << 8 | b;
+    return frame::directPixel(colour, bits, masks);
 }
 
 PixelValues descriptorValues(const ImageDescriptor& image, uint32_t textColour, uint32_t backColour) {
@@ -60,7 +48,7 @@ PixelValues dibValues(const NyBitmapInfoHeader& header, uint32_t textColour, uin
         return {pair.dark, pair.light};
     }
     uint32_t masks[3];
-    const bool bitfields = header.biCompression == BiBitfields;
+    const bool bitfields = header.biCompression == frame::BiBitfields;
     if (bitfields) std::memcpy(masks, afterHeader(header), sizeof masks);
     return {pixelOf(textColour, bits, bitfields ? masks : nullptr),
             pixelOf(backColour, bits, bitfields ? masks : nullptr)};

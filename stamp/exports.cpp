@@ -27,33 +27,18 @@ Status bitmapEntry(const ImageDescriptor* caller, StampParams* record, NyBitmapH
     const uint32_t start = platform::tickCount();
     if (!caller) return StatusNoImage;
     if (!record) return StatusNoParameters;
-    const bool on = !(caller->XResolution & NY_QUIET);
+    const bool on = frame::reportWanted(*caller);
     platform::BitmapRecord description{};
     Status status = StatusNoBitmap;
     if (bitmap && platform::bitmapDescribe(bitmap, &description)) {
         frame::Call call;
         call.form = frame::Form::Bitmap;
         call.params = record;
-        ImageDescriptor& image = call.image;
-        image.Type = uint32_t(description.type);
-        image.Width = description.width;
-        image.Height = description.height;
-        image.BytesPerRow = description.widthBytes;
-        image.Planes = description.planes;
-        image.BitsPerPixel = description.bitsPixel;
-        image.Rows = uint32_t(description.height);
-        image.XResolution = caller->XResolution & NY_RESOLUTION_MASK;
-        image.YResolution = caller->YResolution;
-        image.Size = sizeof(ImageDescriptor);
-        image.PaperIsOne = 1;
+        call.image = frame::bitmapDescriptor(description, *caller);
         status = stamp::stampBitmap(call, bitmap, stamp::platformText());
     }
     frame::report(stamp::moduleInfo, status, start, on);
     return status;
-}
-
-uint16_t status16(Status status) {
-    return uint16_t(status);
 }
 
 } // namespace
@@ -65,21 +50,21 @@ NY_API uint32_t NY_CALL NyStampGetVersion32(void) {
 }
 
 NY_API uint16_t NY_CALL NyStampInit32(StampParams* record, uint32_t length) {
-    return status16(frame::guarded([&] { return Entry::init(record, length); }));
+    return frame::guarded16([&] { return Entry::init(record, length); });
 }
 
 NY_API uint16_t NY_CALL NyStamp32(const ImageDescriptor* descriptor, StampParams* record) {
-    return status16(frame::guarded([&] { return Entry::plain(descriptor, record); }));
+    return frame::guarded16([&] { return Entry::plain(descriptor, record); });
 }
 
 NY_API uint16_t NY_CALL NyStampBitmap32(const ImageDescriptor* descriptor, StampParams* record,
                                         NyBitmapHandle bitmap) {
-    return status16(frame::guarded([&] { return bitmapEntry(descriptor, record, bitmap); }));
+    return frame::guarded16([&] { return bitmapEntry(descriptor, record, bitmap); });
 }
 
 NY_API uint16_t NY_CALL NyStampDIB32(const ImageDescriptor* descriptor, StampParams* record,
                                      const NyBitmapInfoHeader* header) {
-    return status16(frame::guarded([&] { return Entry::dib(descriptor, record, header); }));
+    return frame::guarded16([&] { return Entry::dib(descriptor, record, header); });
 }
 
 } // extern "C"

@@ -38,7 +38,7 @@ Status Output::begin(const Layout& layout, bool pixels) {
     if (layout.width <= 0 || layout.height <= 0 || layout.width > MaxImageBytes ||
         layout.height > MaxImageBytes)
         return StatusImageUnsupported;
-    stride_ = (layout.bitCount * layout.width + 31) / 32 * 4;
+    stride_ = frame::dibRowBytes(layout.bitCount, layout.width);
     if (stride_ > MaxImageBytes || stride_ * layout.height > MaxImageBytes) return StatusImageUnsupported;
     // The largest image, as for a BMP file: a compressed file of a few bytes can claim gigabytes.
     if (stride_ * layout.height > NY_IMAGE_MAX_BYTES) return StatusImageTooLarge;

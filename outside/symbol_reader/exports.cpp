@@ -37,10 +37,10 @@ uint32_t describe(const ImageDescriptor& d, const HeaderBuffer* header, bool dou
         if (height == 0) return StatusSymbolHeight;
         if (h.biPlanes != 1) return StatusSymbolPlanes;
         s.bitCount = h.biBitCount;
-        if (h.biCompression != 0) return StatusSymbolDepth;
+        if (h.biCompression != frame::BiRgb) return StatusSymbolDepth;
         const bool bottomUp = height > 0;
         height = height < 0 ? -height : height;
-        rowBytes = (int64_t(s.bitCount) * width + 31) / 32 * 4;
+        rowBytes = frame::dibRowBytes(s.bitCount, width);
         s.rowStep = bottomUp ? -rowBytes : rowBytes;
         if (s.bitCount == 1) {
             s.oneIsDark = luminance(header->ColourTable[1]) < luminance(header->ColourTable[0]);

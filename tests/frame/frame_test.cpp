@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frame/entry.h"
+#include "frame/record.h"
 #include "nyvorn/platform.h"
 #include "tests/support/files.h"
 #include "tests/support/images.h"
@@ -275,3 +276,26 @@ TEST(FrameFailures, AnExceptionInTheOperationReleasesWhatTheCallHeld) {
 }
 
 } // namespace
+
+// A record of an older, shorter version, at an odd address: the fields that Length covers whole
+// are the caller's, a field it covers in part and those beyond it keep their defaults.
+TEST(RecordReader, TakesOnlyWholeFieldsThatLengthCovers) {
+    struct Record {
+        uint32_t Length;
+        uint16_t A;
+        uint16_t B;
+        uint32_t C;
+    };
+    const Record caller{10, 7, 8, 9}; // Length reaches into C
+    unsigned char bytes[1 + sizeof caller];
+    std::memcpy(bytes + 1, &caller, sizeof caller);
+    Record r{0, 1, 2, 3};
+    frame::RecordReader reader(bytes + 1);
+    reader.take(r, r.A, r.B, r.C);
+    EXPECT_EQ(r.A, 7);
+    EXPECT_EQ(r.B, 8);
+    EXPECT_EQ(r.C, 3u);
+    uint32_t c = 0;
+    EXPECT_FALSE(reader.read(offsetof(Record, C), c));
+    EXPECT_EQ(reader.length(), 10u);
+}

@@ -42,3 +42,49 @@ TEST(Colours, NearestEntries) {
     EXPECT_EQ(colourDistance(0xFF000000, 0), 0u);
     EXPECT_EQ(colourDistance(0x010203, 0), 14u);
 }
+
+// Millimetres at resolutions whose tenfold no longer fits 32 bits: the exact quotient, or -1
+// where it does not fit.
+TEST(Units, MillimetresAtHugeResolutions) {
+    struct Case {
+        int32_t got, expected;
+    } cases[] = {
+        {toPixels(1, UnitMillimetres, 300'000'000), 11'811'024},
+        {toPixels(-1, UnitMillimetres, 300'000'000), -11'811'024},
+        {toPixels(200, UnitMillimetres, 300'000'000), -1},
+        {toPixels(1, UnitMillimetres, INT32_MAX), 84'546'600},
+        {fromPixels(11'811'024, UnitMillimetres, 300'000'000), 1},
+        {fromPixels(INT32_MAX, UnitMillimetres, INT32_MAX), 25},
+        {fromPixels(5, UnitMillimetres, 0), -1},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].got, cases[i].expected) << "case " << i;
+}
+
+// Direct-colour pixels, the stamp's and the Code One writer's: each component scaled to its
+// mask's width. A mask with holes keeps the bits it has of that full-width value, so the top bit
+// of a field still says whether the component is in its upper half.
+TEST(Colours, DirectPixels) {
+    const uint32_t rgb565[3] = {0xF800, 0x07E0, 0x001F};
+    const uint32_t holes[3] = {0xB, 0, 0}; // red in bits 0, 1 and 3
+    const uint32_t wide[3] = {0xFFFF'FFFF, 0, 0};
+    struct Case {
+        uint32_t colour;
+        int bits;
+        const uint32_t* masks;
+        uint32_t expected;
+    } cases[] = {
+        {0x00FF'8040, 16, nullptr, 0x08 << 10 | 0x10 << 5 | 0x1F}, // 5-5-5
+        {0x00FF'8040, 32, nullptr, 0x40'80FF},                     // 0x00RRGGBB
+        {0x00FF'8040, 24, nullptr, 0x40'80FF},
+        {0x00FF'FFFF, 16, rgb565, 0xFFFF},
+        {0x0000'0080, 16, rgb565, 0x8000},
+        {0x0000'00FF, 32, holes, 0xB},
+        {0x0000'0080, 32, holes, 0x8}, // 8 of 15: only the top bit is in the mask
+        {0x0000'0060, 32, holes, 0x2}, // 6 of 15: 0110, bit 2 is a hole
+        {0x0000'00FF, 32, wide, 0xFFFF'FFFF},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(directPixel(cases[i].colour, cases[i].bits, cases[i].masks), cases[i].expected)
+            << "case " << i;
+}
