@@ -15,10 +15,6 @@ struct LineModule {
 
 using Entry = frame::Entry<LineModule>;
 
-uint16_t status16(frame::Status status) {
-    return static_cast<uint16_t>(status);
-}
-
 } // namespace
 
 extern "C" {
@@ -28,22 +24,20 @@ NY_API uint32_t NY_CALL NyLineGetVersion32(void) {
 }
 
 NY_API uint16_t NY_CALL NyLineInit32(LineParams* params, uint32_t length) {
-    return status16(frame::guarded([&] { return Entry::init(params, length); }));
+    return frame::guarded16([&] { return Entry::init(params, length); });
 }
 
 NY_API uint16_t NY_CALL NyLine32(const ImageDescriptor* image, const LineParams* params) {
-    return status16(frame::guarded([&] { return Entry::plain(image, const_cast<LineParams*>(params)); }));
+    return frame::guarded16([&] { return Entry::plain(image, const_cast<LineParams*>(params)); });
 }
 
 NY_API uint16_t NY_CALL NyLineBitmap32(const ImageDescriptor* image, const LineParams* params,
                                        NyBitmapHandle bitmap) {
-    return status16(
-        frame::guarded([&] { return Entry::bitmap(image, const_cast<LineParams*>(params), bitmap); }));
+    return frame::guarded16([&] { return Entry::bitmap(image, const_cast<LineParams*>(params), bitmap); });
 }
 
 NY_API uint16_t NY_CALL NyLineDIB32(const ImageDescriptor* image, const LineParams* params,
                                     const NyBitmapInfoHeader* header) {
-    return status16(
-        frame::guarded([&] { return Entry::dib(image, const_cast<LineParams*>(params), header); }));
+    return frame::guarded16([&] { return Entry::dib(image, const_cast<LineParams*>(params), header); });
 }
 }

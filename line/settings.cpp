@@ -3,30 +3,12 @@
 #include "line/settings.h"
 
 #include <cstddef>
-#include <cstring>
 
+#include "frame/record.h"
 #include "nyvorn/line.h"
 
 namespace ny::line {
 namespace {
-
-class Record {
-  public:
-    explicit Record(const void* record) : bytes_(static_cast<const unsigned char*>(record)) {
-        std::memcpy(&length_, bytes_, sizeof length_);
-    }
-
-    template <class T>
-    bool read(std::size_t offset, T& out) const {
-        if (length_ < offset + sizeof(T)) return false;
-        std::memcpy(&out, bytes_ + offset, sizeof(T));
-        return true;
-    }
-
-  private:
-    const unsigned char* bytes_;
-    std::uint32_t length_;
-};
 
 std::uint16_t low16(std::uint32_t v) {
     return static_cast<std::uint16_t>(v & 0xFFFF);
@@ -35,7 +17,7 @@ std::uint16_t low16(std::uint32_t v) {
 } // namespace
 
 Settings readSettings(const void* record) {
-    const Record r(record);
+    const frame::RecordReader r(record);
     Settings s;
     std::uint32_t word;
     if (r.read(offsetof(LineParams, MinHorizontalLength), word)) s.minHorizontalLength = low16(word);
