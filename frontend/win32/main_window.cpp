@@ -137,10 +137,24 @@ void MainWindow::makeControls() {
     lblStatus = make("STATIC", "", SS_LEFT | SS_NOPREFIX | SS_SUNKEN, -1);
 }
 
-void MainWindow::fitToFont() {
+void MainWindow::useFont(HFONT font) {
+    fitToFont(font);
+    RECT client{};
+    GetClientRect(window_, &client);
+    // Grown where the smallest window grew.
+    if (client.right < minWidth_ || client.bottom < minHeight_) {
+        RECT frame{0, 0, std::max(int(client.right), minWidth_), std::max(int(client.bottom), minHeight_)};
+        AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT);
+        SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+    }
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+void MainWindow::fitToFont(HFONT font) {
     if (font_) DeleteObject(font_);
-    font_ = messageFont();
-    const HFONT font = font_ ? font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    font_ = font ? font : messageFont();
+    font = font_ ? font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     for (HWND c : {lblBoard, txtBoard, lblMonochrome, txtMonoVal, cmdLoad, cmdColor, cmdDetect, cmdExit,
                    picBoard, picMono, lstSymbols, lblStatus})
         SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

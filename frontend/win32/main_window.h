@@ -38,6 +38,9 @@ class MainWindow {
     bool create(HINSTANCE instance, int show);
     HWND handle() const { return window_; }
     BoardSession& session() { return session_; }
+    // Lays the window out anew for `font` (the window takes it over) instead of the system's message
+    // font, as when the operator changes the system's fonts or scale.
+    void useFont(HFONT font);
     // The window's own text of a control.
     static std::string text(HWND control);
 
@@ -50,8 +53,9 @@ class MainWindow {
     static LRESULT CALLBACK pictureProc(HWND pane, UINT message, WPARAM w, LPARAM l);
     LRESULT handle(UINT message, WPARAM w, LPARAM l);
     void makeControls();
-    // Sizes that follow the font: the controls' column, the captions' heights, the smallest window.
-    void fitToFont();
+    // Sizes that follow the font (the system's message font unless one is given): the controls'
+    // column, the captions' heights, the smallest window.
+    void fitToFont(HFONT font = nullptr);
     // Places every control in a client area of the given size.
     void layout(int width, int height);
     // Shows the session's pictures, symbols and status after a step.

@@ -175,14 +175,10 @@ TEST(KelvaroWin32, LoadMonochromeDetectWithTheRealReaders) {
     EXPECT_FALSE(window.session().loaded());
 }
 
-// Every caption shows whole at the system's font: button captions fit their buttons, the labels'
-// wrapped lines fit their height; the controls keep the Linux window's order, top to bottom.
-TEST(KelvaroWin32, CaptionsWholeAndControlsInOrder) {
-    ScriptedWindows desktop;
-    MainWindow window(desktop);
-    ASSERT_TRUE(window.create(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
-    EXPECT_EQ(MainWindow::text(window.handle()), "Kelvaro");
-    EXPECT_EQ(MainWindow::text(window.txtMonoVal), "160");
+// Every caption shows whole, at the system's font and at one twice its size: button captions fit
+// their buttons, the labels' wrapped lines fit their height; the controls keep the Linux window's
+// order, top to bottom, and the pictures, the list and the status line lie beside and below them.
+void expectCaptionsWhole(MainWindow& window) {
     HDC dc = GetDC(window.handle());
     const HGDIOBJ old =
         SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(window.cmdLoad, WM_GETFONT, 0, 0)));
@@ -211,7 +207,6 @@ TEST(KelvaroWin32, CaptionsWholeAndControlsInOrder) {
     }
     SelectObject(dc, old);
     ReleaseDC(window.handle(), dc);
-    // The pictures, the list and the status line beside and below the controls, inside the window.
     RECT client{};
     GetClientRect(window.handle(), &client);
     for (HWND c : {window.picBoard, window.picMono, window.lstSymbols, window.lblStatus}) {
@@ -223,6 +218,25 @@ TEST(KelvaroWin32, CaptionsWholeAndControlsInOrder) {
     }
     EXPECT_GE(placeOf(window.picBoard).left, placeOf(window.cmdLoad).right);
     EXPECT_GE(placeOf(window.lblStatus).top, placeOf(window.cmdExit).bottom);
+}
+
+TEST(KelvaroWin32, CaptionsWholeAndControlsInOrder) {
+    ScriptedWindows desktop;
+    MainWindow window(desktop);
+    ASSERT_TRUE(window.create(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
+    EXPECT_EQ(MainWindow::text(window.handle()), "Kelvaro");
+    {
+        SCOPED_TRACE("the system's message font");
+        expectCaptionsWhole(window);
+    }
+    LOGFONTA font{};
+    GetObjectA(reinterpret_cast<HGDIOBJ>(SendMessageA(window.cmdLoad, WM_GETFONT, 0, 0)), sizeof font, &font);
+    const int before = placeOf(window.cmdLoad).bottom - placeOf(window.cmdLoad).top;
+    font.lfHeight *= 2;
+    window.useFont(CreateFontIndirectA(&font));
+    EXPECT_GT(placeOf(window.cmdLoad).bottom - placeOf(window.cmdLoad).top, before * 3 / 2);
+    SCOPED_TRACE("twice the size");
+    expectCaptionsWhole(window);
 }
 
 // A box of the program's own, found by its title and answered with `button` from another thread;
@@ -293,7 +307,9 @@ TEST(KelvaroWin32, OpenDialogOfTheSystem) {
         answer.join();
         EXPECT_EQ(chosen.empty() ? "" : std::filesystem::path(chosen).filename().string(),
                   open ? "board.bmp" : "");
-        if (open) EXPECT_TRUE(std::filesystem::equivalent(chosen, board)) << chosen;
+        if (open) {
+            EXPECT_TRUE(std::filesystem::equivalent(chosen, board)) << chosen;
+        }
     }
 }
 
