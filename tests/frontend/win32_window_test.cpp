@@ -313,8 +313,19 @@ TEST(KelvaroWin32, OpenDialogOfTheSystem) {
     }
 }
 
-// Kelvaro.exe itself: starts with its window and ends at Exit, with code 0.
+// Kelvaro.exe itself: a program with the kit's version, which starts with its window and ends at
+// Exit, with code 0.
 TEST(KelvaroWin32, ProgramStartsAndExits) {
+    DWORD ignored = 0;
+    std::vector<char> resource(GetFileVersionInfoSizeA(KELVARO_EXE, &ignored));
+    ASSERT_FALSE(resource.empty());
+    ASSERT_TRUE(GetFileVersionInfoA(KELVARO_EXE, 0, DWORD(resource.size()), resource.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(VerQueryValueA(resource.data(), "\\", reinterpret_cast<void**>(&fixed), &size));
+    EXPECT_EQ(fixed->dwFileType, DWORD(VFT_APP));
+    EXPECT_EQ(fixed->dwProductVersionMS, DWORD(KELVARO_VERSION_MAJOR << 16 | KELVARO_VERSION_MINOR));
+
     STARTUPINFOA start{};
     start.cb = sizeof start;
     PROCESS_INFORMATION process{};
