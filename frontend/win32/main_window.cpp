@@ -57,6 +57,8 @@ RECT PictureView::pictureRect(const RECT& client, int captionHeight) const {
 MainWindow::MainWindow(Services& services) : session_(services) {}
 
 MainWindow::~MainWindow() {
+    // Gone with its owner, not closed by the operator: the message loop goes on.
+    endsMessageLoop_ = false;
     if (window_) DestroyWindow(window_);
     session_.release();
     if (font_) DeleteObject(font_);
@@ -365,7 +367,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM w, LPARAM l) {
         session_.release();
         SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
         window_ = nullptr;
-        PostQuitMessage(0);
+        if (endsMessageLoop_) PostQuitMessage(0);
         return 0;
     default:
         break;

@@ -65,6 +65,7 @@ class MainWindow {
     BoardSession session_;
     HWND window_ = nullptr;
     HFONT font_ = nullptr;
+    bool endsMessageLoop_ = true; // closing the window (Exit) ends the program's message loop
     PictureView boardView_{"Board picture", nullptr, {}}, monoView_{"Black and white", nullptr, {}};
     // From fitToFont, in pixels.
     int margin_ = 8, column_ = 200, line_ = 16, editHeight_ = 22, buttonHeight_ = 28, cutoffWidth_ = 60;

@@ -110,6 +110,30 @@ int outlinePixels(const Picture& shot, const RECT& r) {
     return n;
 }
 
+// A top-level window of the process `process` of class `kind` (and title `title`, unless null):
+// tests that run at once in other processes have windows and boxes of the same kinds.
+HWND windowOf(DWORD process, const char* kind, const char* title) {
+    struct Search {
+        DWORD process;
+        const char *kind, *title;
+        HWND found;
+    } search{process, kind, title, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM l) CALLBACK -> BOOL {
+            auto* s = reinterpret_cast<Search*>(l);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            char kind[64] = {};
+            GetClassNameA(window, kind, sizeof kind);
+            if (owner != s->process || lstrcmpiA(kind, s->kind) != 0) return TRUE;
+            if (s->title && MainWindow::text(window) != s->title) return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // Runs the messages that are waiting, so that the window paints what changed.
 void settle() {
     for (int round = 0; round < 5; ++round) {
@@ -172,6 +196,8 @@ TEST(KelvaroWin32, LoadMonochromeDetectWithTheRealReaders) {
     // Exit closes the window and releases what it held.
     click(window.cmdExit);
     EXPECT_FALSE(IsWindow(window.handle()));
+    MSG quit;
+    EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)); // the program's loop ends
     EXPECT_FALSE(window.session().loaded());
 }
 
@@ -249,7 +275,7 @@ struct BoxAnswer {
     BoxAnswer(std::string t, int b) : title(std::move(t)), button(b) {
         worker = std::thread([this] {
             for (int tries = 0; tries < 500; ++tries, Sleep(20)) {
-                HWND box = FindWindowA("#32770", title.c_str());
+                HWND box = windowOf(GetCurrentProcessId(), "#32770", title.c_str());
                 if (!box) continue;
                 shown = MainWindow::text(GetDlgItem(box, 0xFFFF)); // the box's text
                 PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
@@ -296,7 +322,7 @@ TEST(KelvaroWin32, OpenDialogOfTheSystem) {
         std::atomic<bool> returned = false;
         std::thread answer([&] {
             for (int tries = 0; tries < 500 && !returned; ++tries, Sleep(50)) {
-                HWND dialog = FindWindowA("#32770", nullptr);
+                HWND dialog = windowOf(GetCurrentProcessId(), "#32770", nullptr);
                 if (!dialog || !IsWindowVisible(dialog)) continue;
                 if (open) SetDlgItemTextA(dialog, 0x47C, "board.bmp"); // the file name box
                 PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(open ? IDOK : IDCANCEL, BN_CLICKED), 0);
@@ -334,13 +360,19 @@ TEST(KelvaroWin32, ProgramStartsAndExits) {
                                &process));
     HWND window = nullptr;
     for (int tries = 0; tries < 500 && !window; ++tries, Sleep(20))
-        window = FindWindowA("KelvaroMain", "Kelvaro");
-    ASSERT_NE(window, nullptr);
-    const HWND exit = FindWindowExA(window, nullptr, "BUTTON", "Exit");
-    ASSERT_NE(exit, nullptr);
-    PostMessageA(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(exit), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(exit));
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+        window = windowOf(process.dwProcessId, "KelvaroMain", "Kelvaro");
+    const HWND exit = window ? FindWindowExA(window, nullptr, "BUTTON", "Exit") : nullptr;
+    EXPECT_NE(exit, nullptr);
+    if (exit)
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(exit), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(exit));
+    // A program left running would hold the test's output open.
+    const bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended);
+    if (!ended) {
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
     DWORD code = 99;
     GetExitCodeProcess(process.hProcess, &code);
     EXPECT_EQ(code, 0u);
