@@ -26,6 +26,10 @@ if(WIN32)
   endforeach()
   install(TARGETS ${release_dlls} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
                                   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  if(TARGET Kelvaro)
+    # Kelvaro.exe beside the readers it loads by name (Ny132.dll, Ny7r32.dll), as it finds them.
+    install(TARGETS Kelvaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT window)
+  endif()
   return()
 endif()
 

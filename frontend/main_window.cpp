@@ -1,5 +1,7 @@
 #include "frontend/main_window.h"
 
+#include "frontend/core/chip_log.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -12,13 +14,6 @@ namespace {
 
 QImage toImage(const Picture& p) {
     return QImage(p.bytes.data(), p.width, p.height, p.stride, QImage::Format_BGR888).copy();
-}
-
-// The data as the list shows it: printable bytes as they are, others as "." (as Chip.txt has them).
-QString shown(const std::string& data) {
-    QString s;
-    for (unsigned char c : data) s += c >= 32 && c < 127 ? QChar(c) : c >= 160 ? QChar(c) : QChar('.');
-    return s;
 }
 
 } // namespace
@@ -190,12 +185,8 @@ void MainWindow::refresh() {
     int n = 0;
     for (const FoundSymbol& s : session_.symbols()) {
         outlines.push_back(s.corners());
-        lstSymbols->addItem(QString("%1. version %2 at %3, %4: %5")
-                                .arg(++n)
-                                .arg(QChar(char('A' + int(s.version) - 3)))
-                                .arg(s.centreX)
-                                .arg(s.centreY)
-                                .arg(shown(s.data)));
+        lstSymbols->addItem(
+            QString::fromLatin1(symbolListText(++n, s.version, s.centreX, s.centreY, s.data).c_str()));
     }
     picBoard->setOutlines(outlines);
     picMono->setOutlines(outlines);

@@ -1,7 +1,7 @@
 #include "frontend/qt_services.h"
 
 #include "frontend/core/board_file.h"
-#include "frontend/core/reader_text.h"
+#include "frontend/core/reader_picture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,7 +55,7 @@ std::optional<Picture> QtServices::loadPicture(const std::string& file, std::str
     // file cut short where Qt would show what it has; Qt again only when that reader is missing.
     if (reader.format() != "bmp") {
         std::string missing;
-        if (imageRead(missing) && imageFree(missing)) return throughImageReader(file, why);
+        if (imageRead(missing) && imageFree(missing)) return readThroughImageReader(*this, file, why);
     }
     QImage image = reader.read();
     if (image.isNull()) {
@@ -78,29 +78,6 @@ std::optional<Picture> QtServices::loadPicture(const std::string& file, std::str
             out[3 * x + 2] = in[3 * x];
         }
     }
-    return picture;
-}
-
-std::optional<Picture> QtServices::throughImageReader(const std::string& file, std::string& why) {
-    Ny1ReadDIBFunction read = imageRead(why);
-    Ny1ReadFreeMemoryFunction free = read ? imageFree(why) : nullptr;
-    if (!read || !free) return std::nullopt;
-    ImageDescriptor image{};
-    image.Size = sizeof image;
-    HeaderBuffer header{};
-    ImageReadParams record{};
-    record.FileName = file.c_str();
-    record.Mode = 1;
-    record.Length = sizeof record;
-    if (const uint32_t status = read(&image, &record, &header); status != 0) {
-        why = status == 85 ? "it is no picture this program reads (BMP, TIFF, PNG, JPEG)"
-                           : imageReadText(status);
-        return std::nullopt;
-    }
-    std::optional<Picture> picture =
-        pictureFromBitmap(static_cast<const uint8_t*>(image.Pixels), header.Header, header.ColourTable);
-    free(image.MemoryHandle, &image.Pixels);
-    if (!picture) why = "a kind of picture this program cannot show";
     return picture;
 }
 

@@ -35,8 +35,6 @@ class QtServices : public Services {
     static QString qtFilter(const std::string& filter);
 
   private:
-    // A picture read by the generic image reader (TIFF, PNG, JPEG).
-    std::optional<Picture> throughImageReader(const std::string& file, std::string& why);
     // Finds `routine` in `library`, loading the library beside the program first, then on the
     // system's search path.
     void* bind(QLibrary& library, const char* name, const char* routine, std::string& why);

@@ -20,7 +20,8 @@ run_preset linux-asan
 # The Windows DLLs, 32-bit and 64-bit: the whole suite under 32-bit and under 64-bit Wine, each in
 # a Wine prefix made afresh for this run in a temporary folder (scripts/wine-run.sh) and removed
 # afterwards; each build also makes the release DLLs that hosts get (release/), which the suite
-# checks for version resources, imports, no test seam and load-call-unload rounds (tests/windows).
+# checks for version resources, imports, no test seam and load-call-unload rounds (tests/windows),
+# and Kelvaro.exe, whose window test runs once more on a virtual display (tests/frontend).
 windows_start=$SECONDS
 remove_wine_prefixes() {
   local preset

@@ -6,8 +6,10 @@
 # path the build folder keeps (wine-prefix.path), and reused by every later run from that build
 # folder. It is a 32-bit prefix (win32, the default) or a 64-bit one (win64), as the build. It uses Wine's null display driver: windows (message boxes) are created and behave as
 # usual but nothing is displayed, so no display is needed and tests can find and close the boxes
-# they expect. `scripts/wine-run.sh <build folder> --remove` stops the prefix's server and
-# deletes the prefix.
+# they expect. With NYVORN_WINE_DISPLAY=x11 (and DISPLAY naming an X server, a virtual one in the
+# tests) windows are drawn on that display instead, in a second prefix of the build folder that
+# keeps Wine's X11 driver. `scripts/wine-run.sh <build folder> --remove` stops the prefixes'
+# servers and deletes the prefixes.
 set -euo pipefail
 state=$(cd "$1" && pwd)
 shift
@@ -20,25 +22,36 @@ if [ "$arch" = win64 ]; then wine=$(command -v wine64 || echo /usr/lib/wine/wine
 export WINEDEBUG=-all
 # No Mono or Gecko installation prompts while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-
+driver=null
 record=$state/wine-prefix.path
+if [ "${NYVORN_WINE_DISPLAY:-}" = x11 ] && [ -n "${DISPLAY:-}" ]; then
+  driver=x11
+  record=$state/wine-prefix-x11.path
+  unset WAYLAND_DISPLAY
+else
+  unset DISPLAY WAYLAND_DISPLAY
+fi
 exec 9>"$state/wine-prefix.lock"
 flock 9
-prefix=$(cat "$record" 2>/dev/null || true)
 if [ "${1:-}" = --remove ]; then
-  if [ -n "$prefix" ] && [ -d "$prefix" ]; then
-    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-    rm -rf -- "$prefix"
-  fi
-  rm -f -- "$record"
+  for record in "$state/wine-prefix.path" "$state/wine-prefix-x11.path"; do
+    prefix=$(cat "$record" 2>/dev/null || true)
+    if [ -n "$prefix" ] && [ -d "$prefix" ]; then
+      WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+      rm -rf -- "$prefix"
+    fi
+    rm -f -- "$record"
+  done
   exit 0
 fi
+prefix=$(cat "$record" 2>/dev/null || true)
 if [ -z "$prefix" ] || [ ! -f "$prefix/.nyvorn-ready" ]; then
   prefix=$(mktemp -d "${TMPDIR:-/tmp}/nyvorn-wine.XXXXXX")
   export WINEPREFIX=$prefix
   $wine wineboot -i >/dev/null 2>&1
-  $wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+  if [ $driver = null ]; then
+    $wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+  fi
   # Restart the server so that every later program starts with the null driver.
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
@@ -48,4 +61,13 @@ fi
 flock -u 9
 exec 9>&-
 export WINEPREFIX=$prefix
+if [ $driver = x11 ]; then
+  # The prefix's desktop holds on to this display, which goes when the virtual display does: the
+  # server and its programs end with the program, and the next run starts them on its own display.
+  status=0
+  $wine "$@" || status=$?
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  exit $status
+fi
 exec $wine "$@"

@@ -1,5 +1,7 @@
 #include "frontend/core/chip_log.h"
 
+#include <cstdio>
+
 namespace kelvaro {
 namespace {
 
@@ -34,6 +36,16 @@ std::string symbolsText(uint32_t count) {
 
 std::string confirmText() {
     return std::string("Data added to ") + ChipFileName + " in image folder";
+}
+
+std::string symbolListText(int number, uint32_t version, double centreX, double centreY,
+                           const std::string& data) {
+    char head[96];
+    std::snprintf(head, sizeof head, "%d. version %c at %g, %g: ", number, char('A' + int(version) - 3),
+                  centreX, centreY);
+    std::string text = head;
+    for (unsigned char c : data) text += (c >= 32 && c < 127) || c >= 160 ? char(c) : '.';
+    return text;
 }
 
 } // namespace kelvaro

@@ -23,4 +23,10 @@ std::string symbolsText(uint32_t count);
 std::string confirmText();
 inline constexpr const char* ConfirmTitle = "Confirm";
 
+// The window's list entry of the `number`th symbol found (from 1): its version letter, its centre
+// and its data, printable bytes as they are (Latin-1 above 159), others as "." (as Chip.txt has them):
+// "1. version A at 120, 80: U7.Z".
+std::string symbolListText(int number, uint32_t version, double centreX, double centreY,
+                           const std::string& data);
+
 } // namespace kelvaro

@@ -14,11 +14,15 @@
 #include "frontend/qt_services.h"
 #include "nyvorn/bmp.h"
 #include "nyvorn/codeone.h"
+#include "tests/frontend/board_picture.h"
 #include "tests/frontend/qt_environment.h"
 #include "tests/outside/pictures.h"
 #include "tests/support/files.h"
 
 using namespace kelvaro;
+using kelvaro::test::BoardSymbol;
+using kelvaro::test::expectEachSymbolLogged;
+using kelvaro::test::writeBoard;
 
 namespace {
 
@@ -37,43 +41,6 @@ struct ScriptedDesktop : QtServices {
     std::string programFolder() override { return program; }
 };
 
-struct Symbol {
-    std::string data;
-    int left, top;
-};
-
-// A light-grey board, 24 bits, with dark symbols at 6-pixel modules; written as a BMP file.
-void writeBoard(const std::string& path, const std::vector<Symbol>& symbols) {
-    const int width = 700, height = 420, stride = (3 * width + 3) / 4 * 4;
-    std::vector<uint8_t> pixels(std::size_t(stride) * height, 215);
-    struct {
-        NyBitmapInfoHeader h;
-        NyRgbQuad masks[3];
-    } dib{};
-    dib.h = {40, width, -height, 1, 24, 0, 0, 11811, 11811, 0, 0};
-    ImageDescriptor image{};
-    image.Pixels = pixels.data();
-    image.XResolution = 300 | NY_QUIET;
-    image.YResolution = 300;
-    for (const Symbol& s : symbols) {
-        CodeOneWriteParams record;
-        NyCodeOneWriteInit(&record, sizeof record);
-        record.AreaLeft = s.left, record.AreaTop = s.top;
-        record.Data = s.data.data();
-        record.DataLength = uint32_t(s.data.size());
-        record.ModuleSize = 20; // thousandths of an inch: 6 pixels at 300 dpi
-        record.Flags = NY_C1_USE_COLORS;
-        record.BarColor = 0x202020;
-        record.SpaceColor = 0xE8E8E8;
-        ASSERT_EQ(NyCodeOneWriteDIB(&image, &record, &dib), 0u) << s.data;
-    }
-    BmpWriteParams write;
-    NyBmpWriteInit(&write, sizeof write);
-    write.FileName = path.c_str();
-    write.Mode = NY_BMP_MODE_QUIET;
-    ASSERT_EQ(NyBmpWriteDIB(&image, &write, &dib), 0u);
-}
-
 // The window on the scripted desktop, shown, after Load of `board` (the program's folder: `program`).
 std::unique_ptr<MainWindow> loadedWindow(ScriptedDesktop& desktop, const std::string& board,
                                          const std::string& program) {
@@ -90,8 +57,8 @@ std::unique_ptr<MainWindow> loadedWindow(ScriptedDesktop& desktop, const std::st
 TEST(KelvaroBoard, LoadMonochromeDetectLogsEverySymbol) {
     ny::test::TempDir dir;
     const std::string board = dir.path("board.bmp").string();
-    const std::vector<Symbol> symbols = {{"BOARD 0017 / CHIP U4", 40, 40},
-                                         {"lot 2026-12-18 #334455", 380, 90}};
+    const std::vector<BoardSymbol> symbols = {{"BOARD 0017 / CHIP U4", 40, 40},
+                                              {"lot 2026-12-18 #334455", 380, 90}};
     writeBoard(board, symbols);
 
     ScriptedDesktop desktop;
@@ -107,32 +74,13 @@ TEST(KelvaroBoard, LoadMonochromeDetectLogsEverySymbol) {
     EXPECT_EQ(desktop.messages.back().first, "Data added to Chip.txt in image folder");
 
     // Each line: board text, CR LF, a space and the data (under 32 bytes: one line), the centre.
-    const auto bytes = ny::test::readAll(dir.path("Chip.txt"));
-    std::string log(bytes.begin(), bytes.end());
-    std::set<std::string> found;
-    for (std::size_t at = 0; at < log.size();) {
-        const std::size_t end = log.find("\r\n", log.find("\r\n", at) + 2);
-        ASSERT_NE(end, std::string::npos);
-        const std::string line = log.substr(at, end - at);
-        ASSERT_EQ(line.rfind("B7\r\n ", 0), 0u) << line;
-        const std::string rest = line.substr(5);
-        int x = 0, y = 0;
-        std::size_t data = std::string::npos;
-        for (const Symbol& s : symbols)
-            if (rest.rfind(s.data, 0) == 0) data = s.data.size();
-        ASSERT_NE(data, std::string::npos) << rest;
-        ASSERT_EQ(std::sscanf(rest.c_str() + data, " %d  %d ", &x, &y), 2) << rest;
-        EXPECT_EQ(rest.substr(data), " " + std::to_string(x) + "  " + std::to_string(y) + " ");
-        found.insert(rest.substr(0, data));
-        at = end + 2;
-    }
-    EXPECT_EQ(found, (std::set<std::string>{symbols[0].data, symbols[1].data}));
+    expectEachSymbolLogged(dir.path("Chip.txt"), "B7", symbols);
 
     // The window lists both and outlines each about the place it was painted at.
     EXPECT_EQ(window.lstSymbols->count(), 2);
     ASSERT_EQ(window.session().symbols().size(), 2u);
     for (const FoundSymbol& f : window.session().symbols()) {
-        const Symbol& s = f.data == symbols[0].data ? symbols[0] : symbols[1];
+        const BoardSymbol& s = f.data == symbols[0].data ? symbols[0] : symbols[1];
         const auto& v = ny::codeone::versionInfo(int(f.version));
         // Upright: the corners are the symbol's own, two modules inside its quiet zone.
         const auto corners = f.corners();

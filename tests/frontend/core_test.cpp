@@ -112,6 +112,11 @@ TEST(ChipLog, LinesAndMessages) {
     EXPECT_EQ(noSymbolLine("B9"), "B9\r\n (no symbol found)\r\n");
     EXPECT_EQ(symbolsText(2), "Total  Symbols :\t2\r\n");
     EXPECT_EQ(confirmText(), "Data added to Chip.txt in image folder");
+
+    // The windows' list: the version's letter, the centre, the data with control bytes as ".".
+    EXPECT_EQ(symbolListText(1, 3, 120, 80, std::string("U7\rZ", 4)), "1. version A at 120, 80: U7.Z");
+    EXPECT_EQ(symbolListText(12, 10, 40.5, 7.25, std::string("\x7f\xe9\0", 3)),
+              "12. version H at 40.5, 7.25: .\xe9.");
 }
 
 class Session : public ::testing::Test {
