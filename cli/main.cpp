@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
 #if defined(__GLIBC__)
     // Every stage takes and gives back page-sized buffers. Served by mmap, each would be mapped,
     // faulted in and unmapped again, and the unmapping stalls every worker thread; kept in the
-    // heap they are reused. (64 pages, 16 workers: measured before and after in the closing note.)
+    // heap they are reused; measured on a batch of 64 pages with 16 workers.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
 #endif
