@@ -41,19 +41,24 @@ void dibPalette(const DibHeader& d, NyRgbQuad out[256]) {
     for (uint32_t i = n; i < full; ++i) out[i] = out[0];
 }
 
+ImageDescriptor workingDescriptor(const ImageDescriptor& caller) {
+    ImageDescriptor image{};
+    image.XResolution = caller.XResolution & NY_RESOLUTION_MASK;
+    image.YResolution = caller.YResolution;
+    image.Size = sizeof(ImageDescriptor);
+    image.PaperIsOne = 1;
+    return image;
+}
+
 ImageDescriptor dibDescriptor(const DibGeometry& geometry, uint16_t planes, uint16_t bitsPerPixel,
                               const ImageDescriptor& caller) {
-    ImageDescriptor image{};
+    ImageDescriptor image = workingDescriptor(caller);
     image.Width = static_cast<int32_t>(geometry.width);
     image.Height = static_cast<int32_t>(geometry.height);
     image.Rows = static_cast<uint32_t>(geometry.height);
     image.BytesPerRow = static_cast<int32_t>(geometry.rowBytes);
     image.Planes = planes;
     image.BitsPerPixel = bitsPerPixel;
-    image.XResolution = caller.XResolution & NY_RESOLUTION_MASK;
-    image.YResolution = caller.YResolution;
-    image.Size = sizeof(ImageDescriptor);
-    image.PaperIsOne = 1;
     return image;
 }
 

@@ -75,6 +75,10 @@ inline DibGeometry dibGeometry(int64_t width, int64_t height, int64_t bitsPerPix
     return g;
 }
 
+// What every working descriptor starts from: the resolutions of the caller's descriptor without
+// their flag bits, its own size, paper as 1, and nothing else yet.
+ImageDescriptor workingDescriptor(const ImageDescriptor& caller);
+
 // The working descriptor of a device-independent picture whose geometry has no fault: its sizes,
 // rows of rowBytes, planes and depth from the header, the resolutions from the caller's descriptor
 // without their flag bits, paper as 1; no pixel address, no handle (the form adds them, and the

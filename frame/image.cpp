@@ -18,7 +18,7 @@ uint8_t paperIsOneFromColourTable(const NyRgbQuad table[2]) {
 }
 
 ImageDescriptor bitmapDescriptor(const platform::BitmapRecord& record, const ImageDescriptor& caller) {
-    ImageDescriptor image{};
+    ImageDescriptor image = workingDescriptor(caller);
     image.Type = static_cast<uint32_t>(record.type);
     image.Width = record.width;
     image.Height = record.height;
@@ -26,10 +26,6 @@ ImageDescriptor bitmapDescriptor(const platform::BitmapRecord& record, const Ima
     image.Planes = record.planes;
     image.BitsPerPixel = record.bitsPixel;
     image.Rows = static_cast<uint32_t>(record.height);
-    image.XResolution = caller.XResolution & NY_RESOLUTION_MASK;
-    image.YResolution = caller.YResolution;
-    image.Size = sizeof(ImageDescriptor);
-    image.PaperIsOne = 1;
     return image;
 }
 
