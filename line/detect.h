@@ -103,11 +103,12 @@ void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std
 // it is a row of a dark halftone or of hatching, not a rule on paper.
 // `seek` reads the `lists` lists of the array.
 bool insidePicture(ListSeeker& seek, std::uint32_t lists, const Rectangle& r);
-// Whether each end of the object meets a stem: a stroke reaching three rows or more beyond the
-// object's first or last row, but fewer than `longestStem`, within the object's thickness t (its
-// tallest rectangle) of the end and at most (t - 1) / 2 wide. A beam joins the stems of its notes;
+// Whether each end of the object meets a stem (read through `seek`, over the `lists` lists): a
+// stroke reaching three rows or more beyond the object's first or last row, but fewer than
+// `longestStem`, within the object's thickness t (its tallest rectangle) of the end and at most
+// (t - 1) / 2 wide. A beam joins the stems of its notes;
 // a rule's ends are free, or meet strokes as thick as itself, or lines of the other direction.
-bool isBeam(const ListArray& lists, const LineObject& o, int longestStem);
+bool isBeam(ListSeeker& seek, std::uint32_t lists, const LineObject& o, int longestStem);
 
 // Pixels a ... b of the row are no longer erased with the object.
 void keepRange(Context& cx, LineObject& object, std::uint16_t row, std::uint16_t a, std::uint16_t b);

@@ -21,13 +21,13 @@ int inkWithin(ListSeeker& seek, std::uint32_t i, int x0, int x1) {
 // columns x0 ... x1. Up to `skip` rows where only wider ink lies there are passed over: the step
 // of a sloping beam, too short to be a candidate run, or a staff line that the stem crosses. A
 // stroke that goes on for `longest` rows is a line of the other direction, not a stem.
-bool stemAt(const ListArray& lists, int from, int step, int x0, int x1, int width, int skip, int longest) {
+bool stemAt(ListSeeker& seek, std::uint32_t lists, int from, int step, int x0, int x1, int width, int skip,
+            int longest) {
     int s = x0, e = x1 + 1, found = 0;
     for (int y = from;; y += step) {
-        if (y < 0 || y >= static_cast<int>(lists.count)) return found >= 3;
+        if (y < 0 || y >= static_cast<int>(lists)) return found >= 3;
         bool narrow = false, wide = false;
-        for (RunCursor run(lists.lists[y]); !run.atEnd() && run.s < e; run.advance()) {
-            if (run.e <= s) continue;
+        for (RunCursor run = seek.after(std::uint32_t(y), s); !run.atEnd() && run.s < e; run.advance()) {
             if (run.e - run.s <= width) {
                 s = run.s, e = run.e, narrow = true;
                 break;
@@ -46,11 +46,12 @@ bool stemAt(const ListArray& lists, int from, int step, int x0, int x1, int widt
 
 // Whether the object's end at column x meets a stem above or below the object: a beam that slopes
 // meets the stems beyond its highest and lowest rows, as their note heads lie beyond it.
-bool endMeetsStem(const ListArray& lists, const LineObject& o, int x, int thickness, int longest) {
+bool endMeetsStem(ListSeeker& seek, std::uint32_t lists, const LineObject& o, int x, int thickness,
+                  int longest) {
     const int reach = thickness, width = (thickness - 1) / 2, skip = std::min(thickness, kMaxStemSkip);
     const int x0 = std::max(0, x - reach), x1 = x + reach;
-    return width > 0 && (stemAt(lists, o.y0 - 1, -1, x0, x1, width, skip, longest) ||
-                         stemAt(lists, o.y1 + 1, 1, x0, x1, width, skip, longest));
+    return width > 0 && (stemAt(seek, lists, o.y0 - 1, -1, x0, x1, width, skip, longest) ||
+                         stemAt(seek, lists, o.y1 + 1, 1, x0, x1, width, skip, longest));
 }
 
 } // namespace
@@ -62,12 +63,12 @@ bool insidePicture(ListSeeker& seek, std::uint32_t lists, const Rectangle& r) {
     return (dense(r.y0 - 2) || dense(r.y0 - 3)) && (dense(r.y1 + 2) || dense(r.y1 + 3));
 }
 
-bool isBeam(const ListArray& lists, const LineObject& o, int longestStem) {
+bool isBeam(ListSeeker& seek, std::uint32_t lists, const LineObject& o, int longestStem) {
     int thickness = 0;
     for (const Rectangle* r = o.rectangles; r; r = r->next)
         thickness = std::max(thickness, r->y1 - r->y0 + 1);
-    return endMeetsStem(lists, o, o.x0, thickness, longestStem) &&
-           endMeetsStem(lists, o, o.x1, thickness, longestStem);
+    return endMeetsStem(seek, lists, o, o.x0, thickness, longestStem) &&
+           endMeetsStem(seek, lists, o, o.x1, thickness, longestStem);
 }
 
 } // namespace ny::line
