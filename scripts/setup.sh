@@ -12,7 +12,8 @@ packages=(
   qt6-base-dev xvfb xauth
   zint
   libleptonica-dev
-  python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-pil
+  python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-pil python3-distributed
+  tesseract-ocr tesseract-ocr-eng libtesseract-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 wine wine32:i386
   g++-mingw-w64-x86-64 wine64
