@@ -93,9 +93,9 @@ std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, 
 // LongLineRatio) will remove: edge rows for each rectangle, and beside it the bumps deleted and, with
 // KeepStrokes, the crossing strokes taken out of the segments. With KeepTouching, no bump is
 // deleted, and the edge-row pixels of the ink that reaches two rows beyond the rectangle are taken
-// out of the segments too. With KeepPictures a rectangle insidePicture, and with KeepBeams an
-// object isBeam (its stems shorter than `otherMinLength`, the least length of a line of the other
-// direction), is taken out of the segments whole, without edge rows.
+// out of the segments too. With KeepPictures a rectangle insidePicture or an object edgeOfPicture,
+// and with KeepBeams an object isBeam (its stems shorter than `otherMinLength`, the least length of
+// a line of the other direction), is taken out of the segments whole, without edge rows.
 void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
                          const Settings& s, std::uint16_t otherMinLength);
 
@@ -103,6 +103,12 @@ void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std
 // it is a row of a dark halftone or of hatching, not a rule on paper.
 // `seek` reads the `lists` lists of the array.
 bool insidePicture(ListSeeker& seek, std::uint32_t lists, const Rectangle& r);
+// insidePicture for the whole object, its rows summed over its length, where a tilted halftone's
+// rows may miss single rectangles; or whether the second and third rows beyond one side of the
+// object hold ink along three quarters of its length, as no row of text does, and the rows beyond
+// them along half of it: the object is the edge row of a dark halftone or a black area, with paper
+// on its other side.
+bool edgeOfPicture(ListSeeker& seek, std::uint32_t lists, const LineObject& o);
 // Whether each end of the object meets a stem (read through `seek`, over the `lists` lists): a
 // stroke reaching three rows or more beyond the object's first or last row, but fewer than
 // `longestStem`, within the object's thickness t (its tallest rectangle) of the end and at most

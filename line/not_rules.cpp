@@ -54,19 +54,50 @@ bool endMeetsStem(ListSeeker& seek, std::uint32_t lists, const LineObject& o, in
                          stemAt(seek, lists, o.y1 + 1, 1, x0, x1, width, skip, longest));
 }
 
+// The object's thickness: its tallest rectangle.
+int thicknessOf(const LineObject& o) {
+    int thickness = 0;
+    for (const Rectangle* r = o.rectangles; r; r = r->next) thickness = std::max(thickness, r->y1 - r->y0 + 1);
+    return thickness;
+}
+
 } // namespace
 
 bool insidePicture(ListSeeker& seek, std::uint32_t lists, const Rectangle& r) {
-    if (r.y0 < 3 || r.y1 + 3 >= lists) return false;
+    if (r.y0 < 3 || r.y1 + 3u >= lists) return false;
     const int need = r.x1 - r.x0 + 1;
     auto dense = [&](int y) { return 2 * inkWithin(seek, std::uint32_t(y), r.x0, r.x1) >= need; };
     return (dense(r.y0 - 2) || dense(r.y0 - 3)) && (dense(r.y1 + 2) || dense(r.y1 + 3));
 }
 
+bool edgeOfPicture(ListSeeker& seek, std::uint32_t lists, const LineObject& o) {
+    long length = 0;
+    for (const Rectangle* r = o.rectangles; r; r = r->next) length += r->x1 - r->x0 + 1;
+    // The ink of the rows `from` ... `to` beyond the object's side (-1 above, 1 below), summed over
+    // its rectangles; rows beyond the page are paper.
+    auto beside = [&](int side, int from, int to) {
+        long ink = 0;
+        for (const Rectangle* r = o.rectangles; r; r = r->next)
+            for (int d = from; d <= to; ++d) {
+                const int y = side < 0 ? r->y0 - d : r->y1 + d;
+                if (y >= 0 && y < static_cast<int>(lists)) ink += inkWithin(seek, std::uint32_t(y), r->x0, r->x1);
+            }
+        return ink;
+    };
+    auto half = [&](long ink, int rows) { return 2 * ink >= rows * length; };
+    auto solid = [&](long ink) { return 4 * ink >= 3 * length; };
+    auto inside = [&](int side) { return half(std::max(beside(side, 2, 2), beside(side, 3, 3)), 1); };
+    // A dark area goes on beyond its edge row: half ink over four times the object's thickness,
+    // where a second rule beside the first has paper beyond it.
+    const int depth = 4 * thicknessOf(o);
+    auto edge = [&](int side) {
+        return solid(beside(side, 2, 2)) && solid(beside(side, 3, 3)) && half(beside(side, 2, 1 + depth), depth);
+    };
+    return (inside(-1) && inside(1)) || edge(-1) || edge(1);
+}
+
 bool isBeam(ListSeeker& seek, std::uint32_t lists, const LineObject& o, int longestStem) {
-    int thickness = 0;
-    for (const Rectangle* r = o.rectangles; r; r = r->next)
-        thickness = std::max(thickness, r->y1 - r->y0 + 1);
+    const int thickness = thicknessOf(o);
     return endMeetsStem(seek, lists, o, o.x0, thickness, longestStem) &&
            endMeetsStem(seek, lists, o, o.x1, thickness, longestStem);
 }

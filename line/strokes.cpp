@@ -231,7 +231,8 @@ void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std
         // Only objects that are going to be erased: the bumps beside an object that stays are ink
         // of something else (bold text, a black area), not a rule's edge.
         if (!erasedByTest(*o, minLength, ratio)) continue;
-        if (s.keepBeams && isBeam(seek, lists.count, *o, std::max<int>(otherMinLength, 4))) {
+        if ((s.keepBeams && isBeam(seek, lists.count, *o, std::max<int>(otherMinLength, 4))) ||
+            (s.keepPictures && edgeOfPicture(seek, lists.count, *o))) {
             for (Rectangle* r = o->rectangles; r; r = r->next) keepWhole(cx, *o, *r);
             continue;
         }

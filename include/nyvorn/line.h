@@ -41,7 +41,10 @@ enum { StatusLineBadBytesPerRow = 23, StatusLineTooLarge = 41 };
 #define NY_LINE_KEEP_TOUCHING 1u
 /* A piece of a line that the long-line pass would remove, with ink along at least half of
  * its length two or three pixels beyond each of its edges, lies inside a picture (the rows of a dark
- * halftone, hatching), not on paper: it is kept, with its edge rows. */
+ * halftone, hatching), not on paper: it is kept, with its edge rows. So is a whole line with such
+ * ink summed over its length, and the edge row of a dark area: a line with ink along three quarters
+ * of its length both two and three pixels beyond one edge, and along half of it over four times its
+ * thickness beyond that edge (a second rule beside the first has paper beyond it). */
 #define NY_LINE_KEEP_PICTURES 2u
 /* A line object whose two ends each meet a stroke, reaching three pixels or more from one side, less
  * than half as wide as the object is thick (a beam joining the stems of notes) is not a rule: it is

@@ -306,6 +306,8 @@ TEST(LineRemoval, PicturesAndBeamsAreNotRules) {
     // The rows of a dark halftone: five bands of three rows, one paper row apart.
     std::vector<Box> halftone;
     for (int k = 0; k < 5; ++k) halftone.push_back({50, 20 + 4 * k, 649, 22 + 4 * k});
+    // A double rule: two bands of three rows, one paper row apart, with paper beyond.
+    const std::vector<Box> doubleRule = {{50, 20, 649, 22}, {50, 24, 649, 26}};
     // A beam 10 rows thick between the stems of two notes, 3 pixels wide, standing on it from above.
     const std::vector<Box> beam = {{100, 100, 499, 109}, {100, 60, 102, 99}, {497, 60, 499, 99}};
     // A 3-row rule between two strokes as wide as it is thick: a box's side, not a beam.
@@ -317,12 +319,18 @@ TEST(LineRemoval, PicturesAndBeamsAreNotRules) {
          halftone,
          options(0),
          {{{50, 19, 649, 39}, 0}}},
-        {"with it the inner bands stay; the outer ones, on paper, go",
+        {"with it every band stays, the outer ones too: the dark area goes on beyond them",
          700,
          60,
          halftone,
          options(NY_LINE_KEEP_PICTURES),
-         {{{50, 19, 649, 23}, 0}, {{50, 24, 649, 35}, 3 * 3 * 600}, {{50, 36, 649, 39}, 0}}},
+         {{{50, 19, 649, 39}, 5 * 3 * 600}}},
+        {"with it a double rule still goes: paper lies beyond the second rule",
+         700,
+         60,
+         doubleRule,
+         options(NY_LINE_KEEP_PICTURES),
+         {{{50, 19, 649, 27}, 0}}},
         {"without KeepBeams the beam goes", 600, 150, beam, options(0), {{{100, 100, 499, 110}, 0}}},
         {"with it the beam stays", 600, 150, beam, options(NY_LINE_KEEP_BEAMS), {}},
         {"a rule whose ends meet strokes as thick as itself still goes",
