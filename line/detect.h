@@ -47,9 +47,13 @@ LineObject* groupRuns(Context& cx, const ListArray& lists, std::uint32_t minRun,
 // to what touches or overlaps the line (a beam across a staff line, a reversed box, bold type or
 // the foot of a digit on a rule), not to the line. Objects left with no pixel are taken out of the
 // list and given back; such an object is neither erased nor marked. 0 changes nothing.
-// `positions` is the length of the lists the objects were grouped in.
-LineObject* keepThickParts(Context& cx, LineObject* objects, std::uint32_t positions,
-                           std::uint8_t maxThickness);
+// `positions` is the length of the lists the objects were grouped in. With BeyondRule, where the
+// rows of a thick stretch beyond the line's own rows beside it lie on one side of them only (a
+// letter, a digit or a box standing on the rule), the line's rows there stay in the segments and
+// only the rows beyond them are kept.
+enum class ThickParts { Whole, BeyondRule };
+LineObject* keepThickParts(Context& cx, LineObject* objects, std::uint32_t positions, std::uint8_t maxThickness,
+                           ThickParts parts = ThickParts::Whole);
 
 // Fragment pass: marks objects that are long (kLong) or that cross an elongated object of the
 // other direction (kCrossing, both of them). `horizontal` were found in the rows, `vertical` in

@@ -37,7 +37,10 @@ enum { StatusLineBadBytesPerRow = 23, StatusLineTooLarge = 41 };
 /* Ink that meets a line the long-line pass removes and reaches two or more pixels away from it (the
  * foot of a digit standing on a rule, a letter on an underline, a note head on a staff line, a
  * period) keeps its pixels in the line's edge row, and no such ink is deleted as a bump of the
- * line's edge; only ink within the edge row alone goes with the line. */
+ * line's edge; only ink within the edge row alone goes with the line. With MaxThickness, where
+ * what makes the line thicker lies on one side of the line's own rows only (a bold letter's foot
+ * standing on a rule), only it is kept and the line's rows under it go; where it lies on both
+ * sides (a box the rule runs through) it is kept whole. */
 #define NY_LINE_KEEP_TOUCHING 1u
 /* A piece of a line that the long-line pass would remove, with ink along at least half of
  * its length two or three pixels beyond each of its edges, lies inside a picture (the rows of a dark

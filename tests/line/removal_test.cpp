@@ -252,6 +252,10 @@ TEST(LineRemoval, KeepTouchingKeepsWhatStandsOnARule) {
     const std::vector<Box> digit = {{50, 100, 649, 102}, {300, 78, 302, 99}, {300, 97, 311, 99}};
     const std::vector<Box> period = {{50, 100, 649, 101}, {300, 98, 301, 99}};
     const std::vector<Box> ragged = {{50, 100, 649, 102}, {300, 99, 309, 99}};
+    // A bold letter's foot, thicker than the rule, standing on it; a reversed box the rule runs
+    // through.
+    const std::vector<Box> foot = {{50, 100, 649, 102}, {300, 60, 307, 91}, {300, 92, 359, 99}};
+    const std::vector<Box> box = {{50, 100, 649, 102}, {300, 90, 359, 112}};
     std::vector<Box> tilted;
     for (int k = 0; k < 18; ++k) tilted.push_back({50 + k * 57, 40 + k, 50 + k * 57 + 56, 42 + k});
     const Case cases[] = {
@@ -279,6 +283,18 @@ TEST(LineRemoval, KeepTouchingKeepsWhatStandsOnARule) {
          period,
          touching(true),
          {{{300, 98, 301, 99}, 4}, {{50, 100, 649, 102}, 0}}},
+        {"with it a foot thicker than the rule stays and the rule under it goes",
+         700,
+         200,
+         foot,
+         touching(true),
+         {{{300, 60, 359, 99}, -1}, {{50, 100, 649, 103}, 0}}},
+        {"with it a box that the rule runs through stays whole",
+         700,
+         200,
+         box,
+         touching(true),
+         {{{300, 90, 359, 112}, -1}, {{50, 99, 299, 103}, 0}, {{360, 99, 649, 103}, 0}}},
         {"a ragged edge one row deep goes either way",
          700,
          200,
