@@ -71,6 +71,13 @@ RunCursor ListSeeker::after(std::uint32_t i, int x) {
     return run;
 }
 
+int inkWithin(ListSeeker& seek, std::uint32_t i, int x0, int x1) {
+    int n = 0;
+    for (RunCursor run = seek.after(i, x0); !run.atEnd() && run.s <= x1; run.advance())
+        n += std::max(0, std::min(run.e, x1 + 1) - std::max(run.s, x0));
+    return n;
+}
+
 void cutRun(Context& cx, List* entry, std::uint32_t len, std::uint32_t a, std::uint32_t b) {
     const Cut cut{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)};
     cutRuns(cx, entry, len, &cut, 1);

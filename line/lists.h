@@ -133,6 +133,9 @@ class ListSeeker {
     int* passedEnd_; // every run before places_[i] ends at or before this column
 };
 
+// The ink of list i in columns x0 ... x1, read through `seek`.
+int inkWithin(ListSeeker& seek, std::uint32_t i, int x0, int x1);
+
 // Gives a chained list's blocks back to the free blocks; a flat list stays with the pool.
 void releaseList(Context& cx, List list);
 void releaseLists(Context& cx, const ListArray& array);

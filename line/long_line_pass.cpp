@@ -59,6 +59,7 @@ void directPass(Context& cx, ImageLists& lists, const Settings& s, PassReport& r
         LineObject* horizontal =
             keepThickParts(cx, groupRuns(cx, lists.rows, kLongLineMinRun, lists.rows.length),
                            lists.rows.length, s.maxThickness, ThickParts::BeyondRule);
+        addEndSteps(cx, lists.rows, horizontal, s.minHorizontalLength, s.longLineRatio);
         buildRectangles(cx, horizontal, RectanglesFor::Erased, s.minHorizontalLength, s.longLineRatio);
         keepStrokesAndEdges(cx, lists.rows, horizontal, s.minHorizontalLength, s, s.minVerticalLength);
         report.longLineErased +=
@@ -69,6 +70,7 @@ void directPass(Context& cx, ImageLists& lists, const Settings& s, PassReport& r
         ListArray columns = nearColumns(cx, lists.rows, kBesideLine + (s.keepBeams ? kMaxStemSkip : 0));
         LineObject* vertical = keepThickParts(cx, groupRuns(cx, columns, kLongLineMinRun, columns.length),
                                               columns.length, s.maxThickness, ThickParts::BeyondRule);
+        addEndSteps(cx, columns, vertical, s.minVerticalLength, s.longLineRatio);
         buildRectangles(cx, vertical, RectanglesFor::Erased, s.minVerticalLength, s.longLineRatio);
         keepStrokesAndEdges(cx, columns, vertical, s.minVerticalLength, s, s.minHorizontalLength);
         for (const LineObject* o = vertical; o; o = o->next)

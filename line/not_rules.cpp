@@ -8,14 +8,6 @@
 namespace ny::line {
 namespace {
 
-// The ink of list i in columns x0 ... x1.
-int inkWithin(ListSeeker& seek, std::uint32_t i, int x0, int x1) {
-    int n = 0;
-    for (RunCursor run = seek.after(i, x0); !run.atEnd() && run.s <= x1; run.advance())
-        n += std::max(0, std::min(run.e, x1 + 1) - std::max(run.s, x0));
-    return n;
-}
-
 // A stroke standing beside the object from row `from` on (rows from, from + step, ...): three
 // rows each with a run no wider than `width` that overlaps the one before, the first within
 // columns x0 ... x1. Up to `skip` rows where only wider ink lies there are passed over: the step

@@ -258,6 +258,13 @@ TEST(LineRemoval, KeepTouchingKeepsWhatStandsOnARule) {
     const std::vector<Box> box = {{50, 100, 649, 102}, {300, 90, 359, 112}};
     std::vector<Box> tilted;
     for (int k = 0; k < 18; ++k) tilted.push_back({50 + k * 57, 40 + k, 50 + k * 57 + 56, 42 + k});
+    // A one-row rule turned by 1 degree whose end steps are shorter than a candidate run, and the
+    // same with a letter's stroke standing on its last step.
+    std::vector<Box> steps = {{30, 40, 49, 40}};
+    for (int k = 0; k < 10; ++k) steps.push_back({50 + k * 57, 41 + k, 50 + k * 57 + 56, 41 + k});
+    steps.push_back({620, 51, 649, 51});
+    std::vector<Box> stepUnderLetter = steps;
+    stepUnderLetter.push_back({640, 52, 642, 70});
     const Case cases[] = {
         {"without it the digit loses its foot's edge row",
          700,
@@ -301,6 +308,18 @@ TEST(LineRemoval, KeepTouchingKeepsWhatStandsOnARule) {
          ragged,
          touching(true),
          {{{50, 99, 649, 103}, 0}}},
+        {"with it the short end steps of a turned one-row rule go with it",
+         700,
+         100,
+         steps,
+         touching(true),
+         {{{30, 39, 649, 52}, 0}}},
+        {"an end step that a stroke stands on stays",
+         700,
+         100,
+         stepUnderLetter,
+         touching(true),
+         {{{30, 39, 619, 52}, 0}, {{620, 51, 649, 51}, 30}, {{640, 52, 642, 70}, -1}}},
         {"a 3-row rule turned by 1 degree goes whole",
          1100,
          100,
