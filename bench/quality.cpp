@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     std::string speckSizes;
     app.add_option("--speck-sizes", speckSizes,
                    "Speck sizes in mm for the despeckle stage's component rows (default 0.25)");
-    app.add_option("--pictures", o.pictures, "Write each page and every stage's output here as BMP files");
+    app.add_option("--pictures", o.pictures, "Write each page, its rules and every stage's output here as BMP files");
     app.add_flag("--check", check, "Measure the independent skew check on truth pages instead");
     CLI11_PARSE(app, argc, argv);
 

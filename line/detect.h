@@ -110,8 +110,9 @@ std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, 
 void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
                          const Settings& s, std::uint16_t otherMinLength);
 
-// Whether the rectangle's second or third row beyond each edge holds ink along half of its columns:
-// it is a row of a dark halftone or of hatching, not a rule on paper.
+// Whether the rectangle's second or third row beyond each edge holds ink along half of its columns,
+// a quarter of each half at least: it is a row of a dark halftone or of hatching, not a rule on
+// paper beside a note head or a letter that fills one end of it.
 // `seek` reads the `lists` lists of the array.
 bool insidePicture(ListSeeker& seek, std::uint32_t lists, const Rectangle& r);
 // insidePicture for the whole object, its rows summed over its length, where a tilted halftone's

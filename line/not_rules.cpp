@@ -49,7 +49,8 @@ bool endMeetsStem(ListSeeker& seek, std::uint32_t lists, const LineObject& o, in
 // The object's thickness: its tallest rectangle.
 int thicknessOf(const LineObject& o) {
     int thickness = 0;
-    for (const Rectangle* r = o.rectangles; r; r = r->next) thickness = std::max(thickness, r->y1 - r->y0 + 1);
+    for (const Rectangle* r = o.rectangles; r; r = r->next)
+        thickness = std::max(thickness, r->y1 - r->y0 + 1);
     return thickness;
 }
 
@@ -57,8 +58,14 @@ int thicknessOf(const LineObject& o) {
 
 bool insidePicture(ListSeeker& seek, std::uint32_t lists, const Rectangle& r) {
     if (r.y0 < 3 || r.y1 + 3u >= lists) return false;
-    const int need = r.x1 - r.x0 + 1;
-    auto dense = [&](int y) { return 2 * inkWithin(seek, std::uint32_t(y), r.x0, r.x1) >= need; };
+    // Ink along half of the rectangle, and spread along it: a quarter of each half, where a note
+    // head or a letter beside a short rectangle fills one end of it.
+    const int mid = (r.x0 + r.x1) / 2;
+    auto dense = [&](int y) {
+        const int left = inkWithin(seek, std::uint32_t(y), r.x0, mid),
+                  right = inkWithin(seek, std::uint32_t(y), mid + 1, r.x1);
+        return 2 * (left + right) >= r.x1 - r.x0 + 1 && 4 * left >= mid - r.x0 + 1 && 4 * right >= r.x1 - mid;
+    };
     return (dense(r.y0 - 2) || dense(r.y0 - 3)) && (dense(r.y1 + 2) || dense(r.y1 + 3));
 }
 
@@ -72,7 +79,8 @@ bool edgeOfPicture(ListSeeker& seek, std::uint32_t lists, const LineObject& o) {
         for (const Rectangle* r = o.rectangles; r; r = r->next)
             for (int d = from; d <= to; ++d) {
                 const int y = side < 0 ? r->y0 - d : r->y1 + d;
-                if (y >= 0 && y < static_cast<int>(lists)) ink += inkWithin(seek, std::uint32_t(y), r->x0, r->x1);
+                if (y >= 0 && y < static_cast<int>(lists))
+                    ink += inkWithin(seek, std::uint32_t(y), r->x0, r->x1);
             }
         return ink;
     };
@@ -83,7 +91,8 @@ bool edgeOfPicture(ListSeeker& seek, std::uint32_t lists, const LineObject& o) {
     // where a second rule beside the first has paper beyond it.
     const int depth = 4 * thicknessOf(o);
     auto edge = [&](int side) {
-        return solid(beside(side, 2, 2)) && solid(beside(side, 3, 3)) && half(beside(side, 2, 1 + depth), depth);
+        return solid(beside(side, 2, 2)) && solid(beside(side, 3, 3)) &&
+               half(beside(side, 2, 1 + depth), depth);
     };
     return (inside(-1) && inside(1)) || edge(-1) || edge(1);
 }

@@ -23,8 +23,8 @@ struct ThickSpan {
 // keptHi[p], none when keptLo > keptHi): the line's own rows beside the span when the span's other
 // rows all lie on one side of them; none when they lie on both sides or the span has no thin
 // neighbour.
-void rowsErasedInThickSpans(const LineObject& o, const std::int32_t* cover, std::int32_t limit, ThickSpan* spans,
-                            std::uint16_t* keptLo, std::uint16_t* keptHi) {
+void rowsErasedInThickSpans(const LineObject& o, const std::int32_t* cover, std::int32_t limit,
+                            ThickSpan* spans, std::uint16_t* keptLo, std::uint16_t* keptHi) {
     std::uint32_t count = 0;
     for (std::uint32_t p = o.x0; p <= o.x1;) {
         if (cover[p] <= limit) {
@@ -40,8 +40,9 @@ void rowsErasedInThickSpans(const LineObject& o, const std::int32_t* cover, std:
     };
     for (const Segment* s = o.segments; s; s = s->next) {
         // The first span that ends at or after the position before the segment.
-        ThickSpan* t = std::lower_bound(spans, spans + count, std::uint32_t(s->start),
-                                        [](const ThickSpan& span, std::uint32_t x) { return span.b + 1 < x; });
+        ThickSpan* t =
+            std::lower_bound(spans, spans + count, std::uint32_t(s->start),
+                             [](const ThickSpan& span, std::uint32_t x) { return span.b + 1 < x; });
         for (; t < spans + count && t->a <= std::uint32_t(s->end) + 1; ++t) {
             const bool before = t->a > o.x0 && s->start < t->a && t->a - 1 <= s->end;
             const bool after = t->b + 1 >= s->start && t->b + 1 <= s->end;
@@ -58,8 +59,8 @@ void rowsErasedInThickSpans(const LineObject& o, const std::int32_t* cover, std:
 
 } // namespace
 
-LineObject* keepThickParts(Context& cx, LineObject* objects, std::uint32_t positions, std::uint8_t maxThickness,
-                           ThickParts parts) {
+LineObject* keepThickParts(Context& cx, LineObject* objects, std::uint32_t positions,
+                           std::uint8_t maxThickness, ThickParts parts) {
     if (maxThickness == 0 || !objects) return objects;
     // cover[p]: how many of the object's candidate pixels lie at position p (a difference array
     // first, then its running sum).

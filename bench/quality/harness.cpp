@@ -69,7 +69,10 @@ void runPage(const Job& job, const HarnessOptions& o, std::size_t index, std::ve
     char name[96];
     std::snprintf(name, sizeof name, "%s-%s-%+.2f-%u", kindName(job.kind), job.resolution.name, job.degrees,
                   job.seed);
-    if (!o.pictures.empty()) writePicture(t, t.page.bits, o.pictures + "/" + name + ".bmp");
+    if (!o.pictures.empty()) {
+        writePicture(t, t.page.bits, o.pictures + "/" + name + ".bmp");
+        writePicture(t, t.page.rules, o.pictures + "/" + name + "-rules.bmp");
+    }
     auto add = [&](const char* stage, const char* tool, const StageRun& run, bool straightens) {
         if (!o.pictures.empty())
             writePicture(t, run.bits, o.pictures + "/" + name + "-" + stage + "-" + fileWord(tool) + ".bmp");

@@ -42,9 +42,10 @@ enum { StatusLineBadBytesPerRow = 23, StatusLineTooLarge = 41 };
  * standing on a rule), only it is kept and the line's rows under it go; where it lies on both
  * sides (a box the rule runs through) it is kept whole. */
 #define NY_LINE_KEEP_TOUCHING 1u
-/* A piece of a line that the long-line pass would remove, with ink along at least half of
- * its length two or three pixels beyond each of its edges, lies inside a picture (the rows of a dark
- * halftone, hatching), not on paper: it is kept, with its edge rows. So is a whole line with such
+/* A piece of a line that the long-line pass would remove, with ink along at least half of its
+ * length (a quarter of each half) two or three pixels beyond each of its edges, lies inside a
+ * picture (the rows of a dark halftone, hatching), not on paper: it is kept, with its edge rows.
+ * So is a whole line with such
  * ink summed over its length, and the edge row of a dark area: a line with ink along three quarters
  * of its length both two and three pixels beyond one edge, and along half of it over four times its
  * thickness beyond that edge (a second rule beside the first has paper beyond it). */
