@@ -2,7 +2,9 @@
 // and the steps at its two ends are cut short by its ends. Shorter than a candidate run, they are
 // no part of the object and would stay as stubs beside the erased rule. A short run in the row
 // beside one of the object's segments that touches the segment's end and goes on beyond it, with
-// paper all around it but there, is such a step: it joins the object's segments.
+// paper all around it but there, is such a step: it joins the object's segments. A thin stroke
+// may meet it at its far end from the other side: the side of a box whose corner it is.
+#include <algorithm>
 #include <initializer_list>
 
 #include "line/detect.h"
@@ -36,9 +38,12 @@ void addEndSteps(Context& cx, ListArray& lists, LineObject* objects, std::uint16
                     const int p = run.s, q = run.e - 1;
                     const bool touches = before ? p <= a - 1 && q < b : p <= b + 1 && p > a;
                     if (!touches || q - p + 1 > static_cast<int>(kLongLineMinRun)) continue;
-                    const bool alone = paper(seek, lists.count, y + side, p - 1, q + 1) &&
-                                       (before ? paper(seek, lists.count, row, p - 1, a - 1)
-                                               : paper(seek, lists.count, row, b + 1, q + 1));
+                    // The stroke at the far end: within its first quarter, two pixels at least.
+                    const int corner = std::max(2, (q - p + 1) / 4);
+                    const bool alone = before ? paper(seek, lists.count, y + side, p + corner, q + 1) &&
+                                                    paper(seek, lists.count, row, p - 1, a - 1)
+                                              : paper(seek, lists.count, y + side, p - 1, q - corner) &&
+                                                    paper(seek, lists.count, row, b + 1, q + 1);
                     if (alone)
                         addSegment(cx, *o, static_cast<std::uint16_t>(p), static_cast<std::uint16_t>(q),
                                    static_cast<std::uint16_t>(y));

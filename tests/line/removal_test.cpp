@@ -263,8 +263,9 @@ TEST(LineRemoval, KeepTouchingKeepsWhatStandsOnARule) {
     std::vector<Box> steps = {{30, 40, 49, 40}};
     for (int k = 0; k < 10; ++k) steps.push_back({50 + k * 57, 41 + k, 50 + k * 57 + 56, 41 + k});
     steps.push_back({620, 51, 649, 51});
-    std::vector<Box> stepUnderLetter = steps;
+    std::vector<Box> stepUnderLetter = steps, boxCorner = steps;
     stepUnderLetter.push_back({640, 52, 642, 70});
+    boxCorner.push_back({30, 10, 31, 39});
     const Case cases[] = {
         {"without it the digit loses its foot's edge row",
          700,
@@ -314,6 +315,12 @@ TEST(LineRemoval, KeepTouchingKeepsWhatStandsOnARule) {
          steps,
          touching(true),
          {{{30, 39, 649, 52}, 0}}},
+        {"and so do they at a box's corner, where its side meets the step's far end",
+         700,
+         100,
+         boxCorner,
+         touching(true),
+         {{{30, 10, 31, 39}, -1}, {{30, 40, 649, 52}, 0}}},
         {"an end step that a stroke stands on stays",
          700,
          100,
