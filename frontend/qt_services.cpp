@@ -63,7 +63,7 @@ std::optional<Picture> QtServices::loadPicture(const std::string& file, std::str
         return std::nullopt;
     }
     // Every depth becomes 24 bits; Qt keeps the red byte first, the bitmap layout wants blue first.
-    image = image.convertToFormat(QImage::Format_BGR888);
+    image = image.convertToFormat(QImage::Format_RGB888);
     Picture picture;
     picture.width = image.width();
     picture.height = image.height();

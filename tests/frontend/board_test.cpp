@@ -135,6 +135,22 @@ TEST(KelvaroBoard, TiffAndJpegBoardsThroughTheGenericReader) {
     EXPECT_EQ(window.session().pictureName(), jpg.string());
 }
 
+// Pictures that Qt decodes (BMP among them) come out blue byte first, as every picture of the window.
+TEST(KelvaroBoard, QtDecodedPicturesAreBlueFirst) {
+    ny::test::TempDir dir;
+    const std::string file = dir.path("colours.bmp").string();
+    QImage image(2, 1, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(0, 0, 255));
+    ASSERT_TRUE(image.save(QString::fromStdString(file), "BMP"));
+    QtServices desktop;
+    std::string why;
+    const std::optional<Picture> picture = desktop.loadPicture(file, why);
+    ASSERT_TRUE(picture) << why;
+    const std::vector<uint8_t> row(picture->bytes.begin(), picture->bytes.begin() + 6);
+    EXPECT_EQ(row, (std::vector<uint8_t>{0, 0, 255, 255, 0, 0}));
+}
+
 // A board picture cut short is refused in words and the board before it stays loaded; a board
 // without symbols is said plainly, and nothing is written unless the operator says so.
 TEST(KelvaroBoard, CutShortPictureAndBoardWithoutSymbols) {
