@@ -28,7 +28,8 @@
  * compressed (anything but BI_RGB, or BI_BITFIELDS with 16 or 32 bits), or the font or working
  * bitmap could not be made, 44 validation area width not positive or wider than the image, 45
  * validation area height not positive or taller than the image, 46 a font beyond the largest cell
- * (below), 92 no memory for the working bitmap, 99 internal error.
+ * (below), 92 no memory for the working bitmap, 99 internal error. A row of fewer bytes than Width
+ * needs is drawn only as far as BytesPerRow reaches.
  *
  * Example: examples/stamp_counter.cpp stamps a text and a counter into a page read from a BMP
  * file through NyStampDIB32. */

@@ -351,7 +351,7 @@ TEST(HostileRecords, CodeOneRefusesDataLongerThanItsBlock) {
         {"DataLength one byte beyond the block", 12, false, 13, StatusC1DataBlockTooSmall},
         {"DataLength 2^32 - 1", 12, false, 0xFFFFFFFFu, StatusC1DataBlockTooSmall},
         {"DataLength 0 and no zero in the block", 12, false, 0, StatusC1DataBlockTooSmall},
-        {"DataLength 1 in a block of zero bytes", 0, false, 1, StatusC1DataBlockTooSmall},
+        {"DataLength 2 in a block of one byte", 1, false, 2, StatusC1DataBlockTooSmall},
         {"neither Data nor DataHandle", kNoBlock, false, 4, StatusC1NoData},
     };
     const int64_t pageBytes = int64_t(kHeight) * kStride;
