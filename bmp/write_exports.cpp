@@ -130,10 +130,12 @@ Status finish(Status status, uint32_t start, bool on) {
     return status;
 }
 
-// Locks the working descriptor's handle when it has no address (the call unlocks it) and writes.
+// Locks the working descriptor's handle when it has no address (the call unlocks it), checks that
+// its block holds the rows, and writes.
 Status writeLocked(frame::Call& call, BmpWriteParams& record, const HeaderBuffer& header,
                    bmp::PixelRows rows) {
     if (!call.lockPixels()) return StatusLockFailed;
+    if (const Status block = frame::checkBlock(call, call.image.Height); block != StatusOk) return block;
     rows.pixels = static_cast<const uint8_t*>(call.image.Pixels);
     rows.stride = call.image.BytesPerRow;
     rows.paper = call.image.PaperIsOne ? 0xFF : 0x00;

@@ -71,13 +71,38 @@ class DataLock {
     }
     const void* lock(NyMemoryHandle handle) {
         const void* address = platform::memLock(handle);
-        if (address) handle_ = handle;
+        if (address) {
+            handle_ = handle;
+            bytes_ = platform::memSize(handle);
+        }
         return address;
     }
+    bool locked() const { return handle_ != nullptr; }
+    std::size_t bytes() const { return bytes_; } // what the locked block holds
 
   private:
     NyMemoryHandle handle_ = nullptr;
+    std::size_t bytes_ = 0;
 };
+
+// The message's length: DataLength, or up to the first zero byte when it is 0. Data in a locked
+// block must lie inside it (StatusC1DataBlockTooSmall otherwise), so neither the encoder nor the
+// search for the zero reads past its end; an address the caller gave has no size to check.
+Status messageLength(const void* data, uint32_t dataLength, const DataLock& lock, std::size_t& length) {
+    if (!lock.locked()) {
+        length = dataLength ? dataLength : std::strlen(static_cast<const char*>(data));
+        return StatusOk;
+    }
+    if (dataLength) {
+        if (dataLength > lock.bytes()) return StatusC1DataBlockTooSmall;
+        length = dataLength;
+        return StatusOk;
+    }
+    const void* zero = std::memchr(data, 0, lock.bytes());
+    if (!zero) return StatusC1DataBlockTooSmall;
+    length = std::size_t(static_cast<const uint8_t*>(zero) - static_cast<const uint8_t*>(data));
+    return StatusOk;
+}
 
 // Shrinks the area to the symbol of `version` and aligns it inside; 44 or 45 when it does not fit.
 Status place(Request& r, int version) {
@@ -119,7 +144,8 @@ Status prepare(const ImageDescriptor& image, const CodeOneWriteParams& rec, Data
         if (!data) return StatusC1NoData;
     }
     r.message.data = static_cast<const uint8_t*>(data);
-    r.message.length = rec.DataLength ? rec.DataLength : std::strlen(static_cast<const char*>(data));
+    if (const Status status = messageLength(data, rec.DataLength, lock, r.message.length); status != StatusOk)
+        return status;
     r.message.flags = r.flags & (kFlagStructuredAppend | kFlagHeader234 | kFlagByteOnly);
     r.message.append = rec.Append;
 
@@ -245,7 +271,7 @@ Status checkImage(Call& call) {
     if (call.form == frame::Form::Dib && !depthSupported(frame::readDibHeader(call.dib)))
         return StatusC1UnsupportedDepth;
     if (image.Planes != 1) return StatusNotOnePlane;
-    return StatusOk;
+    return frame::checkBlock(call, imageHeight(image));
 }
 
 Status writeSymbol(Call& call) {

@@ -12,10 +12,20 @@
 #include "despeckle/module.h"
 #include "despeckle/speck_components.h"
 #include "despeckle/speck_filter.h"
+#include "frame/image.h"
 #include "frame/record.h"
 #include "frame/units.h"
 
 namespace ny::despeckle {
+namespace {
+
+// The rows the call works on: Height when it is set and within Rows, else Rows.
+uint32_t workRows(const ImageDescriptor& image) {
+    const uint32_t height = uint32_t(image.Height);
+    return height != 0 && height <= image.Rows ? height : image.Rows;
+}
+
+} // namespace
 
 frame::Status checkImage(frame::Call& call) {
     call.locked = nullptr;
@@ -28,7 +38,8 @@ frame::Status checkImage(frame::Call& call) {
     if (image.BitsPerPixel != 1) return StatusNotOneBit;
     if (!image.Pixels && (!image.MemoryHandle || !call.lockPixels())) return StatusLockFailed;
     if (!call.params) return StatusNoParameters;
-    return StatusOk;
+    // A locked block must hold the rows the filter and crop will read and write.
+    return frame::checkBlock(call, workRows(image));
 }
 
 Work workingValues(const ImageDescriptor& image) {
@@ -36,8 +47,7 @@ Work workingValues(const ImageDescriptor& image) {
     w.width = uint32_t(image.Width);
     w.rowBytes = (w.width + 7) / 8;
     w.stride = image.BytesPerRow;
-    const uint32_t height = uint32_t(image.Height);
-    w.workRows = height != 0 && height <= image.Rows ? height : image.Rows;
+    w.workRows = workRows(image);
     w.xResolution = image.XResolution & NY_RESOLUTION_MASK;
     w.yResolution = image.YResolution ? image.YResolution : w.xResolution;
     w.lsbFirst = image.LsbFirst == 1;

@@ -19,6 +19,7 @@ struct Call {
     void* params = nullptr;                  // the caller's parameter record
     const NyBitmapInfoHeader* dib = nullptr; // DIB form: the header and its colour table
     platform::MemHandle locked = nullptr;    // the block locked for this call, if any
+    std::size_t lockedBytes = 0;             // what that block holds
     // Bitmap form: whether the working bits go back into the bitmap after a successful call.
     // An operation that only measures clears it.
     bool writeBack = true;
@@ -31,6 +32,7 @@ struct Call {
         if (!address) return false;
         image.Pixels = address;
         locked = image.MemoryHandle;
+        lockedBytes = platform::memSize(locked);
         return true;
     }
 

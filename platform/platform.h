@@ -35,6 +35,8 @@ NY_PLATFORM_API void* memLock(MemHandle handle);                       // null o
 NY_PLATFORM_API bool memUnlock(MemHandle handle);                      // true while the block is still locked
 NY_PLATFORM_API MemHandle memFree(MemHandle handle);      // null on success, the handle on failure
 NY_PLATFORM_API MemHandle memHandle(const void* address); // handle of a block's address, or null
+// Bytes the block holds (at least what was asked for when it was made); 0 for an unknown handle.
+NY_PLATFORM_API std::size_t memSize(MemHandle handle);
 
 // The ordinary heap, for records that are not movable blocks (null on failure).
 NY_PLATFORM_API void* heapAlloc(std::size_t bytes);

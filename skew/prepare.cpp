@@ -2,13 +2,15 @@
 //
 // The descriptor is checked after the pixels are locked (so that a failing entry still unlocks):
 // the sizes must be positive and a row of BytesPerRow bytes must hold the width, otherwise the
-// traces and the shears would leave the image. Then the record is read whole and its lengths are
-// converted into pixels: Margin and SearchWidth for detection (in whole bytes for the methods),
-// the skew and the target for straightening and registration. A unit of inches or millimetres with
-// a horizontal resolution of 0 gives 27, also when only the measured pair is to be written back in
-// such a unit (its conversion would divide by zero).
+// traces and the shears would leave the image, and a locked block must hold the rows. Then the
+// record is read whole and its lengths are converted into pixels: Margin and SearchWidth for
+// detection (in whole bytes for the methods), the skew and the target for straightening and
+// registration. A unit of inches or millimetres with a horizontal resolution of 0 gives 27, also
+// when only the measured pair is to be written back in such a unit (its conversion would divide by
+// zero).
 #include <cstring>
 
+#include "frame/image.h"
 #include "frame/units.h"
 #include "skew/driver.h"
 
@@ -49,6 +51,7 @@ Status prepareSkew(frame::Call& call, SkewContext& c) {
     if (!locked || !image.Pixels) return StatusLockFailed;
     if (image.Planes != 1) return StatusNotOnePlane;
     if (image.BitsPerPixel != 1) return StatusNotOneBit;
+    if (const Status block = frame::checkBlock(call, height); block != StatusOk) return block;
     c.width = int32_t(width);
     c.height = int32_t(height);
     c.stride = std::ptrdiff_t(stride);

@@ -76,6 +76,7 @@ Status prepare(frame::Call& call, Job& job) {
         if (!call.lockPixels()) return StatusLockFailed;
     }
     if (image.Planes != 1) return StatusNotOnePlane;
+    if (const Status block = frame::checkBlock(call, height); block != StatusOk) return block;
     job.lsbFirst = image.LsbFirst == 1;
     job.imageHeight = int32_t(height);
     // A row never reaches past BytesPerRow, whatever Width says.

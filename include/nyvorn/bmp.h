@@ -11,7 +11,8 @@
  * Statuses are 32-bit values: 0 success, 10 record missing, 20 descriptor missing, 21 Width, 22
  * Height, 23 BytesPerRow not positive or too large for a BMP file, 24 neither Pixels nor a
  * MemoryHandle that can be locked, 25 a bit count (or compression) the writer does not handle, 26
- * Planes not 1, 32 bitmapOut missing or the bitmap could not be made, read or described, 33 header
+ * Planes not 1, 28 (writing) a MemoryHandle block shorter than Height x BytesPerRow (no file is
+ * made), 32 bitmapOut missing or the bitmap could not be made, read or described, 33 header
  * (buffer) missing, 34 FileName null, 40 Mode not 1 or 2 (reading) or not 0 (writing), 82 the file
  * could not be opened or created, 83 the file ends early (header, colour table, pixels, RLE data
  * without its end mark) or a seek failed, 84 a write to the file did not complete, 85 not a BMP

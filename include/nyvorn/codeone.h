@@ -8,10 +8,13 @@
  * Statuses are 32-bit values: 0 success, 10 record missing, 20 descriptor missing, 21 width 0,
  * 22 height 0, 23 bytes per row 0, 24 no data (or DataHandle not lockable), 25 unsupported bits
  * per pixel (also a compressed DIB), 26 planes not 1, 27 units 1 or 2 with a horizontal resolution
- * of 0, 32 bitmap not readable or DIB header missing or of another size than 40 or 12, 41 invalid
- * Version, 44 AreaLeft outside the image or the symbol wider than the area, 45 the same for
- * AreaTop and the height, 47 the data do not fit, 53 invalid Append, 92 image pixels missing or
- * not lockable (or no memory).
+ * of 0, 28 a MemoryHandle block shorter than the rows (Height, or Rows when Height is 0, times
+ * BytesPerRow; or a negative BytesPerRow, whose rows would lie before the block), 32 bitmap not
+ * readable or DIB header missing or of another size than 40 or 12, 41 invalid Version, 44 AreaLeft
+ * outside the image or the symbol wider than the area, 45 the same for AreaTop and the height,
+ * 47 the data do not fit, 48 DataHandle's block holds fewer than DataLength bytes (or, with
+ * DataLength 0, no zero byte), 53 invalid Append, 92 image pixels missing or not lockable (or no
+ * memory). A row of fewer bytes than Width needs is painted only as far as BytesPerRow reaches.
  *
  * Largest image: whatever the descriptor or header can describe (width, height and bytes per row
  * below 2^31; a DIB whose row length comes to 2^31 bytes or more gives 32). The writer paints in
@@ -60,6 +63,7 @@ enum {
     StatusC1TooWide = 44,
     StatusC1TooTall = 45,
     StatusC1DataTooLong = 47,
+    StatusC1DataBlockTooSmall = 48,
     StatusC1BadAppend = 53
 };
 

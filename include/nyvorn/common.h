@@ -118,6 +118,8 @@ enum {
     StatusLockFailed = 24,   /* Pixels was null and MemoryHandle could not be locked */
     StatusNotOneBit = 25,    /* bits per pixel is not 1 */
     StatusNotOnePlane = 26,  /* planes is not 1 */
+    StatusBlockTooSmall = 28, /* the MemoryHandle's block holds fewer than the rows the call works on
+                                 (Height x BytesPerRow): refused before any pixel is read */
     StatusNoBitmap = 32,     /* bitmap not describable or readable; DIB form: header missing */
     StatusNoMemory = 92,     /* memory could not be allocated */
     StatusInternalError = 99 /* an unexpected failure inside the module; nothing was changed */

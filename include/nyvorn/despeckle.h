@@ -38,7 +38,8 @@
  * 23 BytesPerRow 0 or negative, 24 no pixel address (Pixels null and MemoryHandle null or not
  * lockable), 25 not 1 bit per pixel, 26 not one plane, 27 margins in hundredths of an inch or
  * millimetres while XResolution is 0 (when Crop is on, or for SpeckSize when the component filter
- * runs; no pixel changes), 32 the bitmap form's bitmap cannot be read, 92 no memory (for the bitmap
+ * runs; no pixel changes), 28 a MemoryHandle block shorter than the rows worked on times
+ * BytesPerRow, 32 the bitmap form's bitmap cannot be read, 92 no memory (for the bitmap
  * form's bits, the speck filter's row lists or the component filter's runs; nothing changed).
  *
  * Largest image: whatever the descriptor or header can describe (width, rows and bytes per row

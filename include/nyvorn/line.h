@@ -7,7 +7,7 @@
  * threads do not share state.
  *
  * Statuses are 16-bit values: 0 success (also for an image of width or height 0 or below, which is
- * left as it is), the frame's 10, 20, 24, 25, 26, 32 and 92, and:
+ * left as it is), the frame's 10, 20, 24, 25, 26, 28, 32 and 92, and:
  *   92 (StatusNoMemory) also when the working memory ran out during the call: the failure has been
  *      reported (warning box and debugger output) and the pixels are unchanged;
  *   41 (StatusLineTooLarge) the image is wider or taller than 32 767 pixels: positions inside the

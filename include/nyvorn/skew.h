@@ -19,7 +19,8 @@
  * Statuses are 16-bit values: 0 success, 10 record missing, 20 descriptor missing, 21 width not
  * positive, 22 height (or Rows when Height is 0) not positive, 23 BytesPerRow smaller than a row's
  * pixels need, 24 no pixel address, 25 not 1 bit per pixel, 26 not one plane, 27 a length in unit
- * 1 or 2 with a horizontal resolution of 0, 32 bitmap or header missing or unreadable, 71 skew not
+ * 1 or 2 with a horizontal resolution of 0, 28 a MemoryHandle block shorter than the rows (Height,
+ * or Rows when Height is 0, times BytesPerRow), 32 bitmap or header missing or unreadable, 71 skew not
  * usable for registering or straightening, 73 margin method with a search width under 8 pixels,
  * 74 detection with an unknown method, 92 no memory (bitmap form's pixels, DIB form's row buffer).
  *

@@ -23,11 +23,13 @@
  * descriptor missing, 21 image width not positive, 22 image height not positive (Height, or Rows
  * when Height is 0), 23 bytes per row not positive, 24 no pixels or the handle cannot be locked, 25
  * NyStamp32 with more than 1 bit per pixel, 26 planes not 1, 27 a length in inches or millimetres
- * with a horizontal resolution of 0, 32 bitmap missing or not describable, DIB header missing or
+ * with a horizontal resolution of 0, 28 a MemoryHandle block shorter than the rows (Height, or Rows
+ * when Height is 0, times BytesPerRow), 32 bitmap missing or not describable, DIB header missing or
  * compressed (anything but BI_RGB, or BI_BITFIELDS with 16 or 32 bits), or the font or working
  * bitmap could not be made, 44 validation area width not positive or wider than the image, 45
  * validation area height not positive or taller than the image, 46 a font beyond the largest cell
- * (below), 92 no memory for the working bitmap, 99 internal error.
+ * (below), 92 no memory for the working bitmap, 99 internal error. A row of fewer bytes than Width
+ * needs is drawn only as far as BytesPerRow reaches.
  *
  * Example: examples/stamp_counter.cpp stamps a text and a counter into a page read from a BMP
  * file through NyStampDIB32. */

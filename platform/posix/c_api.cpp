@@ -4,7 +4,6 @@
 #include "platform/posix/faults.h"
 
 namespace ny::platform::posix {
-std::size_t memSize(MemHandle handle);
 int memLockCount(MemHandle handle);
 long memBlockCount();
 BitmapHandle bitmapCreate(int32_t width, int32_t height, uint16_t planes, uint16_t bitsPixel,
@@ -37,7 +36,7 @@ NyMemoryHandle NyPlatformMemHandle(const void* address) {
     return memHandle(address);
 }
 size_t NyPlatformMemSize(NyMemoryHandle handle) {
-    return posix::memSize(handle);
+    return memSize(handle);
 }
 int NyPlatformMemLockCount(NyMemoryHandle handle) {
     return posix::memLockCount(handle);

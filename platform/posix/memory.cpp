@@ -135,14 +135,14 @@ void heapFree(void* block) {
     std::free(block);
 }
 
-namespace posix {
-
 std::size_t memSize(MemHandle handle) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     Block* block = find(r, handle);
     return block ? block->size : 0;
 }
+
+namespace posix {
 
 int memLockCount(MemHandle handle) {
     Registry& r = registry();

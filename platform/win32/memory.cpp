@@ -48,6 +48,10 @@ MemHandle memHandle(const void* address) {
     return address ? GlobalHandle(address) : nullptr;
 }
 
+std::size_t memSize(MemHandle handle) {
+    return handle ? GlobalSize(handle) : 0;
+}
+
 void* heapAlloc(std::size_t bytes) {
     if (win32::scriptedFailure(NyFaultHeap)) return nullptr;
     return HeapAlloc(GetProcessHeap(), 0, bytes ? bytes : 1);

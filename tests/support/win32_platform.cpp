@@ -214,7 +214,7 @@ NyMemoryHandle NY_CALL NyPlatformMemHandle(const void* address) {
     return memHandle(address);
 }
 size_t NY_CALL NyPlatformMemSize(NyMemoryHandle handle) {
-    return GlobalSize(handle);
+    return memSize(handle);
 }
 // The system counts the locks of movable blocks only; a fixed block reads 0.
 int NY_CALL NyPlatformMemLockCount(NyMemoryHandle handle) {
