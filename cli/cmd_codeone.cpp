@@ -26,37 +26,8 @@ struct Options {
     std::string bar, space;
 };
 
-// Ny5w32's own statuses; the frame's come from the shared table.
-std::string meaning(uint32_t status) {
-    switch (status) {
-    case StatusC1WidthZero:
-        return "image width 0";
-    case StatusC1HeightZero:
-        return "image height 0";
-    case StatusC1BytesPerRowZero:
-        return "bytes per row 0";
-    case StatusC1NoData:
-        return "no data";
-    case StatusC1UnsupportedDepth:
-        return "unsupported bits per pixel";
-    case StatusC1BadVersion:
-        return "invalid version";
-    case StatusC1TooWide:
-        return "the symbol is wider than its area";
-    case StatusC1TooTall:
-        return "the symbol is taller than its area";
-    case StatusC1DataTooLong:
-        return "the data do not fit the symbol";
-    case StatusC1BadAppend:
-        return "invalid structured-append count or position";
-    default:
-        return statusMeaning("Ny5w32", status);
-    }
-}
-
 int fail(const std::string& what, uint32_t status) {
-    std::fprintf(stderr, "nyvorn: %s: Ny5w32 status %u (%s)\n", what.c_str(), status,
-                 meaning(status).c_str());
+    reportStatus(what, "Ny5w32", status);
     return ExitFailed;
 }
 
