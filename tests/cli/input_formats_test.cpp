@@ -297,6 +297,41 @@ void writeJpeg(const std::string& path, const Sample& s) {
     std::fclose(file);
 }
 
+// 32-bit BMP with an alpha mask, byte by byte: a V4 (108-byte) or V5 (124-byte) header, BI_BITFIELDS
+// with the red, green, blue and alpha masks in its mask fields, rows bottom-up. `clearAlpha` writes
+// every alpha bit clear, as writers that declare the mask and leave it unused do.
+struct BmpAlphaForm {
+    uint32_t headerSize;
+    uint32_t masks[4]; // red, green, blue, alpha
+    bool clearAlpha = false;
+};
+
+void writeBmpAlpha(const std::string& path, const Sample& s, const BmpAlphaForm& f) {
+    std::vector<uint8_t> bytes;
+    auto le = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) bytes.push_back(uint8_t(v >> 8 * i));
+    };
+    const uint32_t offBits = 14 + f.headerSize, imageBytes = 4u * W * H;
+    le('B' | 'M' << 8, 2), le(offBits + imageBytes, 4), le(0, 4), le(offBits, 4);
+    le(f.headerSize, 4), le(W, 4), le(H, 4), le(1, 2), le(32, 2), le(3 /* BI_BITFIELDS */, 4);
+    le(imageBytes, 4), le(11811, 4), le(11811, 4), le(0, 4), le(0, 4); // 300 dpi
+    for (uint32_t m : f.masks) le(m, 4);
+    bytes.resize(offBits, 0); // colour space and the rest of the header
+    auto place = [](uint8_t v, uint32_t mask) {
+        int shift = 0;
+        while (!(mask >> shift & 1)) ++shift;
+        return uint32_t(v) << shift;
+    };
+    for (int y = H - 1; y >= 0; --y)
+        for (int x = 0; x < W; ++x) {
+            const uint8_t* p = s.at(x, y);
+            le(place(p[0], f.masks[0]) | place(p[1], f.masks[1]) | place(p[2], f.masks[2]) |
+                   (f.clearAlpha ? 0 : place(p[3], f.masks[3])),
+               4);
+        }
+    ny::test::writeAll(path, bytes);
+}
+
 // P1 to P6; maxval 65535 for two-byte samples.
 void writePnm(const std::string& path, const Sample& s, int kind, int maxval = 255) {
     std::string text =
@@ -349,6 +384,9 @@ std::vector<Case> cases() {
     using S = Sample;
     auto png = [](PngForm f) { return [f](const std::string& p, const S& s) { writePng(p, s, f); }; };
     auto tiff = [](TiffForm f) { return [f](const std::string& p, const S& s) { writeTiff(p, s, f); }; };
+    auto bmp = [](BmpAlphaForm f) {
+        return [f](const std::string& p, const S& s) { writeBmpAlpha(p, s, f); };
+    };
     auto pnm = [](int kind, int maxval = 255) {
         return [=](const std::string& p, const S& s) { writePnm(p, s, kind, maxval); };
     };
@@ -411,6 +449,9 @@ std::vector<Case> cases() {
         {"tiff rgb jpeg", colour(), tiff({PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG}), 300, 40},
         {"jpeg grey", grey(16), writeJpeg, 300, 24},
         {"jpeg colour", colour(), writeJpeg, 300, 40},
+        {"bmp 32 v5 alpha", colour(true), bmp({124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}})},
+        {"bmp 32 v4 alpha in the low byte", colour(true), bmp({108, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}})},
+        {"bmp 32 v5 alpha mask unused", colour(), bmp({124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true})},
         {"pnm P1", bilevel(), pnm(1), 0},
         {"pnm P4", bilevel(), pnm(4), 0},
         {"pnm P2", grey(16), pnm(2), 0},
