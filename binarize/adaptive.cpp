@@ -32,7 +32,10 @@
 // Sauvola's threshold alone and 52 % for Otsu's in tiles, fewer than either on every page, and a
 // few text components broken or merged where they break thousands on faint print. The floor of
 // windows without paper took the faint magazine pages (reversed box, halftone photo) from 322 000
-// and 289 000 errors to 124 000 and 116 000, and changed the other pages by a few pixels.
+// and 289 000 errors to 124 000 and 116 000, and changed the other pages by a few pixels; the grey
+// and colour scans of the fixtures come out as before. Searching paper and edge ink for the floor
+// four windows around takes those pages to 91 000 and 87 000, but turns the dark corner of a
+// photographed screen (underline2.jpg at 300 dpi) into ink.
 #include "binarize/adaptive.h"
 
 #include <algorithm>
