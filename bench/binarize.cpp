@@ -16,8 +16,8 @@
 // page decoded and binarized by us beside libjpeg-turbo decoding it alone.
 //
 // --crops DIR writes, for the grey and colour files of the scans folder (--scans, by default
-// ../shared/fixtures/scans), our result and
-// Sauvola's side by side as PNG files (whole page and a crop), to look at.
+// ../shared/fixtures/scans), our result beside pixSauvolaBinarize's and pixOtsuAdaptiveThreshold's
+// as PNG files (whole page and a crop), to look at.
 // BENCH_BINARIZE_DUMP=DIR writes our result of each quality page there.
 #include <leptonica/allheaders.h>
 
@@ -255,28 +255,35 @@ void speedTable(int runs) {
     std::printf("| nyvorn: file read, decoded and binarized (auto) | %.1f |\n", median(together));
 }
 
-// Our result and Sauvola's side by side, 1 pixel of grey between, as a PNG.
-void writeSideBySide(PIX* a, PIX* b, const std::string& path) {
-    const int w = pixGetWidth(a), h = pixGetHeight(a);
-    PIX* both = pixCreate(2 * w + 8, h, 1);
-    pixRasterop(both, 0, 0, w, h, PIX_SRC, a, 0, 0);
-    pixRasterop(both, w + 8, 0, w, h, PIX_SRC, b, 0, 0);
-    pixRasterop(both, w + 3, 0, 2, h, PIX_SET, nullptr, 0, 0);
-    pixWrite(path.c_str(), both, IFF_PNG);
-    pixDestroy(&both);
+// Pictures of one size side by side, 8 pixels apart with a 2-pixel black bar between, as a PNG.
+void writeSideBySide(const std::vector<PIX*>& panels, const std::string& path) {
+    const int w = pixGetWidth(panels[0]), h = pixGetHeight(panels[0]), n = int(panels.size());
+    PIX* all = pixCreate(n * w + (n - 1) * 8, h, 1);
+    for (int i = 0; i < n; ++i) {
+        pixRasterop(all, i * (w + 8), 0, w, h, PIX_SRC, panels[i], 0, 0);
+        if (i > 0) pixRasterop(all, i * (w + 8) - 5, 0, 2, h, PIX_SET, nullptr, 0, 0);
+    }
+    pixWrite(path.c_str(), all, IFF_PNG);
+    pixDestroy(&all);
 }
 
 void crops(const std::string& dir, const std::filesystem::path& scans) {
     std::filesystem::create_directories(dir);
-    std::printf("\n## The grey and colour scans: ours (left) and pixSauvolaBinarize (right) in %s\n\n",
+    std::printf("\n## The grey and colour scans: ours (left), pixSauvolaBinarize (middle) and "
+                "pixOtsuAdaptiveThreshold (right) in %s\n\n",
                 dir.c_str());
-    for (const char* name : {"1555.007.jpg", "lighttext.jpg", "boxedpage.jpg", "underline2.jpg"}) {
+    for (const char* name :
+         {"1555.007.jpg", "lighttext.jpg", "boxedpage.jpg", "underline2.jpg", "patent.png", "rabi.png"}) {
         const std::string file = (scans / name).string();
         std::string error;
         auto source = nyvorn::decode::openPictureFile(file, nyvorn::decode::sniffFile(file), {}, error);
         nyvorn::decode::Picture picture;
         if (!source || !source->next(picture, error)) {
             std::printf("- %s: %s\n", name, error.c_str());
+            continue;
+        }
+        if (picture.bitsPerPixel == 1) { // two grey levels only: read as 1-bit, nothing to binarize
+            std::printf("- %s: two levels only, read as a 1-bit page\n", name);
             continue;
         }
         Grey g{picture.width, picture.height,
@@ -293,6 +300,8 @@ void crops(const std::string& dir, const std::filesystem::path& scans) {
         PIX* pix = greyPix(g);
         PIX* sauvola = nullptr;
         pixSauvolaBinarize(pix, sauvolaHalf(300), 0.34f, 1, nullptr, nullptr, nullptr, &sauvola);
+        PIX* otsu = nullptr;
+        pixOtsuAdaptiveThreshold(pix, 150, 150, 2, 2, 0.1f, nullptr, &otsu);
         PIX* minePix = pixCreate(g.width, g.height, 1);
         l_uint32* data = pixGetData(minePix);
         const int wpl = pixGetWpl(minePix);
@@ -303,15 +312,16 @@ void crops(const std::string& dir, const std::filesystem::path& scans) {
                     l_uint32(b[0]) << 24 | l_uint32(b[1]) << 16 | l_uint32(b[2]) << 8 | b[3];
             }
         const std::string stem = std::filesystem::path(name).stem().string();
-        writeSideBySide(minePix, sauvola, dir + "/" + stem + "-page.png");
+        writeSideBySide({minePix, sauvola, otsu}, dir + "/" + stem + "-page.png");
         BOX* box = boxCreate(0, 0, std::min(g.width, 600), std::min(g.height, 400));
         PIX* a = pixClipRectangle(minePix, box, nullptr);
         PIX* b = pixClipRectangle(sauvola, box, nullptr);
-        writeSideBySide(a, b, dir + "/" + stem + "-crop.png");
+        PIX* c = pixClipRectangle(otsu, box, nullptr);
+        writeSideBySide({a, b, c}, dir + "/" + stem + "-crop.png");
         std::printf("- %s (%d x %d, %d-bit): %s-page.png, %s-crop.png\n", name, g.width, g.height,
                     picture.bitsPerPixel, stem.c_str(), stem.c_str());
-        pixDestroy(&a), pixDestroy(&b), boxDestroy(&box);
-        pixDestroy(&minePix), pixDestroy(&sauvola), pixDestroy(&pix);
+        pixDestroy(&a), pixDestroy(&b), pixDestroy(&c), boxDestroy(&box);
+        pixDestroy(&minePix), pixDestroy(&sauvola), pixDestroy(&otsu), pixDestroy(&pix);
     }
 }
 

@@ -14,17 +14,28 @@
 // - elsewhere the threshold is Sauvola's, m (1 + k (s / R - 1)), with the contrast range R scaled by
 //   the paper level (R = 128 p / 255): on paper lit at half strength the print's contrast is halved
 //   too, so comparing it with a halved range keeps shadows out. That is the same as dividing the
-//   picture by its background first, without touching the pixels;
-// - anything darker than 35 % of the local paper is ink whatever the spread, which keeps the inside
-//   of bold strokes and reversed boxes whole where the window sees no contrast.
+//   picture by its background first, without touching the pixels. Such a window is all paper or all
+//   ink, and Sauvola's threshold, always below its mean, calls it paper. So where no level in it
+//   reaches 80 % of the paper level and its mean is no paler than ink that a window with print and
+//   paper shows within two windows (plus noise), the threshold is at least 65 % of the paper level:
+//   the inside of a faint reversed box or of the dark part of a faint photo stays ink, while a
+//   shadow or a vignette, darker than the paper but paler than any ink beside it, stays paper;
+// - anything darker than 35 % of the local paper is ink whatever the window holds, which keeps the
+//   inside of bold strokes whole where a window's midpoint would fall below it.
 //
 // The thresholds at the cells' centres are interpolated bilinearly to every pixel; the comparison
 // and packing go sixteen pixels a step (pack.cpp). On an A4 page at 300 dpi the pixel work is two
 // passes of a few instructions each; the grid has some sixty thousand cells.
 //
 // Measured with bench_binarize on grey renderings of the truth pages (uneven light from 100 % to
-// 45 %, blur, noise, JPEG): a fifth of the pixel errors of Sauvola's threshold alone, and a few
-// text components broken where it broke thousands on faint print.
+// 45 %, blur, noise, JPEG), 28 pages: 3.05 % of the truth ink in pixel errors, against 27.3 % for
+// Sauvola's threshold alone and 52 % for Otsu's in tiles, fewer than either on every page, and a
+// few text components broken or merged where they break thousands on faint print. The floor of
+// windows without paper took the faint magazine pages (reversed box, halftone photo) from 322 000
+// and 289 000 errors to 124 000 and 116 000, and changed the other pages by a few pixels; the grey
+// and colour scans of the fixtures come out as before. Searching paper and edge ink for the floor
+// four windows around takes those pages to 91 000 and 87 000, but turns the dark corner of a
+// photographed screen (underline2.jpg at 300 dpi) into ink.
 #include "binarize/adaptive.h"
 
 #include <algorithm>
@@ -36,10 +47,16 @@
 namespace nyvorn::binarize {
 namespace {
 
-constexpr int WindowRadius = 2;           // cells each side of the centre cell: windows of 5 x 5 cells
-constexpr int PaperRadius = 10;           // cells each side searched for the paper's level: two windows
-constexpr double RangeAtWhite = 128;      // Sauvola's R on paper of level 255
-constexpr double InkBelow = 0.35;         // of the local paper level: ink whatever the spread
+constexpr int WindowRadius = 2;      // cells each side of the centre cell: windows of 5 x 5 cells
+constexpr int PaperRadius = 10;      // cells each side searched for the paper's level: two windows
+constexpr double RangeAtWhite = 128; // Sauvola's R on paper of level 255
+constexpr double InkBelow = 0.35;    // of the local paper level: ink whatever the spread
+// Of the local paper level: a window without print and paper both whose brightest level stays
+// below FlatBrightest holds no paper, and its levels below FlatInk are ink when ink as pale shows
+// at an edge nearby. Faint print fills a window at 55 % of the paper; text too small for the
+// window, which the noise gates can miss, has paper between its strokes and keeps Sauvola's
+// threshold.
+constexpr double FlatInk = 0.65, FlatBrightest = 0.80;
 constexpr double LeastPaper = 0.40;       // of the page's brightest paper
 constexpr double MidpointContrast = 0.10; // of the paper level: print and paper in one window
 // ... and more than noise makes: a range of this many times the noise's spread, and a spread of
@@ -122,17 +139,29 @@ T boxSum(const std::vector<T>& table, int columns, int x0, int y0, int x1, int y
 }
 
 // The brightest value within `radius` cells along one axis: `lines` lines of `length` cells, a
-// cell `step` from the next along a line and a line `lineStep` from the next.
+// cell `step` from the next along a line and a line `lineStep` from the next. Three comparisons a
+// cell whatever the radius (van Herk and Gil-Werman): the line, padded with zeros, is cut into
+// blocks of one window; any window spans at most two of them, and its brightest value is the larger
+// of the rest of the first block from its start and the first block's successor up to its end.
 std::vector<uint8_t> brightestAlong(const std::vector<uint8_t>& values, int lines, int length,
                                     std::size_t lineStep, std::size_t step, int radius) {
+    const int window = 2 * radius + 1;
+    const int padded = (length + 2 * radius + window - 1) / window * window;
+    std::vector<uint8_t> line(std::size_t(padded), 0), fromStart(line.size()), toEnd(line.size());
     std::vector<uint8_t> out(values.size());
-    for (int l = 0; l < lines; ++l)
-        for (int at = 0; at < length; ++at) {
-            uint8_t best = 0;
-            for (int i = std::max(0, at - radius); i <= std::min(length - 1, at + radius); ++i)
-                best = std::max(best, values[l * lineStep + i * step]);
-            out[l * lineStep + at * step] = best;
+    for (int l = 0; l < lines; ++l) {
+        std::fill(line.begin(), line.end(), uint8_t(0));
+        for (int at = 0; at < length; ++at) line[std::size_t(at + radius)] = values[l * lineStep + at * step];
+        for (int b = 0; b < padded; b += window) {
+            fromStart[b] = line[b];
+            for (int i = b + 1; i < b + window; ++i) fromStart[i] = std::max(fromStart[i - 1], line[i]);
+            toEnd[b + window - 1] = line[b + window - 1];
+            for (int i = b + window - 2; i >= b; --i) toEnd[i] = std::max(toEnd[i + 1], line[i]);
         }
+        // The window of cell `at` is [at, at + 2 radius] in padded positions.
+        for (int at = 0; at < length; ++at)
+            out[l * lineStep + at * step] = std::max(toEnd[at], fromStart[at + 2 * radius]);
+    }
     return out;
 }
 
@@ -167,11 +196,17 @@ std::vector<uint16_t> cellThresholds(const Grid& g, double k) {
     const std::vector<double> brightest = brightestAround(g.brightest, columns, rows, PaperRadius);
     const auto paperTable = summedArea(brightest, columns, rows);
 
-    std::vector<uint16_t> thresholds(std::size_t(columns) * rows);
+    // First each window's Sauvola threshold, its paper level and its mean, and the darkest level of
+    // each window that holds print and paper both (0 elsewhere): the ink that edges show.
+    const std::size_t cells = std::size_t(columns) * rows;
+    std::vector<double> sauvola(cells), paperLevel(cells), means(cells);
+    std::vector<uint8_t> highs(cells), lows(cells), edgeInk(cells, 0);
+    std::vector<bool> edge(cells);
     for (int y = 0; y < rows; ++y) {
         const int y0 = std::max(0, y - WindowRadius), y1 = std::min(rows, y + WindowRadius + 1);
         for (int x = 0; x < columns; ++x) {
             const int x0 = std::max(0, x - WindowRadius), x1 = std::min(columns, x + WindowRadius + 1);
+            const std::size_t i = std::size_t(y) * columns + x;
             const double n = double(boxSum(counts, columns, x0, y0, x1, y1));
             const double mean = double(boxSum(sums, columns, x0, y0, x1, y1)) / n;
             const double variance = double(boxSum(squares, columns, x0, y0, x1, y1)) / n - mean * mean;
@@ -179,20 +214,35 @@ std::vector<uint16_t> cellThresholds(const Grid& g, double k) {
             const double paper = std::max(leastPaper, boxSum(paperTable, columns, x0, y0, x1, y1) /
                                                           double((x1 - x0) * (y1 - y0)));
             const double range = RangeAtWhite * paper / 255;
-            double t = mean * (1 + k * (spread / range - 1));
-            // Where the window holds print and paper both, halfway between them.
             uint8_t high = 0, low = 255;
             for (int cy = y0; cy < y1; ++cy)
                 for (int cx = x0; cx < x1; ++cx) {
                     high = std::max(high, g.brightest[std::size_t(cy) * columns + cx]);
                     low = std::min(low, g.darkest[std::size_t(cy) * columns + cx]);
                 }
-            if (high - low > std::max(MidpointContrast * paper, NoiseRange * noise) &&
-                spread > NoiseSpread * noise)
-                t = (high + low) / 2.0;
-            t = std::clamp(std::max(t, InkBelow * paper), 0.0, 255.0);
-            thresholds[std::size_t(y) * columns + x] = uint16_t(std::lround(t * 256));
+            sauvola[i] = mean * (1 + k * (spread / range - 1));
+            paperLevel[i] = paper, means[i] = mean, highs[i] = high, lows[i] = low;
+            edge[i] = high - low > std::max(MidpointContrast * paper, NoiseRange * noise) &&
+                      spread > NoiseSpread * noise;
+            if (edge[i]) edgeInk[i] = std::max<uint8_t>(low, 1);
         }
+    }
+    // The palest ink an edge shows within two windows.
+    const std::vector<double> inkNear = brightestAround(edgeInk, columns, rows, PaperRadius);
+
+    std::vector<uint16_t> thresholds(cells);
+    for (std::size_t i = 0; i < cells; ++i) {
+        const double paper = paperLevel[i];
+        double t = sauvola[i];
+        // Where the window holds print and paper both, halfway between them.
+        if (edge[i]) {
+            t = (highs[i] + lows[i]) / 2.0;
+        } else if (highs[i] < FlatBrightest * paper && inkNear[i] > 0 &&
+                   means[i] < inkNear[i] + NoiseRange * noise) {
+            t = std::max(t, FlatInk * paper);
+        }
+        t = std::clamp(std::max(t, InkBelow * paper), 0.0, 255.0);
+        thresholds[i] = uint16_t(std::lround(t * 256));
     }
     return thresholds;
 }

@@ -1,9 +1,13 @@
 // BMP pages through the BMP module's exports: read with NyBmpReadDIB (the header keeps the row
-// order), written with NyBmpWriteDIB.
+// order), written with NyBmpWriteDIB. A 16- or 32-bit picture whose header (56 bytes or longer, the
+// V4 and V5 headers) has an alpha mask is composited over white paper, as the other formats' alpha
+// is; the module hands out the three colour masks only, so the alpha mask is read from the file.
+#include <cstdio>
 #include <cstring>
 
 #include "cli/command.h"
 #include "cli/page_files.h"
+#include "decode/alpha.h"
 #include "nyvorn/bmp.h"
 
 namespace nyvorn::cli {
@@ -23,6 +27,19 @@ uint8_t channel(uint32_t pixel, uint32_t mask) {
     return uint8_t(((pixel & mask) >> shift) * 255 / (mask >> shift));
 }
 
+// The alpha mask of the file's information header; 0 when the header is shorter than the mask's
+// place (52 bytes into it) or the mask overlaps a colour mask.
+uint32_t alphaMask(const std::string& path, const uint32_t colourMasks[3]) {
+    uint8_t head[14 + 56];
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return 0;
+    const bool read = std::fread(head, 1, sizeof head, file) == sizeof head;
+    std::fclose(file);
+    if (!read || le32(head + 14) < 56) return 0;
+    const uint32_t mask = le32(head + 14 + 52);
+    return mask & (colourMasks[0] | colourMasks[1] | colourMasks[2]) ? 0 : mask;
+}
+
 class BmpSource : public PageSource {
   public:
     explicit BmpSource(std::string path) : path_(std::move(path)) {}
@@ -38,13 +55,14 @@ class BmpSource : public PageSource {
                     statusMeaning("Ny1bmp32", status) + ")";
             return false;
         }
-        convert(image, header, page);
+        convert(image, header, page, path_);
         NyBmpReadFreeMemory(image.MemoryHandle, image.Pixels);
         return true;
     }
 
   private:
-    static void convert(const ImageDescriptor& image, const HeaderBuffer& header, Page& page) {
+    static void convert(const ImageDescriptor& image, const HeaderBuffer& header, Page& page,
+                        const std::string& path) {
         const int bits = image.BitsPerPixel;
         const bool grey = bits == 8 && [&] {
             for (const NyRgbQuad& q : header.ColourTable)
@@ -58,6 +76,7 @@ class BmpSource : public PageSource {
         const auto* pixels = static_cast<const uint8_t*>(image.Pixels);
         const uint32_t masks[3] = {le32(&header.ColourTable[0]), le32(&header.ColourTable[1]),
                                    le32(&header.ColourTable[2])};
+        const uint32_t alpha = bits == 16 || bits == 32 ? visibleAlpha(image, alphaMask(path, masks)) : 0;
         for (int y = 0; y < image.Height; ++y) {
             const uint8_t* in = pixels + std::size_t(bottomUp ? image.Height - 1 - y : y) * image.BytesPerRow;
             uint8_t* out = page.row(y);
@@ -81,6 +100,10 @@ class BmpSource : public PageSource {
                         bits == 16 ? uint32_t(in[2 * x] | in[2 * x + 1] << 8) : le32(in + 4 * x);
                     bgr[0] = channel(v, masks[2]), bgr[1] = channel(v, masks[1]),
                     bgr[2] = channel(v, masks[0]);
+                    if (alpha) {
+                        const uint8_t a = channel(v, alpha);
+                        for (uint8_t& c : bgr) c = decode::overWhite(c, a);
+                    }
                 }
                 if (page.bitsPerPixel == 8)
                     out[x] = bgr[0];
@@ -88,6 +111,23 @@ class BmpSource : public PageSource {
                     std::memcpy(out + 3 * x, bgr, 3);
             }
         }
+    }
+
+    // `mask`, or 0 when no pixel has any alpha under it: writers that declare an alpha mask and
+    // leave its bits clear mean an opaque picture, not an empty page.
+    static uint32_t visibleAlpha(const ImageDescriptor& image, uint32_t mask) {
+        if (!mask) return 0;
+        const auto* pixels = static_cast<const uint8_t*>(image.Pixels);
+        const int bytes = image.BitsPerPixel / 8;
+        for (int y = 0; y < image.Height; ++y) {
+            const uint8_t* row = pixels + std::size_t(y) * image.BytesPerRow;
+            for (int x = 0; x < image.Width; ++x) {
+                const uint32_t v =
+                    bytes == 2 ? uint32_t(row[2 * x] | row[2 * x + 1] << 8) : le32(row + 4 * x);
+                if (v & mask) return mask;
+            }
+        }
+        return 0;
     }
 
     std::string path_;

@@ -30,6 +30,31 @@ void onError(j_common_ptr info) {
 }
 void onOutput(j_common_ptr) {} // warnings are not printed
 
+// The fewest bits the entropy-coded data of the picture can take, from its blocks (each
+// component's own, after the header is read). With Huffman codes every block of every component
+// costs a DC code of at least one bit and, in a sequential file, an end-of-block code of at least
+// one more; a progressive file codes each block once in its first DC scan. Arithmetic coding has no
+// such floor: a run of blank blocks costs a small fraction of a bit each, the coder drops its final
+// zero bytes and the decoder reads zeros past them, so 0 (no bound).
+uint64_t leastCodedBits(const jpeg_decompress_struct& info) {
+    if (info.arith_code) return 0;
+    uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += uint64_t(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+    return blocks * (info.progressive_mode ? 1 : 2);
+}
+
+// Whether the scans of a progressive file gave every coefficient of every component down to its
+// last bit (libjpeg's coef_bits: -1 before a coefficient's first scan, then the bit position it has
+// reached). Encoders send them all; a file that stops short between two scans lost its end, even
+// when an end marker was written after what remains.
+bool everyCoefficientComplete(const jpeg_decompress_struct& info) {
+    for (int c = 0; c < info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (info.coef_bits[c][k] != 0) return false;
+    return true;
+}
+
 class JpegSource : public OnePictureFile {
   public:
     using OnePictureFile::OnePictureFile;
@@ -53,16 +78,13 @@ class JpegSource : public OnePictureFile {
         jpeg_create_decompress(&info);
         jpeg_stdio_src(&info, file_);
         jpeg_read_header(&info, TRUE);
-        // Huffman-coded sequential pictures spend two bits a block at the least (a DC code and an
-        // end of block), so a file that declares more blocks than it can hold is refused before the
-        // memory is taken. (Progressive and arithmetic-coded ones can code blocks in less.)
+        // A file that declares more blocks than its data can code is refused before the memory is
+        // taken (a progressive file's coefficients are buffered whole by libjpeg while it reads).
         std::error_code ec;
         const uint64_t fileBytes = std::filesystem::file_size(path_, ec);
-        const uint64_t blocks =
-            (uint64_t(info.image_width) + 7) / 8 * ((uint64_t(info.image_height) + 7) / 8);
+        const uint64_t leastBits = leastCodedBits(info);
         if (!sizeAllowed(info.image_width, info.image_height, options_, refusal) ||
-            (!ec && !info.progressive_mode && !info.arith_code &&
-             !dataSufficient(fileBytes, blocks * 2, 8, refusal))) {
+            (!ec && leastBits && !dataSufficient(fileBytes, leastBits, 8, refusal))) {
             jpeg_destroy_decompress(&info);
             error = path_ + ": " + refusal;
             return false;
@@ -72,6 +94,12 @@ class JpegSource : public OnePictureFile {
                           (options_.greyIsEnough && info.jpeg_color_space == JCS_YCbCr);
         info.out_color_space = grey ? JCS_GRAYSCALE : cmykInput ? JCS_CMYK : JCS_EXT_BGR;
         jpeg_start_decompress(&info);
+        // A progressive file is read whole by now: every coefficient must have had its last bit.
+        if (info.progressive_mode && !everyCoefficientComplete(info)) {
+            jpeg_destroy_decompress(&info);
+            error = path_ + ": the JPEG data ends before its last scan";
+            return false;
+        }
         picture.allocate(int(info.output_width), int(info.output_height), grey ? 8 : 24);
         if (cmykInput) cmyk.resize(4 * std::size_t(info.output_width));
         const bool inverted = info.saw_Adobe_marker;

@@ -1,7 +1,9 @@
 // The binarizer against the truth: truth pages rendered grey as photographed (uneven light from
 // 100 % to 45 %, blur, noise, JPEG; normal and faint print) and binarized by the default method
-// must have no more pixel errors than Leptonica's pixSauvolaBinarize on the same page, and break
-// or merge at most a handful of text components.
+// must have no more pixel errors than Leptonica's pixSauvolaBinarize or pixOtsuAdaptiveThreshold
+// on the same page, and break or merge at most a handful of text components. Faint magazine pages
+// hold a reversed box and a halftone photo at 55 % of the paper's level, large areas of ink that no
+// window sees an edge of.
 #include <gtest/gtest.h>
 
 #include <leptonica/allheaders.h>
@@ -13,12 +15,18 @@ namespace q = ny::quality;
 
 namespace {
 
-std::vector<uint8_t> sauvola(const q::Grey& g, int stride, int halfWindow) {
+enum class Leptonica { Sauvola, OtsuInTiles };
+
+// Leptonica's result in our layout, with the settings bench_binarize runs it with at 300 dpi.
+std::vector<uint8_t> leptonica(const q::Grey& g, int stride, Leptonica method) {
     PIX* pix = pixCreate(g.width, g.height, 8);
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x) pixSetPixel(pix, x, y, g.pixels[std::size_t(y) * g.width + x]);
     PIX* out = nullptr;
-    pixSauvolaBinarize(pix, halfWindow, 0.34f, 1, nullptr, nullptr, nullptr, &out);
+    if (method == Leptonica::Sauvola)
+        pixSauvolaBinarize(pix, 24, 0.34f, 1, nullptr, nullptr, nullptr, &out);
+    else
+        pixOtsuAdaptiveThreshold(pix, 150, 150, 2, 2, 0.1f, nullptr, &out);
     std::vector<uint8_t> bits(std::size_t(stride) * g.height);
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x) {
@@ -31,7 +39,7 @@ std::vector<uint8_t> sauvola(const q::Grey& g, int stride, int halfWindow) {
     return bits;
 }
 
-TEST(BinarizeTruth, PhotographedPagesAgainstTheTruthAndSauvola) {
+TEST(BinarizeTruth, PhotographedPagesAgainstTheTruthAndLeptonica) {
     for (q::Kind kind : {q::Kind::Book, q::Kind::Form, q::Kind::Magazine})
         for (bool faint : {false, true}) {
             SCOPED_TRACE(std::string(q::kindName(kind)) + (faint ? " faint" : " normal"));
@@ -48,8 +56,12 @@ TEST(BinarizeTruth, PhotographedPagesAgainstTheTruthAndSauvola) {
             nyvorn::binarize::binarize({grey.pixels.data(), grey.width, grey.height, grey.width, 8, 300, 300},
                                        bits.data(), stride, {});
             const q::BinarizationScore ours = q::scoreBinarization(truth, bits);
-            const q::BinarizationScore theirs = q::scoreBinarization(truth, sauvola(grey, stride, 24));
-            EXPECT_LE(ours.errors(), theirs.errors());
+            for (Leptonica method : {Leptonica::Sauvola, Leptonica::OtsuInTiles}) {
+                const q::BinarizationScore theirs =
+                    q::scoreBinarization(truth, leptonica(grey, stride, method));
+                EXPECT_LE(ours.errors(), theirs.errors())
+                    << (method == Leptonica::Sauvola ? "Sauvola" : "Otsu");
+            }
             // Text pages: a few percent of the ink, at the strokes' blurred edges.
             if (kind != q::Kind::Magazine) {
                 EXPECT_LT(double(ours.errors()), 0.06 * double(ours.truthInk));

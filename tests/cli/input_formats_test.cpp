@@ -264,7 +264,11 @@ void writeTiff(const std::string& path, const Sample& s, const TiffForm& f) {
     TIFFClose(tif);
 }
 
-void writeJpeg(const std::string& path, const Sample& s) {
+struct JpegForm {
+    bool progressive = false, arithmetic = false;
+};
+
+void writeJpeg(const std::string& path, const Sample& s, const JpegForm& f = {}) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_TRUE(file);
     jpeg_compress_struct info{};
@@ -281,6 +285,8 @@ void writeJpeg(const std::string& path, const Sample& s) {
     info.density_unit = 1, info.X_density = info.Y_density = 300;
     if (!isGrey) // no chroma subsampling: sharp colour edges stay close
         for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    if (f.progressive) jpeg_simple_progression(&info);
+    info.arith_code = f.arithmetic;
     jpeg_start_compress(&info, TRUE);
     std::vector<uint8_t> row(std::size_t(W) * 3);
     for (int y = 0; y < H; ++y) {
@@ -295,6 +301,41 @@ void writeJpeg(const std::string& path, const Sample& s) {
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     std::fclose(file);
+}
+
+// 32-bit BMP with an alpha mask, byte by byte: a V4 (108-byte) or V5 (124-byte) header, BI_BITFIELDS
+// with the red, green, blue and alpha masks in its mask fields, rows bottom-up. `clearAlpha` writes
+// every alpha bit clear, as writers that declare the mask and leave it unused do.
+struct BmpAlphaForm {
+    uint32_t headerSize;
+    uint32_t masks[4]; // red, green, blue, alpha
+    bool clearAlpha = false;
+};
+
+void writeBmpAlpha(const std::string& path, const Sample& s, const BmpAlphaForm& f) {
+    std::vector<uint8_t> bytes;
+    auto le = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) bytes.push_back(uint8_t(v >> 8 * i));
+    };
+    const uint32_t offBits = 14 + f.headerSize, imageBytes = 4u * W * H;
+    le('B' | 'M' << 8, 2), le(offBits + imageBytes, 4), le(0, 4), le(offBits, 4);
+    le(f.headerSize, 4), le(W, 4), le(H, 4), le(1, 2), le(32, 2), le(3 /* BI_BITFIELDS */, 4);
+    le(imageBytes, 4), le(11811, 4), le(11811, 4), le(0, 4), le(0, 4); // 300 dpi
+    for (uint32_t m : f.masks) le(m, 4);
+    bytes.resize(offBits, 0); // colour space and the rest of the header
+    auto place = [](uint8_t v, uint32_t mask) {
+        int shift = 0;
+        while (!(mask >> shift & 1)) ++shift;
+        return uint32_t(v) << shift;
+    };
+    for (int y = H - 1; y >= 0; --y)
+        for (int x = 0; x < W; ++x) {
+            const uint8_t* p = s.at(x, y);
+            le(place(p[0], f.masks[0]) | place(p[1], f.masks[1]) | place(p[2], f.masks[2]) |
+                   (f.clearAlpha ? 0 : place(p[3], f.masks[3])),
+               4);
+        }
+    ny::test::writeAll(path, bytes);
 }
 
 // P1 to P6; maxval 65535 for two-byte samples.
@@ -349,6 +390,10 @@ std::vector<Case> cases() {
     using S = Sample;
     auto png = [](PngForm f) { return [f](const std::string& p, const S& s) { writePng(p, s, f); }; };
     auto tiff = [](TiffForm f) { return [f](const std::string& p, const S& s) { writeTiff(p, s, f); }; };
+    auto bmp = [](BmpAlphaForm f) {
+        return [f](const std::string& p, const S& s) { writeBmpAlpha(p, s, f); };
+    };
+    auto jpeg = [](JpegForm f) { return [f](const std::string& p, const S& s) { writeJpeg(p, s, f); }; };
     auto pnm = [](int kind, int maxval = 255) {
         return [=](const std::string& p, const S& s) { writePnm(p, s, kind, maxval); };
     };
@@ -409,8 +454,15 @@ std::vector<Case> cases() {
         {"tiff rgba 8", colour(true), tiff({PHOTOMETRIC_RGB, 8, 4, COMPRESSION_LZW, false, U})},
         {"tiff rgba 8 tiled", colour(true), tiff({PHOTOMETRIC_RGB, 8, 4, COMPRESSION_NONE, true, U})},
         {"tiff rgb jpeg", colour(), tiff({PHOTOMETRIC_RGB, 8, 3, COMPRESSION_JPEG}), 300, 40},
-        {"jpeg grey", grey(16), writeJpeg, 300, 24},
-        {"jpeg colour", colour(), writeJpeg, 300, 40},
+        {"jpeg grey", grey(16), jpeg({}), 300, 24},
+        {"jpeg colour", colour(), jpeg({}), 300, 40},
+        {"jpeg grey progressive", grey(16), jpeg({true}), 300, 24},
+        {"jpeg colour progressive", colour(), jpeg({true}), 300, 40},
+        {"jpeg colour arithmetic", colour(), jpeg({false, true}), 300, 40},
+        {"jpeg colour progressive arithmetic", colour(), jpeg({true, true}), 300, 40},
+        {"bmp 32 v5 alpha", colour(true), bmp({124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}})},
+        {"bmp 32 v4 alpha in the low byte", colour(true), bmp({108, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}})},
+        {"bmp 32 v5 alpha mask unused", colour(), bmp({124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true})},
         {"pnm P1", bilevel(), pnm(1), 0},
         {"pnm P4", bilevel(), pnm(4), 0},
         {"pnm P2", grey(16), pnm(2), 0},
@@ -494,6 +546,65 @@ TEST(InputFormats, HostileSizesAreRefusedFromTheHeader) {
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_TRUE(page.pixels.empty());
         EXPECT_LT(ms, 200); // milliseconds, even under the sanitizers; the old readers took seconds
+    }
+}
+
+// JPEG files damaged the ways downloads and repairs leave them, for each kind of coding: cut short
+// (the data end without an end marker), cut before the last scan of a progressive file with an end
+// marker put back, and a frame header that declares a hundred times the rows and columns its
+// Huffman-coded data hold (arithmetic-coded data have no least size to check). Each is refused:
+// none gives a page with made-up rows.
+TEST(InputFormats, DamagedJpegFilesAreRefused) {
+    ny::test::TempDir dir;
+    const std::string good = dir.path("good.jpg").string(), bad = dir.path("bad.jpg").string();
+    const struct {
+        const char* name;
+        JpegForm form;
+    } forms[] = {{"baseline", {}},
+                 {"progressive", {true}},
+                 {"arithmetic", {false, true}},
+                 {"progressive arithmetic", {true, true}}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        writeJpeg(good, colour(), f.form);
+        const std::vector<uint8_t> bytes = ny::test::readAll(good);
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged;
+        damaged.push_back({"cut at half", {bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)}});
+        if (f.form.progressive) {
+            std::size_t lastScan = 0; // the last start-of-scan marker
+            for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+                if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) lastScan = i;
+            std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(lastScan));
+            cut.push_back(0xFF), cut.push_back(0xD9);
+            damaged.push_back({"last scan cut, end marker put back", cut});
+        }
+        if (!f.form.arithmetic) {
+            std::vector<uint8_t> lying = bytes;
+            for (std::size_t i = 0; i + 8 < lying.size(); ++i)
+                if (lying[i] == 0xFF && (lying[i + 1] == 0xC0 || lying[i + 1] == 0xC2)) { // frame header
+                    const unsigned rows = 100u * H, columns = 100u * W;
+                    lying[i + 5] = uint8_t(rows >> 8), lying[i + 6] = uint8_t(rows);
+                    lying[i + 7] = uint8_t(columns >> 8), lying[i + 8] = uint8_t(columns);
+                    break;
+                }
+            damaged.push_back({"100 times the rows and columns", lying});
+        }
+        for (const auto& [what, file] : damaged) {
+            SCOPED_TRACE(what);
+            ny::test::writeAll(bad, file);
+            const auto start = std::chrono::steady_clock::now();
+            std::string error;
+            auto source = PageSource::open(bad, error);
+            ASSERT_TRUE(source) << error;
+            Page page;
+            EXPECT_FALSE(source->next(page, error));
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_TRUE(error.find("JPEG data ends") != std::string::npos ||
+                        error.find("bytes of image data; the pixels it declares need") != std::string::npos)
+                << error;
+            EXPECT_LT(ms, 200); // the declared size is refused before the pixels are decoded
+        }
     }
 }
 
