@@ -96,9 +96,10 @@ inline bool erasedByTest(const LineObject& o, std::uint16_t minLength, float rat
 }
 
 // Cuts the segments of every object that erasedByTest accepts out of the lists (rows beyond the
-// array ignored). Returns the number of objects erased.
+// array ignored), and marks each list it cut in `cut` when that is given. Returns the number of
+// objects erased.
 std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
-                            float ratio);
+                            float ratio, std::uint8_t* cut = nullptr);
 
 // Long-line pass, for each object that the erase test (with minLength and the record's
 // LongLineRatio) will remove: edge rows for each rectangle, and beside it the bumps deleted and, with

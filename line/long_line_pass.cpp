@@ -63,7 +63,7 @@ void directPass(Context& cx, ImageLists& lists, const Settings& s, PassReport& r
         buildRectangles(cx, horizontal, RectanglesFor::Erased, s.minHorizontalLength, s.longLineRatio);
         keepStrokesAndEdges(cx, lists.rows, horizontal, s.minHorizontalLength, s, s.minVerticalLength);
         report.longLineErased +=
-            removeObjects(cx, lists.rows, horizontal, s.minHorizontalLength, s.longLineRatio);
+            removeObjects(cx, lists.rows, horizontal, s.minHorizontalLength, s.longLineRatio, lists.rowsCut);
     }
     if (lists.columns.count) releaseLists(cx, lists.columns), lists.columns = {};
     if (s.directions & NY_LINE_VERTICAL) {

@@ -31,6 +31,9 @@ struct ImageLists {
     LineObject* clearLater = nullptr;
     std::uint16_t clearLaterMinLength = 0;
     float clearLaterRatio = 0;
+    // When given (the long-line pass alone, with KeepTouching): 1 for each row whose list a pass
+    // cut; the lists of the others still hold the image's own rows, which need not be drawn.
+    std::uint8_t* rowsCut = nullptr;
 };
 
 // Clears the pixels of the objects in lists.clearLater in the image: a segment's row is a column,

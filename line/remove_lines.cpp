@@ -34,10 +34,20 @@ ListArray imageToRows(Context& cx, const ImageDescriptor& image) {
     return rows;
 }
 
-void rowsToImage(const ListArray& rows, const ImageDescriptor& image) {
-    for (std::uint32_t r = 0; r < rows.count; ++r)
-        runs::runsToRow(rowAt(image, r), rows.lists[r], rows.length, image.PaperIsOne != 0,
-                        image.LsbFirst != 0);
+// Draws the lists into the rows: every row, or only those in `cut` when it is given. A row left
+// as it is still gets the padding bits of its last used byte made paper, as a drawn row does.
+void rowsToImage(const ListArray& rows, const ImageDescriptor& image, const std::uint8_t* cut) {
+    const bool paperIsOne = image.PaperIsOne != 0, lsbFirst = image.LsbFirst != 0;
+    const std::uint32_t used = rows.length % 8;
+    const auto padding = static_cast<std::uint8_t>(used == 0 ? 0 : lsbFirst ? 0xFFu << used : 0xFFu >> used);
+    for (std::uint32_t r = 0; r < rows.count; ++r) {
+        if (!cut || cut[r]) {
+            runs::runsToRow(rowAt(image, r), rows.lists[r], rows.length, paperIsOne, lsbFirst);
+        } else if (padding) {
+            std::uint8_t& last = rowAt(image, r)[rows.length / 8];
+            last = static_cast<std::uint8_t>(paperIsOne ? last | padding : last & ~padding);
+        }
+    }
 }
 
 } // namespace
@@ -88,9 +98,13 @@ frame::Status removeLines(const ImageDescriptor& image, const void* record, Pass
     if (!cx.pool.startPool()) return StatusNoMemory;
     try {
         ImageLists lists{imageToRows(cx, image), {}};
+        if (settings.passes == NY_LINE_LONG_LINE_PASS && settings.keepTouching) {
+            lists.rowsCut = cx.allocArray<std::uint8_t>(lists.rows.count);
+            std::fill(lists.rowsCut, lists.rowsCut + lists.rows.count, std::uint8_t{0});
+        }
         if (settings.passes & NY_LINE_FRAGMENT_PASS) fragmentPass(cx, lists, settings, done);
         if (settings.passes & NY_LINE_LONG_LINE_PASS) longLinePass(cx, lists, settings, done);
-        rowsToImage(lists.rows, image);
+        rowsToImage(lists.rows, image, lists.rowsCut);
         clearLaterObjects(lists, image);
         releaseLists(cx, lists.rows);
         releaseLists(cx, lists.columns);

@@ -15,7 +15,7 @@
 namespace ny::line {
 
 std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength,
-                            float ratio) {
+                            float ratio, std::uint8_t* cut) {
     std::uint32_t erased = 0, total = 0;
     for (LineObject* o = objects; o; o = o->next) {
         if (!erasedByTest(*o, minLength, ratio)) continue;
@@ -45,6 +45,7 @@ std::uint32_t removeObjects(Context& cx, ListArray& lists, LineObject* objects, 
         Cut* const begin = cuts + first[r];
         Cut* const end = cuts + first[r + 1];
         if (begin == end) continue;
+        if (cut) cut[r] = 1;
         std::sort(begin, end, [](const Cut& x, const Cut& y) { return x.a < y.a; });
         Cut* joined = begin;
         for (Cut* c = begin + 1; c != end; ++c)

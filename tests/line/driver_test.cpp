@@ -124,20 +124,25 @@ TEST(LineDriver, RunsThePassesTheRecordAsksFor) {
     }
 }
 
-// With no pass the image is still turned into lists and rendered back: every format, narrow and
-// wide images, padding bytes behind the rows.
-TEST(LineDriver, NoPassRendersTheImageBack) {
+// With no pass the image is still turned into lists and rendered back, and the long-line pass
+// with KeepTouching, which draws only the rows it cut, leaves the others alike: every format,
+// narrow and wide images, padding bytes behind the rows.
+TEST(LineDriver, RowsWithoutLinesComeBackUnchanged) {
     std::mt19937 rng(11);
-    LineParams p = defaults();
-    p.Passes = 0;
-    for (int width : {1, 5, 7, 8, 9, 31, 33, 200, 2480}) {
-        for (int format = 0; format < 4; ++format) {
-            const bool paperIsOne = format & 1, lsbFirst = format & 2;
-            BitImage image = ny::test::randomImage(rng, width, 13, 0.4, paperIsOne, lsbFirst);
-            const BitImage expected = unchangedButPadding(image);
-            ImageDescriptor d = image.descriptor();
-            ASSERT_EQ(NyLine32(&d, &p), 0);
-            EXPECT_EQ(image.bytes, expected.bytes) << "width " << width << " format " << format;
+    for (const std::uint32_t passes : {0u, NY_LINE_LONG_LINE_PASS}) {
+        LineParams p = defaults();
+        p.Passes = passes;
+        p.Options = passes ? NY_LINE_KEEP_TOUCHING : 0;
+        for (int width : {1, 5, 7, 8, 9, 31, 33, 200, 2480}) {
+            for (int format = 0; format < 4; ++format) {
+                const bool paperIsOne = format & 1, lsbFirst = format & 2;
+                BitImage image = ny::test::randomImage(rng, width, 13, 0.4, paperIsOne, lsbFirst);
+                const BitImage expected = unchangedButPadding(image);
+                ImageDescriptor d = image.descriptor();
+                ASSERT_EQ(NyLine32(&d, &p), 0);
+                EXPECT_EQ(image.bytes, expected.bytes)
+                    << "passes " << passes << " width " << width << " format " << format;
+            }
         }
     }
 }
