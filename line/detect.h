@@ -56,10 +56,10 @@ LineObject* keepThickParts(Context& cx, LineObject* objects, std::uint32_t posit
                            ThickParts parts = ThickParts::Whole);
 
 // The end steps of each object that removeObjects erases (see erasedByTest), read in `lists`: a
-// run of at most kLongLineMinRun pixels in the list beside one of its segments, holding the
-// position just before or after the segment and going on beyond it, with no other ink beside it
-// in either list next to it, joins the object's segments, before its rectangles are built. With
-// KeepTouching only.
+// run of at most kLongLineMinRun pixels in the list beside one of its segments that start or end
+// within a pixel of the object's ends, holding the position just before or after the segment and
+// going on beyond it, with no other ink beside it in either list next to it, joins the object's
+// segments, before its rectangles are built. With KeepTouching only.
 void addEndSteps(Context& cx, ListArray& lists, LineObject* objects, std::uint16_t minLength, float ratio);
 
 // Fragment pass: marks objects that are long (kLong) or that cross an elongated object of the

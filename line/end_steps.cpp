@@ -32,7 +32,8 @@ void addEndSteps(Context& cx, ListArray& lists, LineObject* objects, std::uint16
                 // The run holding the column before the segment and starting there or earlier, and
                 // the one holding the column after it and ending there or later.
                 for (const bool before : {true, false}) {
-                    if (before && a == 0) continue;
+                    // Only the segments at the object's two ends have its end steps beside them.
+                    if (before ? a == 0 || a > o->x0 + 1 : b + 1 < o->x1) continue;
                     const RunCursor run = seek.after(std::uint32_t(y), before ? a - 1 : b + 1);
                     if (run.atEnd()) continue;
                     const int p = run.s, q = run.e - 1;

@@ -86,15 +86,16 @@ bool edgeOfPicture(ListSeeker& seek, std::uint32_t lists, const LineObject& o) {
     };
     auto half = [&](long ink, int rows) { return 2 * ink >= rows * length; };
     auto solid = [&](long ink) { return 4 * ink >= 3 * length; };
-    auto inside = [&](int side) { return half(std::max(beside(side, 2, 2), beside(side, 3, 3)), 1); };
+    const long above2 = beside(-1, 2, 2), above3 = beside(-1, 3, 3);
+    const long below2 = beside(1, 2, 2), below3 = beside(1, 3, 3);
+    if (half(std::max(above2, above3), 1) && half(std::max(below2, below3), 1)) return true;
     // A dark area goes on beyond its edge row: half ink over four times the object's thickness,
     // where a second rule beside the first has paper beyond it.
     const int depth = 4 * thicknessOf(o);
-    auto edge = [&](int side) {
-        return solid(beside(side, 2, 2)) && solid(beside(side, 3, 3)) &&
-               half(beside(side, 2, 1 + depth), depth);
+    auto edge = [&](int side, long ink2, long ink3) {
+        return solid(ink2) && solid(ink3) && half(ink2 + ink3 + beside(side, 4, 1 + depth), depth);
     };
-    return (inside(-1) && inside(1)) || edge(-1) || edge(1);
+    return edge(-1, above2, above3) || edge(1, below2, below3);
 }
 
 bool isBeam(ListSeeker& seek, std::uint32_t lists, const LineObject& o, int longestStem) {
