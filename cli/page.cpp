@@ -1,5 +1,6 @@
 #include "cli/page.h"
 
+#include <bit>
 #include <cstring>
 
 #include "binarize/binarize.h"
@@ -82,9 +83,15 @@ uint64_t inkPixels(const Page& page, uint64_t enough) {
     const int bytes = (page.width + 7) / 8;
     if (bytes == 0) return 0;
     const uint8_t last = lastByteMask(page.width);
+    // Paper words, nearly all of a page, cost one comparison.
     for (int y = 0; y < page.height && n < enough; ++y) {
         const uint8_t* r = page.row(y);
-        for (int i = 0; i < bytes - 1; ++i) n += bitCounts.of[r[i]];
+        int i = 0;
+        for (uint64_t word; i + 8 <= bytes - 1; i += 8) {
+            std::memcpy(&word, r + i, 8);
+            if (word) n += uint64_t(std::popcount(word));
+        }
+        for (; i < bytes - 1; ++i) n += bitCounts.of[r[i]];
         n += bitCounts.of[r[bytes - 1] & last];
     }
     return n;
