@@ -330,12 +330,14 @@ void Runner::runUnit(const Unit& unit, int threads) {
         flush(records);
         return;
     }
-    // What every thread shares: the reading position, the writing turn, the unit's fate.
+    // What every thread shares: the next page to take, the writing turn, the unit's fate. Each thread
+    // reads the pages it takes itself, through a source of its own opened at the page (a multi-page
+    // file's pages are read in parallel too), and keeps the source while its next page follows.
     std::mutex readLock, writeLock;
     std::condition_variable turnChanged;
     std::size_t jobAt = 0, nextSequence = 0, turn = 0;
     int pageInFile = 0;
-    std::unique_ptr<PageSource> source;
+    bool jobStarted = false;
     std::atomic<bool> stop{false};
     bool failed = false, incomplete = false;
     std::vector<int> filePages(unit.jobs.size(), 1);
@@ -361,52 +363,41 @@ void Runner::runUnit(const Unit& unit, int threads) {
     };
 
     auto worker = [&] {
+        std::unique_ptr<PageSource> source; // this thread's, on `sourceJob` before its page `sourceNext`
+        const Job* sourceJob = nullptr;
+        int sourceNext = 0;
         for (;;) {
             Page page;
             const Job* job = nullptr;
             int number = 0, pagesInFile = 1;
             std::size_t sequence = 0;
-            double readMs = 0;
             {
                 std::unique_lock lock(readLock);
                 if (stop) return;
-                const auto readStart = Clock::now();
-                std::string error;
                 for (;;) {
-                    if (!source) {
-                        if (jobAt >= unit.jobs.size()) {
-                            stop = true;
-                            return;
-                        }
-                        job = unit.jobs[jobAt];
-                        pageInFile = 0;
-                        source = PageSource::open(job->input, error, s_.reading);
-                        const int pages = source ? countPages(job->input) : 0;
-                        filePages[jobAt] = pages;
-                        if (source && writes && pages > 1 && !holdsPages(unit.format) && !unit.split)
-                            error =
-                                "the file holds " + std::to_string(pages) + " pages and a " +
-                                formatName(unit.format) +
-                                " file holds one: write it as .tif or .pdf, or one file per page with a name "
-                                "such as page-%03d" +
-                                fs::path(unit.output).extension().string();
-                        if (!error.empty()) {
-                            stop = true;
-                            std::lock_guard w(writeLock);
-                            fail(job, 0, error);
-                            return;
-                        }
-                    }
-                    job = unit.jobs[jobAt];
-                    if (source->next(page, error)) break;
-                    if (!error.empty() || pageInFile == 0) {
+                    if (jobAt >= unit.jobs.size()) {
                         stop = true;
-                        std::lock_guard w(writeLock);
-                        fail(job, pageInFile + 1, error.empty() ? "the file holds no page" : error);
                         return;
                     }
-                    source.reset();
-                    ++jobAt;
+                    job = unit.jobs[jobAt];
+                    if (!jobStarted) {
+                        jobStarted = true, pageInFile = 0;
+                        const int pages = countPages(job->input); // 0: the reading says why
+                        filePages[jobAt] = pages;
+                        if (writes && pages > 1 && !holdsPages(unit.format) && !unit.split) {
+                            stop = true;
+                            std::lock_guard w(writeLock);
+                            fail(job, 0,
+                                 "the file holds " + std::to_string(pages) + " pages and a " +
+                                     formatName(unit.format) +
+                                     " file holds one: write it as .tif or .pdf, or one file per page with a "
+                                     "name such as page-%03d" +
+                                     fs::path(unit.output).extension().string());
+                            return;
+                        }
+                    }
+                    if (pageInFile < std::max(1, filePages[jobAt])) break;
+                    jobStarted = false, ++jobAt;
                 }
                 if (interruptRequested().load()) {
                     // A page was left: the output cannot be whole.
@@ -416,16 +407,31 @@ void Runner::runUnit(const Unit& unit, int threads) {
                 number = pageInFile++;
                 pagesInFile = filePages[jobAt];
                 sequence = nextSequence++;
-                readMs = msSince(readStart);
             }
+            const auto readStart = Clock::now();
+            std::string error;
+            int failedPage = number + 1; // the page a reading failure is reported on; 0: the file
+            if (!source || sourceJob != job || sourceNext != number) {
+                decode::DecodeOptions options = s_.reading;
+                options.firstPicture = number;
+                source = PageSource::open(job->input, error, options);
+                sourceJob = job, sourceNext = number;
+                if (!source && number == 0) failedPage = 0;
+            }
+            bool ok = source && source->next(page, error);
+            ++sourceNext;
+            if (!ok) {
+                source.reset(), sourceJob = nullptr;
+                if (error.empty()) error = "the file holds no page";
+            }
+            const double readMs = msSince(readStart);
             if (page.xDpi == 0 && s_.dpi) page.xDpi = page.yDpi = s_.dpi;
             PageContext where{job, number, firstOrdinal_.empty() ? 0 : firstOrdinal_[job->index] + number,
                               writes};
             PageOutcome outcome;
-            std::string error;
-            bool ok;
+            const bool read = ok;
             try {
-                ok = step_(page, where, outcome, error);
+                ok = ok && step_(page, where, outcome, error);
             } catch (const std::exception& e) {
                 ok = false, error = e.what();
             }
@@ -447,7 +453,7 @@ void Runner::runUnit(const Unit& unit, int threads) {
                 ++skipped_;
             } else if (!ok) {
                 stop = true;
-                fail(job, number + 1, error);
+                fail(job, read ? number + 1 : failedPage, error);
             } else {
                 const auto writeStart = Clock::now();
                 if (writes && (unit.split || !sink)) {

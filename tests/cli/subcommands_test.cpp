@@ -126,7 +126,7 @@ TEST(Subcommands, TheSameBatchCasesWithNothingLostAndNothingPartial) {
 TEST(Subcommands, InterruptedMultiPageFileLeavesNothing) {
     TempDir dir;
     const Page page = toPage(ny::bench::makePage());
-    save(std::vector<Page>(40, page), dir.path("long.tif"));
+    save(std::vector<Page>(160, page), dir.path("long.tif"));
     for (const auto& c : subcommands) {
         SCOPED_TRACE(c.name);
         const fs::path out = dir.path(std::string("long-") + c.name + ".tif");
