@@ -6,8 +6,8 @@
 // the pixel before, the pixel before the first one white), found a byte at a time and skipping
 // uniform stretches eight bytes at a time; the coding then walks the changing elements of the row
 // and of the row above (the reference row, all white above the first row), so its cost follows the
-// number of changes, not the number of pixels. The standard page (make_page, 2 550 x 3 300) codes in
-// about 1.6 ms against 10.4 ms through libtiff's coder, with the same bytes.
+// number of changes, not the number of pixels. The standard page (make_page, 2 480 x 3 508) codes in
+// 2.8 ms against 9.7 ms through libtiff's coder, with the same bytes (bench_group4).
 #include <algorithm>
 #include <cstring>
 #include <vector>

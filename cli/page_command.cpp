@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -362,6 +363,81 @@ void Runner::runUnit(const Unit& unit, int threads) {
             true, job->input);
     };
 
+    // A page done, waiting for its turn to be written.
+    struct Finished {
+        Page page;
+        const Job* job;
+        int number, pagesInFile, failedPage;
+        bool ok, read;
+        std::string error;
+        PageOutcome outcome;
+        std::vector<uint8_t> encoded;
+        double readMs, encodeMs;
+    };
+    std::map<std::size_t, Finished> ready;
+    const std::size_t window = 2 * std::size_t(std::max(1, threads));
+
+    // Writes the page whose turn it is (the caller holds writeLock), and records it.
+    auto writeFinished = [&](Finished& f) {
+        Page& page = f.page;
+        const Job* job = f.job;
+        const int number = f.number, pagesInFile = f.pagesInFile, failedPage = f.failedPage;
+        const bool read = f.read;
+        bool ok = f.ok;
+        std::string& error = f.error;
+        const PageOutcome& outcome = f.outcome;
+        const std::vector<uint8_t>& encoded = f.encoded;
+        const double readMs = f.readMs, encodeMs = f.encodeMs;
+        const std::string output = unit.split ? patternName(unit.output, int(turn) + 1) : unit.output;
+        if (failed) {
+            std::lock_guard o(outputLock_);
+            records.push_back(
+                {head(job, output, number + 1), "skipped", "not written: " + failure, "", false});
+            ++skipped_;
+        } else if (!ok) {
+            stop = true;
+            fail(job, read ? number + 1 : failedPage, error);
+        } else {
+            const auto writeStart = Clock::now();
+            if (writes && (unit.split || !sink)) {
+                const std::string name = unit.split ? output : target;
+                if (!makeOutputFolder(name, error)) {
+                    ok = false;
+                } else {
+                    pending.push_back(std::make_unique<PendingFile>(name));
+                    temporaries.push_back(pending.back()->path());
+                    sink = PageSink::create(pending.back()->path(), unit.format, error, s_.sink);
+                    ok = sink != nullptr;
+                }
+            }
+            ok = ok &&
+                 (!writes ||
+                  (encoded.empty() ? sink->write(page, error) : sink->writeEncoded(page, encoded, error))) &&
+                 (!unit.split || sink->close(error));
+            const double writeMs = encodeMs + msSince(writeStart);
+            if (!ok) {
+                stop = true;
+                fail(job, number + 1, error);
+            } else {
+                char times[96];
+                std::snprintf(times, sizeof times, "\"read_ms\":%.3f,\"write_ms\":%.3f", readMs, writeMs);
+                std::lock_guard o(outputLock_);
+                records.push_back({head(job, writes || s_.dryRun ? output : "", number + 1), "done", "",
+                                   outcome.json.empty() ? times : outcome.json + "," + times, writes});
+                ++done_;
+                std::string line = shown(job->input);
+                if (number > 0 || pagesInFile > 1) line += " page " + std::to_string(number + 1);
+                if (!outcome.text.empty()) line += ": " + outcome.text;
+                line += writes ? " -> " + output : std::string(" (nothing written)");
+                if (writes) {
+                    std::snprintf(times, sizeof times, "; read %.1f ms, write %.1f ms", readMs, writeMs);
+                    line += times;
+                }
+                say(line, false, job->input);
+            }
+        }
+    };
+
     auto worker = [&] {
         std::unique_ptr<PageSource> source; // this thread's, on `sourceJob` before its page `sourceNext`
         const Job* sourceJob = nullptr;
@@ -444,56 +520,17 @@ void Runner::runUnit(const Unit& unit, int threads) {
                 encodeMs = msSince(encodeStart);
             }
             std::unique_lock lock(writeLock);
-            turnChanged.wait(lock, [&] { return turn == sequence; });
-            const std::string output = unit.split ? patternName(unit.output, int(sequence) + 1) : unit.output;
-            if (failed) {
-                std::lock_guard o(outputLock_);
-                records.push_back(
-                    {head(job, output, number + 1), "skipped", "not written: " + failure, "", false});
-                ++skipped_;
-            } else if (!ok) {
-                stop = true;
-                fail(job, read ? number + 1 : failedPage, error);
-            } else {
-                const auto writeStart = Clock::now();
-                if (writes && (unit.split || !sink)) {
-                    const std::string name = unit.split ? output : target;
-                    if (!makeOutputFolder(name, error)) {
-                        ok = false;
-                    } else {
-                        pending.push_back(std::make_unique<PendingFile>(name));
-                        temporaries.push_back(pending.back()->path());
-                        sink = PageSink::create(pending.back()->path(), unit.format, error, s_.sink);
-                        ok = sink != nullptr;
-                    }
-                }
-                ok = ok &&
-                     (!writes || (encoded.empty() ? sink->write(page, error)
-                                                  : sink->writeEncoded(page, encoded, error))) &&
-                     (!unit.split || sink->close(error));
-                const double writeMs = encodeMs + msSince(writeStart);
-                if (!ok) {
-                    stop = true;
-                    fail(job, number + 1, error);
-                } else {
-                    char times[96];
-                    std::snprintf(times, sizeof times, "\"read_ms\":%.3f,\"write_ms\":%.3f", readMs, writeMs);
-                    std::lock_guard o(outputLock_);
-                    records.push_back({head(job, writes || s_.dryRun ? output : "", number + 1), "done", "",
-                                       outcome.json.empty() ? times : outcome.json + "," + times, writes});
-                    ++done_;
-                    std::string line = shown(job->input);
-                    if (number > 0 || pagesInFile > 1) line += " page " + std::to_string(number + 1);
-                    if (!outcome.text.empty()) line += ": " + outcome.text;
-                    line += writes ? " -> " + output : std::string(" (nothing written)");
-                    if (writes) {
-                        std::snprintf(times, sizeof times, "; read %.1f ms, write %.1f ms", readMs, writeMs);
-                        line += times;
-                    }
-                    say(line, false, job->input);
-                }
+            // A page done before its turn waits among the finished ones instead of holding its
+            // thread, so one slow page does not stop the others; no more than `window` pages wait.
+            turnChanged.wait(lock, [&] { return sequence < turn + window; });
+            ready.emplace(sequence, Finished{std::move(page), job, number, pagesInFile, failedPage, ok, read,
+                                             std::move(error), std::move(outcome), std::move(encoded), readMs,
+                                             encodeMs});
+            while (!ready.empty() && ready.begin()->first == turn) {
+                auto next = ready.extract(ready.begin());
+                writeFinished(next.mapped());
+                ++turn;
             }
-            ++turn;
             turnChanged.notify_all();
         }
     };

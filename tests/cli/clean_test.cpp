@@ -249,7 +249,7 @@ TEST(Clean, InterruptedBatchLeavesNoPartialOutput) {
     TempDir dir;
     fs::create_directories(dir.path("in"));
     const auto page = ny::bench::bmpFile1(ny::bench::makePage());
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 160; ++i)
         ny::test::writeAll(dir.path("in") / ("p" + std::to_string(i) + ".bmp"), page);
     const std::string command = std::string(NYVORN_EXE) + " clean -q -r --jobs 2 --format tif " +
                                 dir.path("in").string() + " " + dir.path("out").string() + " 2>" +
@@ -263,7 +263,7 @@ TEST(Clean, InterruptedBatchLeavesNoPartialOutput) {
         EXPECT_EQ(load(e.path()).size(), 1u) << e.path();
         ++whole;
     }
-    EXPECT_LT(whole, 40u);
+    EXPECT_LT(whole, 160u);
 }
 
 TEST(Clean, DebugDirHoldsWhatEachStageRemoved) {
