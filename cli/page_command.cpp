@@ -24,6 +24,30 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 void addPageRunOptions(CLI::App& app, PageRunSettings& s, int fewestFiles) {
+    if (s.reports) {
+        app.add_option("files", s.files,
+                       "Page files (BMP, TIFF, PNG, JPEG, PNM; - for standard input) or, with --recursive, "
+                       "folders")
+            ->required()
+            ->check(CLI::Validator(
+                [](std::string& name) {
+                    std::error_code ec;
+                    return name == "-" || fs::exists(name, ec) ? std::string()
+                                                               : name + ": no such file or folder";
+                },
+                "PATH"));
+        app.add_flag("-r,--recursive", s.recursive,
+                     "Take every page file in the input folders and their subfolders");
+        app.add_option("-j,--jobs", s.batch.jobs,
+                       "Pages read at once, the pages of one multi-page file too (0: one per core); the "
+                       "results come in page order")
+            ->check(CLI::NonNegativeNumber)
+            ->capture_default_str();
+        app.add_flag("-q,--quiet", s.batch.quiet, "No progress (failures are still said)");
+        app.add_flag("--json", s.json,
+                     "One JSON record per input page and a summary record, on standard output");
+        return;
+    }
     app.add_option(
            "files", s.files,
            std::string("Page files (BMP, TIFF, PNG, JPEG, PNM; - for standard input) or, with --recursive, "
@@ -98,7 +122,8 @@ class Runner {
     std::string cleanError(std::string error, const Job* job, const std::vector<std::string>& temporaries,
                            const std::string& output) const;
     std::string head(const Job* job, const std::string& output, int page) const;
-    void say(const std::string& line, bool always, const std::string& file);
+    void say(const std::string& line, bool always, const std::string& file, bool own = true);
+    void result(const std::string& text, const std::string& file);
     void flush(std::vector<Record>& records);
     int pagesOf(const Job& job);
 
@@ -138,10 +163,10 @@ std::string Runner::cleanError(std::string error, const Job* job, const std::vec
     return error;
 }
 
-void Runner::say(const std::string& line, bool always, const std::string& file) {
-    // Caller holds outputLock_.
+void Runner::say(const std::string& line, bool always, const std::string& file, bool own) {
+    // Caller holds outputLock_. Without `own`, only the progress line is drawn.
     if (terminal_) std::fprintf(stderr, "\r\033[K");
-    if (always || !s_.batch.quiet) std::fprintf(stderr, "%s\n", line.c_str());
+    if (own && (always || !s_.batch.quiet)) std::fprintf(stderr, "%s\n", line.c_str());
     if (!terminal_) return;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
     const std::size_t finished = done_ + failed_ + skipped_;
@@ -153,6 +178,16 @@ void Runner::say(const std::string& line, bool always, const std::string& file) 
                  std::string(filled, '#').c_str(), std::string(width - filled, '.').c_str(), finished, total,
                  rate, left / 60, left % 60, fs::path(file).filename().string().c_str());
     std::fflush(stderr);
+}
+
+void Runner::result(const std::string& text, const std::string& file) {
+    // Caller holds outputLock_. The progress line on a terminal is taken away while the result is
+    // printed, and put back after it.
+    if (terminal_) std::fprintf(stderr, "\r\033[K");
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (text.empty() || text.back() != '\n') std::fputc('\n', stdout);
+    std::fflush(stdout);
+    if (terminal_) say("", false, file, false);
 }
 
 void Runner::flush(std::vector<Record>& records) {
@@ -176,7 +211,7 @@ bool Runner::plan(std::vector<Job>& jobs) {
     if (s_.hasOutput && !inputs.empty()) {
         output = s_.writes ? inputs.back() : "";
         inputs.pop_back();
-    } else if (inputs.size() > 1 && !fs::exists(inputs.back(), ec) && inputs.back() != "-") {
+    } else if (!s_.reports && inputs.size() > 1 && !fs::exists(inputs.back(), ec) && inputs.back() != "-") {
         inputs.pop_back(); // a measuring run's output name: nothing is written to it
     }
     std::string error;
@@ -216,7 +251,8 @@ bool Runner::plan(std::vector<Job>& jobs) {
     if (!planJobs(inputs, join || output.empty() || output == "-" ? "." : output, s_.recursive, extension,
                   jobs, error))
         return usage(error);
-    if (join || output == "-") {
+    if (join || output == "-" || s_.reports) {
+        // One stream of pages: the inputs joined into one output, or a report in input order.
         Unit unit;
         unit.output = output;
         for (const Job& job : jobs) unit.jobs.push_back(&job);
@@ -285,10 +321,11 @@ int Runner::run() {
     std::signal(SIGTERM, previousTerm);
     const bool interrupted = interruptRequested().load();
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    const int code = failed_ || skipped_ || interrupted ? ExitFailed : ExitOk;
+    int code = failed_ || skipped_ || interrupted ? ExitFailed : ExitOk;
+    if (s_.exitCode) code = s_.exitCode(code);
     if (terminal_) std::fprintf(stderr, "\r\033[K");
     const bool writes = s_.writes && !s_.dryRun;
-    if (!s_.batch.quiet || failed_ || skipped_ || interrupted) {
+    if ((!s_.batch.quiet && !s_.reports) || failed_ || skipped_ || interrupted) {
         std::string written =
             writes ? std::to_string(filesWritten_) + " file" + (filesWritten_ == 1 ? "" : "s") + " written"
                    : std::string(s_.dryRun ? "nothing written (dry run)" : "nothing written");
@@ -389,13 +426,15 @@ void Runner::runUnit(const Unit& unit, int threads) {
         const std::vector<uint8_t>& encoded = f.encoded;
         const double readMs = f.readMs, encodeMs = f.encodeMs;
         const std::string output = unit.split ? patternName(unit.output, int(turn) + 1) : unit.output;
-        if (failed) {
+        // A failed page spoils the output it was to go into; where nothing is written (a report, a
+        // dry run), the other pages go on.
+        if (failed && writes) {
             std::lock_guard o(outputLock_);
             records.push_back(
                 {head(job, output, number + 1), "skipped", "not written: " + failure, "", false});
             ++skipped_;
         } else if (!ok) {
-            stop = true;
+            if (writes) stop = true;
             fail(job, read ? number + 1 : failedPage, error);
         } else {
             const auto writeStart = Clock::now();
@@ -425,6 +464,10 @@ void Runner::runUnit(const Unit& unit, int threads) {
                 records.push_back({head(job, writes || s_.dryRun ? output : "", number + 1), "done", "",
                                    outcome.json.empty() ? times : outcome.json + "," + times, writes});
                 ++done_;
+                if (s_.reports) {
+                    if (!s_.json) result(outcome.text, job->input);
+                    return;
+                }
                 std::string line = shown(job->input);
                 if (number > 0 || pagesInFile > 1) line += " page " + std::to_string(number + 1);
                 if (!outcome.text.empty()) line += ": " + outcome.text;
@@ -502,8 +545,9 @@ void Runner::runUnit(const Unit& unit, int threads) {
             }
             const double readMs = msSince(readStart);
             if (page.xDpi == 0 && s_.dpi) page.xDpi = page.yDpi = s_.dpi;
-            PageContext where{job, number, firstOrdinal_.empty() ? 0 : firstOrdinal_[job->index] + number,
-                              writes};
+            PageContext where{job,         number,
+                              pagesInFile, firstOrdinal_.empty() ? 0 : firstOrdinal_[job->index] + number,
+                              writes,      shown(job->input)};
             PageOutcome outcome;
             const bool read = ok;
             try {

@@ -30,12 +30,6 @@ std::string run(const char* command, const char* options, const std::string& res
     return std::string(command) + " " + options + " " + rest;
 }
 
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
-    return n;
-}
-
 // No file of the folder is a temporary one.
 void expectNoTemporaries(const fs::path& folder) {
     for (const auto& e : fs::recursive_directory_iterator(folder))
