@@ -78,6 +78,28 @@ PixelChange comparePages(const Page& before, const Page& after, Page* removedPic
     return change;
 }
 
+PageChangeCount::PageChangeCount(const Page& page, bool clearsOnly, bool keepPicture,
+                                 std::optional<uint64_t>& ink)
+    : ink_(ink), compare_(keepPicture || !clearsOnly) {
+    if (compare_)
+        before_ = page;
+    else if (!ink_)
+        ink_ = inkPixels(page);
+}
+
+PixelChange PageChangeCount::finish(const Page& page, Page* removedPicture) {
+    PixelChange change;
+    if (compare_) {
+        change = comparePages(before_, page, removedPicture);
+        if (ink_) *ink_ = *ink_ - change.removed + change.added;
+    } else {
+        const uint64_t after = inkPixels(page);
+        change.removed = *ink_ - after;
+        ink_ = after;
+    }
+    return change;
+}
+
 uint64_t inkPixels(const Page& page, uint64_t enough) {
     uint64_t n = 0;
     const int bytes = (page.width + 7) / 8;

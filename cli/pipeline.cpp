@@ -34,33 +34,21 @@ enum class StageEffect {
 };
 
 // Runs `call` on the page as stage `name`, timing it and reporting what it changed. `ink` carries the
-// page's ink count between stages that clear ink (empty when a stage left it unknown).
+// page's ink count between stages (empty when a stage left it unknown).
 template <class Call>
 bool runStage(const char* name, StageEffect effect, Page& page, bool keepPicture,
               std::optional<uint64_t>& ink, PageReport& report, std::string& error, Call call) {
     StageReport stage;
     stage.name = name;
-    const bool compare = keepPicture || effect == StageEffect::Paints;
-    Page before;
-    if (compare)
-        before = page;
-    else if (!ink)
-        ink = inkPixels(page);
+    PageChangeCount count(page, effect == StageEffect::ClearsInk, keepPicture, ink);
     const auto start = Clock::now();
     ImageDescriptor d = page.descriptor();
     if (report.showBoxes) d.XResolution &= ~NY_QUIET;
     if (!call(d, error)) return false;
     stage.ms = msSince(start);
-    if (compare) {
-        const PixelChange change = comparePages(before, page, keepPicture ? &stage.removedPicture : nullptr);
-        stage.removed = change.removed;
-        stage.added = change.added;
-        if (ink) *ink = *ink - change.removed + change.added;
-    } else {
-        const uint64_t after = inkPixels(page);
-        stage.removed = *ink - after;
-        ink = after;
-    }
+    const PixelChange change = count.finish(page, keepPicture ? &stage.removedPicture : nullptr);
+    stage.removed = change.removed;
+    stage.added = change.added;
     report.stages.push_back(std::move(stage));
     return true;
 }
