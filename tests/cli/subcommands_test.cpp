@@ -137,6 +137,33 @@ TEST(Subcommands, InterruptedMultiPageFileLeavesNothing) {
     }
 }
 
+// A page in the middle of a multi-page file that cannot be read, while its neighbours are read by
+// other threads: the page fails with its reason, the output that would lack it is not kept and
+// the pages around it say why; where nothing is written, every other page is still done.
+TEST(Subcommands, UnreadablePageInsideAFileReadInParallel) {
+    TempDir dir;
+    std::vector<Page> pages;
+    for (uint32_t seed = 1; seed <= 6; ++seed) pages.push_back(toPage(smallForm(0, seed)));
+    ny::bench::PageOptions large;
+    large.width = 1600, large.height = 1200, large.specks = 0;
+    pages[3] = toPage(ny::bench::makePage(large)); // more pixels than --max-pixels lets in
+    save(pages, dir.path("in.tif"));
+    const std::string in = dir.path("in.tif").string(), out = dir.path("out.tif").string();
+    Outcome r = nyvorn(dir, "clean --json --jobs 4 --max-pixels 1000000 " + in + " " + out);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(fs::exists(out));
+    expectNoTemporaries(dir.path(""));
+    EXPECT_NE(r.out.find("\"page\":4,\"status\":\"failed\""), std::string::npos) << r.out;
+    EXPECT_EQ(count(r.out, "\"status\":\"done\""), 0u) << r.out;
+    EXPECT_EQ(count(r.out, "not written: page 4 of "), count(r.out, "\"status\":\"skipped\"")) << r.out;
+    EXPECT_GE(count(r.out, "\"status\":\"skipped\""), 3u) << r.out; // pages 1 to 3 at least
+
+    r = nyvorn(dir, "clean -n --json --jobs 4 --max-pixels 1000000 " + in + " " + out);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(count(r.out, "\"status\":\"done\""), 5u) << r.out;
+    EXPECT_EQ(count(r.out, "\"status\":\"failed\""), 1u) << r.out;
+}
+
 // Pages of one file worked on in parallel come out in their order, the same bytes as one at a time.
 TEST(Subcommands, PagesOfOneFileInParallelKeepTheirOrder) {
     TempDir dir;
