@@ -249,12 +249,12 @@ TEST(Clean, InterruptedBatchLeavesNoPartialOutput) {
     TempDir dir;
     fs::create_directories(dir.path("in"));
     const auto page = ny::bench::bmpFile1(ny::bench::makePage());
-    for (int i = 0; i < 160; ++i)
+    for (int i = 0; i < 40; ++i)
         ny::test::writeAll(dir.path("in") / ("p" + std::to_string(i) + ".bmp"), page);
-    const std::string command = std::string(NYVORN_EXE) + " clean -q -r --jobs 2 --format tif " +
-                                dir.path("in").string() + " " + dir.path("out").string() + " 2>" +
-                                dir.path("err.txt").string() +
-                                " & pid=$!; sleep 0.4; kill -INT $pid; wait $pid";
+    const std::string command =
+        std::string(NYVORN_EXE) + " clean -q -r --jobs 2 --format tif " + dir.path("in").string() + " " +
+        dir.path("out").string() + " 2>" + dir.path("err.txt").string() + " & pid=$!; " +
+        untilWriting(dir.path("out/p*").string()) + "kill -INT $pid; wait $pid";
     const int status = std::system(("/bin/sh -c '" + command + "'").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
     std::size_t whole = 0;
@@ -263,7 +263,7 @@ TEST(Clean, InterruptedBatchLeavesNoPartialOutput) {
         EXPECT_EQ(load(e.path()).size(), 1u) << e.path();
         ++whole;
     }
-    EXPECT_LT(whole, 160u);
+    EXPECT_LT(whole, 40u);
 }
 
 TEST(Clean, DebugDirHoldsWhatEachStageRemoved) {

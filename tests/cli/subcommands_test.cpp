@@ -120,14 +120,16 @@ TEST(Subcommands, TheSameBatchCasesWithNothingLostAndNothingPartial) {
 TEST(Subcommands, InterruptedMultiPageFileLeavesNothing) {
     TempDir dir;
     const Page page = toPage(ny::bench::makePage());
-    save(std::vector<Page>(160, page), dir.path("long.tif"));
+    save(std::vector<Page>(40, page), dir.path("long.tif"));
     for (const auto& c : subcommands) {
         SCOPED_TRACE(c.name);
         const fs::path out = dir.path(std::string("long-") + c.name + ".tif");
-        const std::string command =
-            std::string(NYVORN_EXE) + " " + run(c.name, c.options, "-q --jobs 2 --json ") +
-            dir.path("long.tif").string() + " " + out.string() + " >" + dir.path("out.txt").string() +
-            " 2>/dev/null & pid=$!; sleep 0.3; kill -INT $pid; wait $pid";
+        const std::string command = std::string(NYVORN_EXE) + " " +
+                                    run(c.name, c.options, "-q --jobs 2 --json ") +
+                                    dir.path("long.tif").string() + " " + out.string() + " >" +
+                                    dir.path("out.txt").string() + " 2>/dev/null & pid=$!; " +
+                                    untilWriting(dir.path(".nyvorn-*" + out.filename().string()).string()) +
+                                    "kill -INT $pid; wait $pid";
         const int status = std::system(("/bin/sh -c '" + command + "'").c_str());
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_FALSE(fs::exists(out));
