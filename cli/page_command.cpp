@@ -545,9 +545,12 @@ void Runner::runUnit(const Unit& unit, int threads) {
             }
             const double readMs = msSince(readStart);
             if (page.xDpi == 0 && s_.dpi) page.xDpi = page.yDpi = s_.dpi;
-            PageContext where{job,         number,
-                              pagesInFile, firstOrdinal_.empty() ? 0 : firstOrdinal_[job->index] + number,
-                              writes,      shown(job->input)};
+            const PageContext where{.job = job,
+                                    .page = number,
+                                    .pages = pagesInFile,
+                                    .ordinal = firstOrdinal_.empty() ? 0 : firstOrdinal_[job->index] + number,
+                                    .writes = writes,
+                                    .input = shown(job->input)};
             PageOutcome outcome;
             const bool read = ok;
             try {
