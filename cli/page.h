@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,23 @@ struct PixelChange {
 };
 // With `removedPicture`, the removed pixels are also drawn into it as ink (a page of the same size).
 PixelChange comparePages(const Page& before, const Page& after, Page* removedPicture = nullptr);
+// What a step does to a 1-bit page, counted by what the step can do. A step that only clears ink
+// (ink becomes paper, never the other way) is counted by the page's ink before and after it, with no
+// copy of the page; any other step, or one whose removed pixels are wanted as a picture, against a
+// copy of the page as it was. `ink` carries the page's ink count from step to step (empty when no
+// step knows it).
+class PageChangeCount {
+  public:
+    PageChangeCount(const Page& page, bool clearsOnly, bool keepPicture, std::optional<uint64_t>& ink);
+    // After the step; with `removedPicture` (when keepPicture was asked), the removed pixels as ink.
+    PixelChange finish(const Page& page, Page* removedPicture = nullptr);
+
+  private:
+    std::optional<uint64_t>& ink_;
+    bool compare_;
+    Page before_;
+};
+
 // Ink pixels of a 1-bit page. Counting stops at the end of the row where the count reaches
 // `enough`, for callers that only need to know whether a page holds that much ink.
 uint64_t inkPixels(const Page& page, uint64_t enough = UINT64_MAX);

@@ -251,10 +251,10 @@ TEST(Clean, InterruptedBatchLeavesNoPartialOutput) {
     const auto page = ny::bench::bmpFile1(ny::bench::makePage());
     for (int i = 0; i < 40; ++i)
         ny::test::writeAll(dir.path("in") / ("p" + std::to_string(i) + ".bmp"), page);
-    const std::string command = std::string(NYVORN_EXE) + " clean -q -r --jobs 2 --format tif " +
-                                dir.path("in").string() + " " + dir.path("out").string() + " 2>" +
-                                dir.path("err.txt").string() +
-                                " & pid=$!; sleep 0.4; kill -INT $pid; wait $pid";
+    const std::string command =
+        std::string(NYVORN_EXE) + " clean -q -r --jobs 2 --format tif " + dir.path("in").string() + " " +
+        dir.path("out").string() + " 2>" + dir.path("err.txt").string() + " & pid=$!; " +
+        untilWriting(dir.path("out/p*").string()) + "kill -INT $pid; wait $pid";
     const int status = std::system(("/bin/sh -c '" + command + "'").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
     std::size_t whole = 0;
