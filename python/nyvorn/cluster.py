@@ -51,6 +51,9 @@ FileState = Optional[Tuple[int, int, int]]
 # the run was planned, and the counter of its first page (when the stamp counts pages).
 Unit = Tuple[int, str, str, FileState, Optional[int]]
 
+# The reason given for an output that a task run again finds written by its first attempt.
+EARLIER_ATTEMPT = "written by an earlier attempt of its task"
+
 # The page layer's temporary names: ".nyvorn-<process>-<number>-<output's name>" beside the output.
 _TEMPORARY = re.compile(r"^\.nyvorn-\d+-\d+-(.+)$")
 
@@ -85,7 +88,7 @@ def _clean_units(options: List[str], units: List[Unit]) -> List[Tuple[int, List[
         index, source, output, planned, counter = unit
         if _state(output) != planned:
             # Written since the run was planned: an earlier attempt of this task did it.
-            results.append((index, [_page_record(unit, "done", True, note="written by an earlier attempt")],
+            results.append((index, [_page_record(unit, "done", True, reason=EARLIER_ATTEMPT)],
                             True))
             continue
         args = list(options)
@@ -118,9 +121,9 @@ class _Plan:
             parts = _nyvorn.split_arguments(COMMAND, list(args))
         except ValueError as failure:
             raise UsageError(str(failure)) from None
-        given: List[Tuple[str, List[str]]] = [(name, list(words)) for name, words in parts["options"]]
+        given: List[Tuple[List[str], List[str]]] = [(list(n), list(w)) for n, w in parts["options"]]
         files: List[str] = list(parts["files"])
-        names = {name for name, _ in given}
+        names = {name for option_names, _ in given for name in option_names}
         for name in ("--detect-only", "--help"):
             if name in names:
                 raise UsageError(f"nyvorn: clean: {name} is not for a cluster run; use nyvorn clean")
@@ -139,7 +142,7 @@ class _Plan:
         if kind == "pattern" or kind == "file" and many:
             raise UsageError(f"nyvorn: clean: {output}: a cluster run writes one output file per input file; "
                              "name a folder")
-        formats = [_value(words) for name, words in given if name == "--format"]
+        formats = [_value(words) for option_names, words in given if "--format" in option_names]
         extension = formats[-1].lstrip(".") if formats else ""
         try:
             pairs = _nyvorn.plan_outputs(inputs, output, recursive, "." + extension if extension else "")
@@ -147,9 +150,9 @@ class _Plan:
             raise UsageError(f"nyvorn: clean: {failure}") from None
         # The counter runs on across the batch in input order, as in one nyvorn clean run: each
         # file starts where the pages before it left off.
-        starts = [int(_value(words)) for name, words in given if name == "--counter-start"]
+        starts = [int(_value(words)) for option_names, words in given if "--counter-start" in option_names]
         counter = starts[-1] if starts else None
-        self.options = [w for name, words in given if name != "--counter-start" for w in words]
+        self.options = [w for option_names, words in given if "--counter-start" not in option_names for w in words]
         if "--jobs" not in names:
             self.options += ["--jobs", "1"]  # a worker is one process of one thread
         self.units: List[Unit] = []
@@ -217,7 +220,7 @@ def clean(args: Sequence[str], *, scheduler: Optional[str] = None, client: Any =
             client = Client(scheduler)
         else:
             local = LocalCluster(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1, processes=True,
-                                 host="127.0.0.1", dashboard_address=None)
+                                 host="127.0.0.1", dashboard_address="127.0.0.1:0")
             client = Client(local)
     counts = {"done": 0, "failed": 0, "skipped": 0, "done_before": 0, "files_written": 0}
 

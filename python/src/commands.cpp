@@ -4,13 +4,12 @@
 // exactly the tool's code. A run's --json records come back as text instead of going to standard
 // output.
 #include <cstdio>
-#include <memory>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <pybind11/stl.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -19,17 +18,7 @@
 #include "cli/batch.h"
 #include "cli/command.h"
 #include "cli/page_files.h"
-#include <pybind11/stl.h>
-
 #include "python/src/binding.h"
-
-namespace nyvorn::cli {
-// The registry the compiled-in cmd_*.cpp files fill at load time (the tool's main.cpp has its own).
-std::vector<Command>& commands() {
-    static std::vector<Command> list;
-    return list;
-}
-} // namespace nyvorn::cli
 
 namespace nyvorn::python {
 namespace {
@@ -66,8 +55,8 @@ struct CommandLine {
     }
 };
 
-// The arguments of a subcommand in their parts: each option given, with the words it took, in
-// order, and the positional files. A host that runs the command on a share of the files keeps the
+// The arguments of a subcommand in their parts: each option word with the names of the options it
+// gives (several for -qf) and the words it took, in order, and the positional files. A host that runs the command on a share of the files keeps the
 // options and gives its own files.
 py::dict splitArguments(const std::string& name, const std::vector<std::string>& args) {
     CommandLine line(name);
@@ -85,12 +74,13 @@ py::dict splitArguments(const std::string& name, const std::vector<std::string>&
             files.append(word);
             continue;
         }
-        py::list words;
+        py::list words, names;
         words.append(word);
         const CLI::Option* option = nullptr;
         if (word[1] == '-') {
             const std::size_t equals = word.find('=');
             option = line.command->get_option_no_throw(word.substr(0, equals));
+            if (option) names.append(option->get_name());
             if (option && takesValue(option) && equals == std::string::npos && i + 1 < args.size())
                 words.append(args[++i]);
         } else {
@@ -98,6 +88,7 @@ py::dict splitArguments(const std::string& name, const std::vector<std::string>&
             for (std::size_t at = 1; at < word.size(); ++at) {
                 option = line.command->get_option_no_throw(std::string("-") + word[at]);
                 if (!option) break;
+                names.append(option->get_name());
                 if (takesValue(option)) {
                     if (at + 1 == word.size() && i + 1 < args.size()) words.append(args[++i]);
                     break;
@@ -105,7 +96,7 @@ py::dict splitArguments(const std::string& name, const std::vector<std::string>&
             }
         }
         if (!option) throw std::invalid_argument("nyvorn: " + name + ": " + word + " is no option of it");
-        options.append(py::make_tuple(option->get_name(), words));
+        options.append(py::make_tuple(names, words));
     }
     // The files as the parser took them must be the words left over here.
     const auto parsed = line.command->get_option("files")->as<std::vector<std::string>>();
@@ -214,7 +205,7 @@ std::vector<std::pair<std::string, std::string>> planOutputs(const std::vector<s
 
 void registerCommands(py::module_& m) {
     m.def("split_arguments", &splitArguments, py::arg("command"), py::arg("args"),
-          "The options (name, words) and the files of a subcommand's arguments, checked by its parser.");
+          "The options ([names], words) and the files of a subcommand's arguments, checked by its parser.");
     m.def("run_command", &runCommand, py::arg("command"), py::arg("args"),
           "Runs `nyvorn COMMAND ARGS...`; returns (exit code, standard output, standard error).");
     m.def(
