@@ -8,6 +8,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import threading
 import time
 
@@ -120,6 +121,15 @@ def test_outputs_and_records_are_nyvorn_cleans(client, batch, tmp_path):
     assert got == expected
     assert [r["status"] for k, r in got.items() if k[0].endswith("broken.tif")] == ["failed"]
     assert (summary["done"], summary["failed"], summary["files_written"], summary["exit"]) == (8, 1, 6, 1)
+
+
+def test_the_module_run_as_a_program_prints_the_records_and_the_summary(batch, tmp_path):
+    run = subprocess.run([sys.executable, "-m", "nyvorn.cluster", "--workers", "1", "--json", "-r", str(batch),
+                          str(tmp_path / "out")], capture_output=True, text=True, timeout=120)
+    lines = [json.loads(line) for line in run.stdout.splitlines()]
+    assert [r["type"] for r in lines] == ["page"] * 9 + ["summary"]
+    assert (lines[-1]["done"], lines[-1]["failed"], lines[-1]["workers"], lines[-1]["exit"]) == (8, 1, 1, 1)
+    assert run.returncode == 1 and "broken.tif" in run.stderr
 
 
 @pytest.mark.parametrize("args, message", [
