@@ -74,21 +74,28 @@ def main():
             return summary["seconds"]
 
         times = {(kind, n): [] for n in counts for kind in ("tool", "cluster")}
-        for _ in range(options.rounds):
+        for round in range(options.rounds):
             for n in counts:
-                times[("tool", n)].append(time_tool(n))
-                times[("cluster", n)].append(time_cluster(n))
+                # Each goes first in every other round, so that neither always follows the other.
+                pair = [("tool", time_tool), ("cluster", time_cluster)]
+                for kind, run in pair if round % 2 == 0 else pair[::-1]:
+                    times[(kind, n)].append(run(n))
         for pool, client in clusters.values():
             client.close()
             pool.close()
 
         rate = {key: options.pages / statistics.median(t) for key, t in times.items()}
         print(f"{options.pages} pages (standard page, BMP -> group 4 TIFF), medians of {options.rounds} rounds")
-        print(f"{'workers/jobs':>12} {'nyvorn clean':>14} {'nyvorn.cluster':>16} {'cluster/tool':>13} {'cluster scaling':>16}")
+        print(f"{'workers/jobs':>12} {'nyvorn clean':>14} {'nyvorn.cluster':>16} {'cluster/tool':>13} "
+              f"{'tool scaling':>13} {'cluster scaling':>16}")
         for n in counts:
             tool, spread = rate[("tool", n)], rate[("cluster", n)]
-            print(f"{n:>12} {tool:>9.1f} p/s {spread:>11.1f} p/s {spread / tool:>13.2f} "
-                  f"{spread / rate[('cluster', counts[0])]:>15.2f}x")
+            print(f"{n:>12} {tool:>10.1f} p/s {spread:>12.1f} p/s {spread / tool:>13.2f} "
+                  f"{tool / rate[('tool', counts[0])]:>12.2f}x {spread / rate[('cluster', counts[0])]:>15.2f}x")
+        print("pages/s of each round (tool | cluster):")
+        for n in counts:
+            print(f"{n:>12}  " + " ".join(f"{options.pages / t:.0f}" for t in times[("tool", n)]) + "  |  " +
+                  " ".join(f"{options.pages / t:.0f}" for t in times[("cluster", n)]))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

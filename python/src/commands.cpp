@@ -56,22 +56,23 @@ struct CommandLine {
 };
 
 // The arguments of a subcommand in their parts: each option word with the names of the options it
-// gives (several for -qf) and the words it took, in order, and the positional files. A host that runs the command on a share of the files keeps the
-// options and gives its own files.
+// gives (several for -qf) and the words it took, in order, and the positional files. A host that
+// runs the command on a share of the files keeps the options and gives its own files.
 py::dict splitArguments(const std::string& name, const std::vector<std::string>& args) {
     CommandLine line(name);
     std::string error;
     if (!line.parse(name, args, error)) throw std::invalid_argument(error);
-    py::list options, files;
+    py::list options;
+    std::vector<std::string> files;
     auto takesValue = [](const CLI::Option* o) { return o->get_items_expected_max() > 0; };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
         if (word == "--") {
-            for (++i; i < args.size(); ++i) files.append(args[i]);
+            files.insert(files.end(), args.begin() + std::ptrdiff_t(i) + 1, args.end());
             break;
         }
         if (word.size() < 2 || word[0] != '-') {
-            files.append(word);
+            files.push_back(word);
             continue;
         }
         py::list words, names;
@@ -99,13 +100,12 @@ py::dict splitArguments(const std::string& name, const std::vector<std::string>&
         options.append(py::make_tuple(names, words));
     }
     // The files as the parser took them must be the words left over here.
-    const auto parsed = line.command->get_option("files")->as<std::vector<std::string>>();
-    if (py::len(files) != parsed.size())
+    if (files != line.command->get_option("files")->as<std::vector<std::string>>())
         throw std::invalid_argument("nyvorn: " + name +
                                     ": the files could not be told from the options' values; put them after --");
     py::dict result;
     result["options"] = options;
-    result["files"] = files;
+    result["files"] = py::cast(files);
     return result;
 }
 
