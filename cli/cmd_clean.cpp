@@ -26,13 +26,14 @@ struct CleanOptions {
     CleanSettings stages;
 };
 
-// Where the debug pictures of one page go: the output's name below the debug folder, with the
-// page's number and the stage's name.
+// Where the debug pictures of one page go: the output's name below the debug folder (its place
+// below a batch's output folder), with the page's number and the stage's name. A batch's outputs
+// are named below the folder whether or not it exists yet, so their pictures are too.
 std::string debugPath(const CleanOptions& o, const Job& job, int page, const std::string& stage) {
     std::error_code ec;
     const std::string output = o.run.files.back();
     fs::path rel = fs::path(job.output).filename();
-    if (fs::is_directory(output, ec)) {
+    if (job.output != output) {
         const fs::path r = fs::relative(job.output, output, ec);
         if (!ec && !r.empty()) rel = r;
     }

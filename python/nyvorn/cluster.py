@@ -48,8 +48,9 @@ COMMAND = "clean"
 FileState = Optional[Tuple[int, int, int]]
 
 # One input file of the batch: its place in the input order, its output, the output's state when
-# the run was planned, and the counter of its first page (when the stamp counts pages).
-Unit = Tuple[int, str, str, FileState, Optional[int]]
+# the run was planned, and the options that are its own (the counter of its first page, its debug
+# pictures' folder).
+Unit = Tuple[int, str, str, FileState, List[str]]
 
 # The reason given for an output that a task run again finds written by its first attempt.
 EARLIER_ATTEMPT = "written by an earlier attempt of its task"
@@ -85,16 +86,13 @@ def _clean_units(options: List[str], units: List[Unit]) -> List[Tuple[int, List[
     place, its page records and whether its output was written (by this or an earlier attempt)."""
     results = []
     for unit in units:
-        index, source, output, planned, counter = unit
+        index, source, output, planned, own = unit
         if _state(output) != planned:
             # Written since the run was planned: an earlier attempt of this task did it.
             results.append((index, [_page_record(unit, "done", True, reason=EARLIER_ATTEMPT)],
                             True))
             continue
-        args = list(options)
-        if counter is not None:
-            args += ["--counter-start", str(counter)]
-        args += ["--json", "--quiet", "--", source, output]
+        args = list(options) + own + ["--json", "--quiet", "--", source, output]
         code, text, messages = _nyvorn.run_command(COMMAND, args)
         lines = [line for line in text.decode("utf-8", "surrogateescape").splitlines()
                  if line.startswith('{"type":"page"')]
@@ -148,18 +146,30 @@ class _Plan:
             pairs = _nyvorn.plan_outputs(inputs, output, recursive, "." + extension if extension else "")
         except ValueError as failure:
             raise UsageError(f"nyvorn: clean: {failure}") from None
-        # The counter runs on across the batch in input order, as in one nyvorn clean run: each
-        # file starts where the pages before it left off.
-        starts = [int(_value(words)) for option_names, words in given if "--counter-start" in option_names]
-        counter = starts[-1] if starts else None
-        self.options = [w for option_names, words in given if "--counter-start" not in option_names for w in words]
+        # Options that each file gets its own value of, as one nyvorn clean run would give it: the
+        # counter runs on across the batch in input order (each file starts where the pages before
+        # it left off), and debug pictures go below the folder of the output's place in the batch.
+        def last(name: str) -> Optional[str]:
+            values = [_value(words) for option_names, words in given if name in option_names]
+            return values[-1] if values else None
+
+        own_options = ("--counter-start", "--debug-dir")
+        counter = None if last("--counter-start") is None else int(last("--counter-start"))
+        debug = last("--debug-dir")
+        self.options = [w for option_names, words in given if not set(option_names) & set(own_options)
+                        for w in words]
         if "--jobs" not in names:
             self.options += ["--jobs", "1"]  # a worker is one process of one thread
         self.units: List[Unit] = []
         for index, (source, target) in enumerate(pairs):
-            self.units.append((index, source, target, _state(target), counter))
+            own: List[str] = []
             if counter is not None:
+                own += ["--counter-start", str(counter)]
                 counter += max(1, _nyvorn.count_pages(source))
+            if debug is not None:
+                place = os.path.relpath(os.path.dirname(target), output) if kind == "folder" else ""
+                own += ["--debug-dir", os.path.normpath(os.path.join(debug, place))]
+            self.units.append((index, source, target, _state(target), own))
         self._check_options()
 
     def _check_options(self) -> None:

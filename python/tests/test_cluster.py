@@ -107,14 +107,17 @@ class MovedInto:
 
 
 def test_outputs_and_records_are_nyvorn_cleans(client, batch, tmp_path):
-    # A stamped counter runs on across the files in input order, pages of the three-page file too.
+    # A stamped counter runs on across the files in input order, pages of the three-page file too;
+    # the debug pictures of the subfolder's pages go into a subfolder of their own.
     options = ["-r", "--format", "tif", "--preset", "table", "--counter-start", "41"]
-    expected = tool(options + [str(batch), str(tmp_path / "tool")])
+    expected = tool(options + ["--debug-dir", str(tmp_path / "tool-debug"), str(batch), str(tmp_path / "tool")])
     lines = []
-    summary = cluster.clean(options + [str(batch), str(tmp_path / "cluster")], client=client, files_per_task=2,
-                            on_record=lines.append)
+    summary = cluster.clean(options + ["--debug-dir", str(tmp_path / "debug"), str(batch), str(tmp_path / "cluster")],
+                            client=client, files_per_task=2, on_record=lines.append)
     assert files_below(tmp_path / "cluster") == files_below(tmp_path / "tool")
     assert len(files_below(tmp_path / "tool")) == 6
+    assert files_below(tmp_path / "debug") == files_below(tmp_path / "tool-debug")
+    assert any(name.startswith("sub" + os.sep) for name in files_below(tmp_path / "debug"))
     got = records_of(lines)
     for key, record in expected.items():
         record["output"] = record["output"].replace(str(tmp_path / "tool"), str(tmp_path / "cluster"))
