@@ -8,13 +8,6 @@
 #include "cli/command.h"
 #include "cli/versions.h"
 
-namespace nyvorn::cli {
-std::vector<Command>& commands() {
-    static std::vector<Command> list;
-    return list;
-}
-} // namespace nyvorn::cli
-
 int main(int argc, char** argv) {
     using namespace nyvorn::cli;
 #if defined(__GLIBC__)

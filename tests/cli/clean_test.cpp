@@ -286,6 +286,22 @@ TEST(Clean, DebugDirHoldsWhatEachStageRemoved) {
 #endif
 }
 
+TEST(Clean, DebugPicturesOfABatchMirrorItsFolders) {
+    // Many pages at work while the output folder is not made yet: each picture still goes below
+    // the folder of its output's place in the batch.
+    TempDir dir;
+    fs::create_directories(dir.path("in/sub"));
+    for (int i = 0; i < 8; ++i) save(toPage(smallForm(0.5, uint32_t(i + 1))), dir.path("in/sub/p" + std::to_string(i) + ".tif"));
+    const Outcome r = nyvorn(dir, "clean -r -j 8 --debug-dir " + dir.path("dbg").string() + " " +
+                                      dir.path("in").string() + " " + dir.path("out").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::size_t flat = 0, below = 0;
+    for (const auto& e : fs::directory_iterator(dir.path("dbg"))) flat += e.is_regular_file();
+    for (const auto& e : fs::directory_iterator(dir.path("dbg/sub"))) below += e.is_regular_file();
+    EXPECT_EQ(flat, 0u);
+    EXPECT_GE(below, 8u);
+}
+
 #if NYVORN_HAS_NYSKEW32
 double measuredSkew(const Page& page) {
     Page copy = page;
