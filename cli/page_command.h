@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct PageRunSettings {
     std::string tiffCompression = "g4", tiffPhotometric = "min-is-white";
     decode::DecodeOptions reading;
     bool ordinals = false; // number pages across the batch, in input order (counters)
+    // Makes each output's sink instead of PageSink::create: for outputs written from what a step
+    // left with the page (Page::sinkData) rather than from its pixels alone.
+    std::function<std::unique_ptr<PageSink>(const std::string& path, FileFormat format, std::string& error)>
+        makeSink;
 };
 
 // The files (at least `fewestFiles`: 1 where a measuring run needs no output), -r, --format, -j,
