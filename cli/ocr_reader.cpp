@@ -64,7 +64,6 @@ PixPtr pixOfPage(const Page& page) {
 struct Engine {
     tesseract::TessBaseAPI api;
     std::string key; // languages, data folder, segmentation
-    bool ready = false;
 };
 
 std::string engineKey(const OcrSettings& s) {
@@ -88,7 +87,6 @@ std::shared_ptr<Engine> threadEngine(const OcrSettings& s, std::string& error) {
     }
     fresh->api.SetPageSegMode(tesseract::PageSegMode(s.pageSegmentation));
     fresh->key = key;
-    fresh->ready = true;
     engine = fresh;
     return engine;
 }
