@@ -155,6 +155,11 @@ Run setupClean(CLI::App& app, bool ocrCommand) {
     auto* dry = app.get_option("--dry-run");
     if (ocrCommand) {
         o->preset = "ocr";
+        app.get_option("files")->description(
+            "Page files (BMP, TIFF, PNG, JPEG, PNM; - for standard input) or, with --recursive, folders; "
+            "last the output, which holds every page read: a searchable PDF (.pdf), the text (.txt) or "
+            "hOCR (.hocr); a folder for one output per input (with --format pdf, txt or hocr), or a "
+            "pattern such as page-%03d.pdf (one file a page)");
     } else {
         auto* detect = app.add_flag("--detect-only", o->stages.detectOnly,
                                     "Only measure (the skew); change nothing and write no file");
