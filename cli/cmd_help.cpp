@@ -40,9 +40,10 @@ const Topic topics[] = {
      "(said before any page is read). nyvorn read: 0 a symbol read, 3 every page read and none held\n"
      "one, 1 a page unreadable, 2 bad arguments.\n"},
     {"presets",
-     "nyvorn clean --preset form|table|book|music|fax: form, every stage with its defaults; table,\n"
-     "rules down to 12.7 mm too; book and music, no line removal; fax, specks up to 0.35 mm and\n"
-     "corrections up to 3 degrees. Options given as well win.\n"},
+     "nyvorn clean --preset form|table|book|music|fax|ocr: form, every stage with its defaults;\n"
+     "table, rules down to 12.7 mm too; book and music, no line removal; fax, specks up to 0.35 mm\n"
+     "and corrections up to 3 degrees; ocr (nyvorn ocr's default), specks up to 0.3 mm from words go\n"
+     "too, and no line removal. Options given as well win.\n"},
 };
 
 int runHelp(CLI::App& self, const std::string& topic) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace nyvorn::cli {
 // black), 24-bit pages blue-green-red.
 struct Page : decode::Picture {
     bool ink(int x, int y) const { return row(y)[x / 8] >> (7 - x % 8) & 1; }
+
+    // What a step leaves for the sink that writes the page, beside its pixels: the text the OCR
+    // stage read, for the sink that writes searchable PDF, text or hOCR files.
+    std::shared_ptr<void> sinkData;
 
     // A descriptor for the modules' plain entry forms (1-bit pages), with the report box off.
     ImageDescriptor descriptor();

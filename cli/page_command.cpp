@@ -445,7 +445,8 @@ void Runner::runUnit(const Unit& unit, int threads) {
                 } else {
                     pending.push_back(std::make_unique<PendingFile>(name));
                     temporaries.push_back(pending.back()->path());
-                    sink = PageSink::create(pending.back()->path(), unit.format, error, s_.sink);
+                    sink = s_.makeSink ? s_.makeSink(pending.back()->path(), unit.format, error)
+                                       : PageSink::create(pending.back()->path(), unit.format, error, s_.sink);
                     ok = sink != nullptr;
                 }
             }
@@ -561,7 +562,7 @@ void Runner::runUnit(const Unit& unit, int threads) {
             // Compression too is work on the page alone: done here, by every thread at once.
             std::vector<uint8_t> encoded;
             double encodeMs = 0;
-            if (ok && writes && wantsGroup4(unit.format, s_.sink, page)) {
+            if (ok && writes && !s_.makeSink && wantsGroup4(unit.format, s_.sink, page)) {
                 const auto encodeStart = Clock::now();
                 if (!group4Data(page, encoded)) ok = false, error = "the page could not be compressed";
                 encodeMs = msSince(encodeStart);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct PageRunSettings {
     // A command's own exit code from the batch's, decided when every page is done (read: 3 when no
     // page held a symbol); the summary record carries it.
     std::function<int(int)> exitCode;
+    // Makes each output's sink instead of PageSink::create: for outputs written from what a step
+    // left with the page (Page::sinkData) rather than from its pixels alone.
+    std::function<std::unique_ptr<PageSink>(const std::string& path, FileFormat format, std::string& error)>
+        makeSink;
 };
 
 // The files (at least `fewestFiles`: 1 where a measuring run needs no output), -r, --format, -j,

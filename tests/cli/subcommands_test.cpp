@@ -284,6 +284,8 @@ TEST(Subcommands, WordsAndPresetsAreTheOptionsTheyName) {
         {"despeckle --mode 3x3-pinholes", "despeckle --mode 3"},
         {"clean --preset book", "clean --no-lines"},
         {"clean --preset fax --max-angle 5", "clean --despeckle-speck-size 0.35"},
+        {"clean --preset ocr", "clean --no-lines --despeckle-speck-space 0.3"},
+        {"clean --preset ocr --despeckle-speck-space 1.5", "clean --no-lines"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
@@ -297,6 +299,19 @@ TEST(Subcommands, WordsAndPresetsAreTheOptionsTheyName) {
     EXPECT_NE(r.out.find("\"type\":\"summary\""), std::string::npos) << r.out;
     EXPECT_EQ(nyvorn(dir, "help lines").code, 0);
     EXPECT_EQ(nyvorn(dir, "help sharpen").code, 2);
+}
+
+// A build configured without Tesseract has the ocr command, which says that it cannot read.
+TEST(Subcommands, OcrWithoutTesseractSaysSo) {
+#if NYVORN_TOOL_HAS_OCR
+    GTEST_SKIP() << "this build reads pages (tests/quality/ocr_test.cpp)";
+#endif
+    TempDir dir;
+    save(toPage(smallForm(0, 3)), dir.path("in.tif"));
+    const Outcome r = nyvorn(dir, "ocr " + dir.path("in.tif").string() + " " + dir.path("out.pdf").string());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("has no OCR"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path("out.pdf")));
 }
 
 } // namespace
