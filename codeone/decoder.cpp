@@ -12,7 +12,9 @@
 //   by the unlatch and then only pads. Triples made of pads are refused. A shift (or upper
 //   shift) still waiting for its value at the unlatch or at the end stands for nothing.
 // - Byte: the length, one codeword below 250 or two (n div 250 + 249, n mod 250), 0 for "to the
-//   end of the data", then the bytes; then ASCII again.
+//   end of the data", then the bytes; then ASCII again. A run to the end stops before the pads
+//   that close the data codewords, as writers that pad after such a run mean it (a message whose
+//   last byte equals the pad is written with its length instead).
 // - Decimal: a bit stream, most significant bit first, of ten-bit groups (number + 1, three
 //   digits) until 111111; then the codeword is completed: with six bits left, a nibble and 01;
 //   with four, a nibble; with two, 01. A nibble 1-10 is one more digit, 15 none. Where the data
@@ -138,7 +140,8 @@ class Decoder {
         const uint8_t l1 = cw_[i_++];
         size_t length;
         if (l1 == 0) {
-            length = n_ - i_;
+            // "To the end of the data": the data end where the pads begin.
+            length = padTail_ > i_ ? padTail_ - i_ : 0;
         } else if (l1 < 250) {
             length = l1;
         } else {

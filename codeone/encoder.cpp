@@ -211,10 +211,11 @@ class Encoder {
     }
 
     // A run that ends the message and fills the data codewords takes the length 0 ("to the
-    // end"): one length codeword where a long run would need two.
+    // end"): one length codeword where a long run would need two. Not when the message ends in
+    // the pad's value: a reader stops such a run before the pads.
     void closeRun() {
         const size_t n = runLength_;
-        if (pos_ == end_ && freeCodewords() == 0) {
+        if (pos_ == end_ && freeCodewords() == 0 && data_[end_ - 1] != kPad) {
             out_[runStart_] = 0;
         } else if (n < 250) {
             out_[runStart_] = uint8_t(n);
