@@ -3,8 +3,8 @@
 // A run is the latch 231, its length and the bytes unchanged. The length is one codeword n for
 // n < 250 and two, n div 250 + 249 and n mod 250, above; 0 means "to the end of the data
 // codewords" and is written when the run fills the symbol exactly with a one-codeword length,
-// so a message that fits exactly never needs the second length codeword (unless it ends in the
-// pad's value: a run to the end stops before the pads). An empty message has
+// so a message that fits exactly never needs the second length codeword (unless it ends in two
+// bytes of the pad's value: a run to the end stops before them). An empty message has
 // no run at all: its length would have to be 0, which a reader takes as "to the end".
 #include "encodation.h"
 #include "version_table.h"
@@ -15,9 +15,9 @@ Encoded encodeByteOnly(const Message& msg, int version, std::vector<uint8_t>& ou
     out.clear();
     const int header = writeHeader(msg, out);
     const size_t n = msg.length;
-    // A run to the end stops before the pads, so a message ending in the pad's value always
-    // carries its length.
-    const bool toTheEnd = n > 0 && msg.data[n - 1] != kPad;
+    // A run to the end stops before two pads or more, so a message ending in two bytes of the
+    // pad's value carries its length.
+    const bool toTheEnd = n > 0 && !endsInTwoPads(msg.data, n);
     const size_t needed = size_t(header) + (n == 0 ? 0 : (toTheEnd || n < 250 ? 2 : 3) + n);
     if (version == 0) {
         version = needed <= size_t(kMaxDataCodewords) ? smallestVersionFor(int(needed)) : 0;

@@ -12,9 +12,9 @@
 //   by the unlatch and then only pads. Triples made of pads are refused. A shift (or upper
 //   shift) still waiting for its value at the unlatch or at the end stands for nothing.
 // - Byte: the length, one codeword below 250 or two (n div 250 + 249, n mod 250), 0 for "to the
-//   end of the data", then the bytes; then ASCII again. A run to the end stops before the pads
-//   that close the data codewords, as writers that pad after such a run mean it (a message whose
-//   last byte equals the pad is written with its length instead).
+//   end of the data", then the bytes; then ASCII again. A run to the end stops before two or
+//   more pads that close the data codewords, as writers that pad after such a run mean it (the
+//   kit's writer gives a run that ends in the pad's value its length).
 // - Decimal: a bit stream, most significant bit first, of ten-bit groups (number + 1, three
 //   digits) until 111111; then the codeword is completed: with six bits left, a nibble and 01;
 //   with four, a nibble; with two, 01. A nibble 1-10 is one more digit, 15 none. Where the data
@@ -27,6 +27,8 @@
 // equal the pad, some hundred times less likely; the kit's writer checks that its own streams
 // never look so.
 #include "decoder.h"
+
+#include <algorithm>
 
 #include "charsets.h"
 
@@ -140,8 +142,11 @@ class Decoder {
         const uint8_t l1 = cw_[i_++];
         size_t length;
         if (l1 == 0) {
-            // "To the end of the data": the data end where the pads begin.
-            length = padTail_ > i_ ? padTail_ - i_ : 0;
+            // "To the end of the data". Writers that pad after such a run mean the pads as no
+            // data: two pads or more at the end close the run. A single one is the last byte of
+            // a run that fills the symbol; a run one short of filling it is written with its
+            // length and a pad.
+            length = n_ - padTail_ >= kPadsClosingARun ? std::max(padTail_, i_) - i_ : n_ - i_;
         } else if (l1 < 250) {
             length = l1;
         } else {

@@ -212,10 +212,10 @@ class Encoder {
 
     // A run that ends the message and fills the data codewords takes the length 0 ("to the
     // end"): one length codeword where a long run would need two. Not when the message ends in
-    // the pad's value: a reader stops such a run before the pads.
+    // two bytes of the pad's value: a reader stops such a run before them.
     void closeRun() {
         const size_t n = runLength_;
-        if (pos_ == end_ && freeCodewords() == 0 && data_[end_ - 1] != kPad) {
+        if (pos_ == end_ && freeCodewords() == 0 && !endsInTwoPads(data_, end_)) {
             out_[runStart_] = 0;
         } else if (n < 250) {
             out_[runStart_] = uint8_t(n);

@@ -218,19 +218,24 @@ TEST(Encodation, CapacityLimit) {
     EXPECT_FALSE(run(std::string(1479, '\xC8'), 0, kFlagByteOnly).ok);
 }
 
-// A message whose last byte has the pad's value, filling its version through a byte run: the
-// run carries its length, since a run to the end would stop before that byte. Where the length
-// takes two codewords, the byte-only form needs one codeword more than a run to the end.
+// A message whose last two bytes have the pad's value, filling its version through a byte run:
+// the run carries its length, since a run to the end would stop before those bytes. Where the
+// length takes two codewords, that costs one codeword more than a run to the end. One such byte
+// at the end keeps the run to the end.
 TEST(Encodation, RunEndingInThePadsValue) {
     for (uint32_t flags : {0u, kFlagByteOnly}) {
         for (const VersionInfo& v : {versionInfo(3), versionInfo(6), versionInfo(8)}) {
             SCOPED_TRACE(std::string(1, v.letter) + (flags ? ", byte-only" : ""));
             const size_t room = size_t(v.dataCodewords) - (v.dataCodewords - 2 < 250 ? 2 : 3);
-            const std::string bytes = std::string(room - 1, '\xC8') + "\x81";
+            const std::string bytes = std::string(room - 2, '\xC8') + "\x81\x81";
             const Result r = run(bytes, v.code, flags);
             expectDecodes(r, bytes);
             EXPECT_NE(r.codewords[1], 0) << "a run to the end";
             EXPECT_FALSE(run(bytes + "\x81", v.code, flags).ok);
+            const std::string one = std::string(size_t(v.dataCodewords) - 3, '\xC8') + "\x81";
+            const Result toTheEnd = run(one, v.code, flags);
+            expectDecodes(toTheEnd, one);
+            EXPECT_EQ(toTheEnd.codewords[1], 0);
         }
     }
 }
@@ -265,6 +270,8 @@ TEST(Decoder, EndingsBeforeThePads) {
         {"a byte run to the end, then pads: the pads are no data", cws({231, 0, 200, 201, p, p, p}), true,
          "\xC8\xC9"},
         {"a byte run to the end with nothing but pads after it", cws({231, 0, p, p}), true, ""},
+        {"a byte run filling the symbol, its last byte the pad's value", cws({231, 0, 200, p}), true,
+         "\xC8\x81"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,7 +36,7 @@ BitImage picture(const ModuleGrid& g, int module) {
 }
 
 // zint's data codewords hold a byte latch with the length 0 ("to the end of the data") and end
-// in a pad.
+// in two pads or more.
 bool toTheEndBeforePads(const ModuleGrid& g, int code) {
     const auto& v = ny::codeone::versionInfo(code);
     const std::vector<ny::codeone::ModulePos> modules = ny::codeone::dataModules(v);
@@ -47,7 +47,7 @@ bool toTheEndBeforePads(const ModuleGrid& g, int code) {
     bool run = false;
     for (size_t i = 0; i + 1 < cw.size(); ++i)
         run = run || (cw[i] == ny::codeone::kLatchByte && cw[i + 1] == 0);
-    return run && cw.back() == ny::codeone::kPad;
+    return run && cw.size() >= 2 && cw.back() == ny::codeone::kPad && cw[cw.size() - 2] == ny::codeone::kPad;
 }
 
 // Our writer's codewords for `data` in version `code`: fits or not.
@@ -115,6 +115,28 @@ TEST_F(Zint, ReaderReadsZintSymbols) {
     EXPECT_GT(zintRunsToTheEnd, 0) << "no symbol held zint's run to the end before pads";
     std::printf("%d symbols read, %d of them with zint's byte run to the end before pads\n", read,
                 zintRunsToTheEnd);
+}
+
+// zint's byte runs to the end: before pads (the pads are no data), and filling the symbol with
+// a last byte of the pad's value (that byte is data).
+TEST_F(Zint, ByteRunsToTheEnd) {
+    const struct {
+        int version;
+        std::vector<uint8_t> message;
+        bool beforePads;
+    } cases[] = {
+        {4, {209, 227, 238, 77, 201, 207, 207, 82}, true},
+        {5, {227, 241, 183, 200, 205, 176, 198, 69}, true},
+        {3, {200, 200, 200, 200, 200, 200, 200, 129}, false},
+    };
+    for (const auto& c : cases) {
+        const ModuleGrid z = zintGrid(c.message, c.version);
+        ASSERT_FALSE(z.cells.empty());
+        EXPECT_EQ(toTheEndBeforePads(z, c.version), c.beforePads) << show(c.message);
+        const ReadOutcome r = readPage(picture(z, 4));
+        ASSERT_EQ(r.entries.size(), 1u) << show(c.message);
+        EXPECT_EQ(show(r.entries[0].data), show(c.message));
+    }
 }
 
 // The Decimal ending without an unlatch, where one whole codeword is left after the digits.
