@@ -168,6 +168,15 @@ void doublePicture(const Picture& p, Picture& d) {
     }
 }
 
+// How far below the local mean a pixel must lie, against the local contrast, to be dark. The
+// binarizer's own value suits text, thin strokes on much paper; over a symbol, half of whose
+// modules are dark, it puts the threshold next to the level of faint ink, and noise then breaks
+// up the dark modules. This one keeps the threshold near the middle of the two levels while flat
+// paper still stays light. Measured with bench_symbol_boards (400 to 500 boards a run): the
+// symbols of 8-bit boards with faint ink read 95.7 to 97.8 % at 0.30, 98.5 % at 0.12 and at
+// 0.04 (where flat paper turns speckled), 100 % at 0.08.
+constexpr double kSymbolSensitivity = 0.08;
+
 // The grey levels of the picture, then the binarizer's adaptive method (with its window for a
 // picture of unknown resolution).
 void localThreshold(const Source& s, Picture& p) {
@@ -179,6 +188,7 @@ void localThreshold(const Source& s, Picture& p) {
     }
     nyvorn::binarize::Options options;
     options.method = nyvorn::binarize::Method::Adaptive;
+    options.sensitivity = kSymbolSensitivity;
     nyvorn::binarize::binarize({grey.data(), s.width, s.height, s.width, 8, 0, 0}, p.bits.data(),
                                std::ptrdiff_t(p.stride), options);
 }
