@@ -42,6 +42,9 @@ constexpr double kFaintInk = 0.6;
 // Room around a symbol's quiet zone inside its cell, in pixels.
 constexpr int kCellMargin = 16;
 
+// Tilts beyond the quarter turns, in degrees either way: as far as the reader promises.
+constexpr double kLargestTilt = 10;
+
 // Module sides drawn, in pixels, and the widest symbol drawn (quiet zone included).
 constexpr double kSmallestModule = 3.0, kLargestModule = 7.0, kWidestSymbol = 720;
 
@@ -414,7 +417,7 @@ Board BoardSet::make(int index) {
         if (g.cells.empty()) continue;
         const double widest = kWidestSymbol / std::max(g.width, g.height);
         s.module = uniform(rng, kSmallestModule, std::max(kSmallestModule, std::min(kLargestModule, widest)));
-        s.degrees = 90 * pick(rng, 4) + uniform(rng, -6, 6);
+        s.degrees = 90 * pick(rng, 4) + uniform(rng, -kLargestTilt, kLargestTilt);
         const double a = s.degrees * kPi / 180;
         Frame f{0, 0, s.module, std::cos(a), std::sin(a), g.width, g.height};
         const int cell = int(2 * f.reach()) + 2 * kCellMargin;
