@@ -294,7 +294,7 @@ ModuleGrid zintGrid(const std::vector<uint8_t>& data, int code) {
     const std::filesystem::path input =
         std::filesystem::temp_directory_path() / ("ny-zint-" + std::to_string(getpid()) + ".bin");
     if (FILE* f = std::fopen(input.string().c_str(), "wb")) {
-        std::fwrite(data.data(), 1, data.size(), f);
+        if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
     } else {
         return out;
