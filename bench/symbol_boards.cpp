@@ -5,6 +5,7 @@
 // board of each side, measured in one run.
 //
 //   bench_symbol_boards [--boards N] [--seed S] [--no-zint] [--max-version 3-10] [--missed]
+//                       [--save DIR]   (every board as DIR/board-N.bmp)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,7 @@ void printRow(const std::string& name, const Tally& t) {
 int main(int argc, char** argv) {
     BoardSetOptions options;
     bool showMissed = false;
+    std::string saveTo;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--boards" && i + 1 < argc)
@@ -50,9 +52,12 @@ int main(int argc, char** argv) {
             options.zint = false;
         else if (a == "--missed")
             showMissed = true;
+        else if (a == "--save" && i + 1 < argc)
+            saveTo = argv[++i];
         else {
             std::fprintf(stderr,
-                         "usage: %s [--boards N] [--seed S] [--no-zint] [--max-version 3-10] [--missed]\n",
+                         "usage: %s [--boards N] [--seed S] [--no-zint] [--max-version 3-10] [--missed] "
+                         "[--save DIR]\n",
                          argv[0]);
             return 2;
         }
@@ -65,6 +70,8 @@ int main(int argc, char** argv) {
     std::vector<double> localTimes, globalTimes;
     for (int b = 0; b < set.size(); ++b) {
         const Board board = set.make(b);
+        if (!saveTo.empty() && !saveBoard(board, saveTo + "/board-" + std::to_string(b) + ".bmp"))
+            std::fprintf(stderr, "cannot write board %d into %s\n", b, saveTo.c_str());
         std::vector<PlacedSymbol> missed;
         const BoardScore local = readBoard(board, kLocal, &missed);
         const BoardScore global = readBoard(board, kGlobal);

@@ -17,8 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
-#include <sys/types.h>
-#include <unistd.h>
 
 #include "codeone/version_table.h"
 #include "nyvorn/codeone.h"
@@ -26,6 +24,7 @@
 
 #ifndef _WIN32
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace ny::bench {
@@ -519,6 +518,24 @@ BoardScore readBoard(const Board& board, uint32_t flags, std::vector<PlacedSymbo
         for (size_t s = 0; s < board.symbols.size(); ++s)
             if (!found[s]) missed->push_back(board.symbols[s]);
     return score;
+}
+
+bool saveBoard(const Board& board, const std::string& path) {
+    const NyBitmapInfoHeader& h = board.header.Header;
+    const uint32_t table = board.bits == 8 ? 256 * 4 : 0, offset = 14 + 40 + table;
+    const uint32_t size = offset + uint32_t(board.pixels.size());
+    uint8_t file[14] = {'B', 'M'};
+    for (int i = 0; i < 4; ++i) {
+        file[2 + i] = uint8_t(size >> (8 * i));
+        file[10 + i] = uint8_t(offset >> (8 * i));
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(file, 1, sizeof file, f) == sizeof file && std::fwrite(&h, 1, 40, f) == 40 &&
+              std::fwrite(board.header.ColourTable, 1, table, f) == table &&
+              std::fwrite(board.pixels.data(), 1, board.pixels.size(), f) == board.pixels.size();
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
 }
 
 std::string describe(const PlacedSymbol& s, const Board& board) {

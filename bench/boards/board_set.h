@@ -108,6 +108,9 @@ struct BoardScore {
 // when given, receives the symbols not read.
 BoardScore readBoard(const Board& board, uint32_t flags, std::vector<PlacedSymbol>* missed = nullptr);
 
+// The board as a BMP file (rows top-down), for a look or for `nyvorn read`.
+bool saveBoard(const Board& board, const std::string& path);
+
 std::string describe(const PlacedSymbol& symbol, const Board& board);
 
 } // namespace ny::bench
