@@ -33,3 +33,27 @@ TEST(SymbolBoards, LocalThresholdReadsBoards) {
     EXPECT_EQ(global.wrong, 0);
     EXPECT_LT(global.read * 100, local.symbols * 80) << "one threshold reads these boards: they are too easy";
 }
+
+// Boards of the full set whose faint ink on noisy 8-bit pictures was lost once (without the
+// smoothing before the local threshold): every symbol on them is read.
+TEST(SymbolBoards, BoardsOnceMissed) {
+    const struct {
+        uint32_t seed;
+        int boards[4];
+    } sets[] = {{102, {290, 472, 806, 884}}, {103, {454, 625, 809, 895}}};
+    for (const auto& s : sets) {
+        BoardSetOptions options;
+        options.seed = s.seed;
+        options.boards = 1000;
+        BoardSet set(options);
+        for (int b : s.boards) {
+            const Board board = set.make(b);
+            std::vector<PlacedSymbol> missed;
+            const BoardScore score =
+                readBoard(board, NY_SYMBOL_READ_BOTH_POLARITIES | NY_SYMBOL_READ_LOCAL_THRESHOLD, &missed);
+            EXPECT_EQ(score.wrong, 0) << "seed " << s.seed << ", board " << b;
+            for (const PlacedSymbol& m : missed)
+                ADD_FAILURE() << "seed " << s.seed << ", board " << b << ": missed " << describe(m, board);
+        }
+    }
+}
