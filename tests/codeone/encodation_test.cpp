@@ -272,6 +272,10 @@ TEST(Decoder, EndingsBeforeThePads) {
         {"a byte run to the end with nothing but pads after it", cws({231, 0, p, p}), true, ""},
         {"a byte run filling the symbol, its last byte the pad's value", cws({231, 0, 200, p}), true,
          "\xC8\x81"},
+        // Decimal's opening 1111 0000, then 100000 (the group 0000100000: 031) and the completion
+        // 01 in the last codeword, which comes to 129 and is no pad.
+        {"a Decimal group ending in a last codeword that equals the pad", cws({'A' + 1, 240, p}), true,
+         "A031"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

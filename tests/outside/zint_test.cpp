@@ -35,15 +35,21 @@ BitImage picture(const ModuleGrid& g, int module) {
     return page;
 }
 
-// zint's data codewords hold a byte latch with the length 0 ("to the end of the data") and end
-// in two pads or more.
-bool toTheEndBeforePads(const ModuleGrid& g, int code) {
+// The data codewords of zint's symbol, read off its modules.
+std::vector<uint8_t> dataCodewords(const ModuleGrid& g, int code) {
     const auto& v = ny::codeone::versionInfo(code);
     const std::vector<ny::codeone::ModulePos> modules = ny::codeone::dataModules(v);
     std::vector<uint8_t> cw(size_t(v.dataCodewords), 0);
     const int q = ny::codeone::kQuietZone;
     for (size_t i = 0; i < cw.size() * 8; ++i)
         if (g.dark(modules[i].col + q, modules[i].row + q)) cw[i / 8] |= uint8_t(0x80 >> (i % 8));
+    return cw;
+}
+
+// zint's data codewords hold a byte latch with the length 0 ("to the end of the data") and end
+// in two pads or more.
+bool toTheEndBeforePads(const ModuleGrid& g, int code) {
+    const std::vector<uint8_t> cw = dataCodewords(g, code);
     bool run = false;
     for (size_t i = 0; i + 1 < cw.size(); ++i)
         run = run || (cw[i] == ny::codeone::kLatchByte && cw[i + 1] == 0);
@@ -137,6 +143,18 @@ TEST_F(Zint, ByteRunsToTheEnd) {
         ASSERT_EQ(r.entries.size(), 1u) << show(c.message);
         EXPECT_EQ(show(r.entries[0].data), show(c.message));
     }
+}
+
+// Digits that fill version G, their last Decimal group ending two bits into the last codeword
+// and the completion 01 after it: that codeword comes to the pad's value, and is data.
+TEST_F(Zint, DecimalGroupInALastCodewordOfThePadsValue) {
+    const std::vector<uint8_t> message = ny::bench::kindMessage(ny::bench::DataKind::Digits, 1755, 7);
+    const ModuleGrid z = zintGrid(message, 9);
+    ASSERT_FALSE(z.cells.empty());
+    EXPECT_EQ(dataCodewords(z, 9).back(), ny::codeone::kPad);
+    const ReadOutcome r = readPage(picture(z, 3));
+    ASSERT_EQ(r.entries.size(), 1u);
+    EXPECT_EQ(show(r.entries[0].data), show(message));
 }
 
 // The Decimal ending without an unlatch, where one whole codeword is left after the digits.
