@@ -31,15 +31,6 @@ enum Codeword : uint8_t {
 
 enum class Mode : uint8_t { Ascii, C40, Text, Edi, Byte, Decimal };
 
-// A byte run of length 0 runs to the end of the data, and writers pad after it: this many pads
-// or more at the end of the data codewords close the run (a single one is the run's last byte).
-inline constexpr size_t kPadsClosingARun = 2;
-
-// A message ending so would lose its last bytes in a run to the end.
-constexpr bool endsInTwoPads(const uint8_t* data, size_t n) {
-    return n >= kPadsClosingARun && data[n - 1] == kPad && data[n - 2] == kPad;
-}
-
 inline constexpr uint8_t kShiftUpperValue = 30; // after shift 1: the next character is + 128
 
 constexpr bool isDigit(uint8_t b) {

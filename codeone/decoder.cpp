@@ -12,9 +12,8 @@
 //   by the unlatch and then only pads. Triples made of pads are refused. A shift (or upper
 //   shift) still waiting for its value at the unlatch or at the end stands for nothing.
 // - Byte: the length, one codeword below 250 or two (n div 250 + 249, n mod 250), 0 for "to the
-//   end of the data", then the bytes; then ASCII again. A run to the end stops before two or
-//   more pads that close the data codewords, as writers that pad after such a run mean it (the
-//   kit's writer gives a run that ends in the pad's value its length).
+//   end of the data", then the bytes; then ASCII again. Writers that pad after a run to the
+//   end mean the pads as no data: such a run stops where runToTheEndStop says.
 // - Decimal: a bit stream, most significant bit first, of ten-bit groups (number + 1, three
 //   digits) until 111111; then the codeword is completed: with six bits left, a nibble and 01;
 //   with four, a nibble; with two, 01. A nibble 1-10 is one more digit, 15 none. Where the data
@@ -33,9 +32,13 @@
 #include <algorithm>
 
 #include "charsets.h"
+#include "version_table.h"
 
 namespace ny::codeone {
 namespace {
+
+// Pads after a run to the end, at no version's capacity, that close the run.
+constexpr size_t kPadsClosingARun = 2;
 
 class Decoder {
   public:
@@ -147,11 +150,7 @@ class Decoder {
         const uint8_t l1 = cw_[i_++];
         size_t length;
         if (l1 == 0) {
-            // "To the end of the data". Writers that pad after such a run mean the pads as no
-            // data: two pads or more at the end close the run. A single one is the last byte of
-            // a run that fills the symbol; a run one short of filling it is written with its
-            // length and a pad.
-            length = n_ - padTail_ >= kPadsClosingARun ? std::max(padTail_, i_) - i_ : n_ - i_;
+            length = runToTheEndStop(cw_, i_, n_) - i_;
         } else if (l1 < 250) {
             length = l1;
         } else {
@@ -326,6 +325,16 @@ class Decoder {
 };
 
 } // namespace
+
+size_t runToTheEndStop(const uint8_t* cw, size_t from, size_t n) {
+    size_t padStart = n;
+    while (padStart > from && cw[padStart - 1] == kPad) --padStart;
+    if (padStart == n) return n;
+    for (const VersionInfo& v : kVersions)
+        if (size_t(v.dataCodewords) >= padStart && size_t(v.dataCodewords) < n)
+            return size_t(v.dataCodewords);
+    return n - padStart >= kPadsClosingARun ? padStart : n;
+}
 
 Decoded decodeCodewords(const uint8_t* cw, size_t n) {
     Decoded d = Decoder(cw, n, false).run();

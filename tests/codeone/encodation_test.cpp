@@ -272,6 +272,9 @@ TEST(Decoder, EndingsBeforeThePads) {
         {"a byte run to the end with nothing but pads after it", cws({231, 0, p, p}), true, ""},
         {"a byte run filling the symbol, its last byte the pad's value", cws({231, 0, 200, p}), true,
          "\xC8\x81"},
+        {"a byte run to the end that would fill version A, then pads to version B's 19 codewords",
+         cws({231, 0, 200, 201, 202, 203, 204, 205, 206, p, p, p, p, p, p, p, p, p, p}), true,
+         "\xC8\xC9\xCA\xCB\xCC\xCD\xCE\x81"},
         // Decimal's opening 1111 0000, then 100000 (the group 0000100000: 031) and the completion
         // 01 in the last codeword, which comes to 129 and is no pad.
         {"a Decimal group ending in a last codeword that equals the pad", cws({'A' + 1, 240, p}), true,

@@ -123,8 +123,9 @@ TEST_F(Zint, ReaderReadsZintSymbols) {
                 zintRunsToTheEnd);
 }
 
-// zint's byte runs to the end: before pads (the pads are no data), and filling the symbol with
-// a last byte of the pad's value (that byte is data).
+// zint's byte runs to the end: before pads (the pads are no data; zint picks the length 0 when
+// the run would fill a smaller version), and filling the symbol; a last byte of the pad's value
+// is data either way.
 TEST_F(Zint, ByteRunsToTheEnd) {
     const struct {
         int version;
@@ -133,6 +134,7 @@ TEST_F(Zint, ByteRunsToTheEnd) {
     } cases[] = {
         {4, {209, 227, 238, 77, 201, 207, 207, 82}, true},
         {5, {227, 241, 183, 200, 205, 176, 198, 69}, true},
+        {5, {227, 241, 183, 200, 205, 176, 198, 129}, true}, // the last byte is the pad's value
         {3, {200, 200, 200, 200, 200, 200, 200, 129}, false},
     };
     for (const auto& c : cases) {
