@@ -5,6 +5,8 @@
 // which shows the boards are as hard as the bounds mean.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "bench/boards/board_set.h"
 #include "nyvorn/symbol_reader.h"
 
@@ -34,13 +36,15 @@ TEST(SymbolBoards, LocalThresholdReadsBoards) {
     EXPECT_LT(global.read * 100, local.symbols * 80) << "one threshold reads these boards: they are too easy";
 }
 
-// Boards of the full set whose faint ink on noisy 8-bit pictures was lost once (without the
-// smoothing before the local threshold): every symbol on them is read.
+// Boards of the full set that were once not read whole: faint ink on noisy 8-bit pictures
+// (before the smoothing ahead of the local threshold), zint's digits filling version G whose
+// last codeword equals the pad (rejected), and zint's run to the end of bytes 128-255, its last
+// byte the pad's value, before pads (read one byte short).
 TEST(SymbolBoards, BoardsOnceMissed) {
     const struct {
         uint32_t seed;
-        int boards[4];
-    } sets[] = {{102, {290, 472, 806, 884}}, {103, {454, 625, 809, 895}}};
+        std::vector<int> boards;
+    } sets[] = {{102, {290, 472, 806, 884, 993}}, {103, {454, 625, 809, 895}}, {203, {275}}};
     for (const auto& s : sets) {
         BoardSetOptions options;
         options.seed = s.seed;
