@@ -10,6 +10,8 @@
 //   bench_quality --json table.json       the same, also as JSON (every page and the sums)
 //   bench_quality --scans [DIR]           the real scans: nyvorn deskew and pixDeskew, residuals
 //   bench_quality --check                 the independent skew check against known angles
+//   bench_quality --ocr                   what Tesseract reads on pages of real text, raw and after
+//                                         nyvorn clean, unpaper and Leptonica (builds with OCR)
 #include <CLI/CLI.hpp>
 
 #include <cmath>
@@ -18,6 +20,11 @@
 #include <sstream>
 
 #include "bench/quality/harness.h"
+#if NYVORN_HAS_OCR
+#include "bench/quality/ocr/ocr_measure.h"
+#include "cli/ocr_reader.h"
+using nyvorn::cli::limitReaderThreads;
+#endif
 #include "bench/quality/scans.h"
 #include "bench/quality/skew_check.h"
 
@@ -104,7 +111,41 @@ int main(int argc, char** argv) {
                    "Speck sizes in mm for the despeckle stage's component rows (default 0.25)");
     app.add_option("--pictures", o.pictures, "Write each page, its rules and every stage's output here as BMP files");
     app.add_flag("--check", check, "Measure the independent skew check on truth pages instead");
+#if NYVORN_HAS_OCR
+    bool ocr = false;
+    q::OcrOptions ocrOptions;
+    std::string ocrKinds, ocrDpis, ocrTools;
+    app.add_flag("--ocr", ocr,
+                 "Measure what Tesseract reads on pages of real text, raw and after each cleaner");
+    app.add_option("--ocr-kinds", ocrKinds, "plain,turned,ruled,speckled,grey (default: all)");
+    app.add_option("--ocr-dpis", ocrDpis, "Resolutions of the OCR pages (default: 300,150)");
+    app.add_option("--ocr-tools", ocrTools, "raw,nyvorn,unpaper,Leptonica (default: all)");
+    app.add_option("--clean-args", ocrOptions.cleanArguments,
+                   "Options for nyvorn clean in the OCR measure, such as \"--preset ocr\"");
+#endif
     CLI11_PARSE(app, argc, argv);
+#if NYVORN_HAS_OCR
+    if (ocr) {
+        limitReaderThreads();
+        for (const std::string& k : split(ocrKinds)) {
+            bool found = false;
+            for (int i = 0; i < q::textKindCount; ++i)
+                if (k == q::textKindName(q::TextKind(i)))
+                    ocrOptions.kinds.push_back(q::TextKind(i)), found = true;
+            if (!found) return std::fprintf(stderr, "bench_quality: no OCR page kind %s\n", k.c_str()), 2;
+        }
+        if (!ocrDpis.empty()) {
+            ocrOptions.dpis.clear();
+            for (const std::string& d : split(ocrDpis)) ocrOptions.dpis.push_back(std::atoi(d.c_str()));
+        }
+        if (!ocrTools.empty()) ocrOptions.tools = split(ocrTools);
+        ocrOptions.seeds = o.seeds, ocrOptions.jobs = o.jobs, ocrOptions.work = o.work,
+        ocrOptions.progress = true;
+        ocrOptions.nyvorn = std::filesystem::exists(o.nyvorn) ? o.nyvorn : "";
+        q::printOcrTables(q::runOcrMeasure(ocrOptions), stdout);
+        return 0;
+    }
+#endif
 
     if (!stages.empty()) o.stages = split(stages);
     if (!speckSizes.empty()) {

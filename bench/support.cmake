@@ -14,4 +14,12 @@ if(NOT WIN32 AND NYVORN_LEPTONICA AND TARGET nyvorn_cli AND TARGET NyDspk32 AND 
   add_library(ny_quality STATIC ${quality_sources})
   find_package(JPEG REQUIRED)
   target_link_libraries(ny_quality PUBLIC ny_bench_support nyvorn_cli ${NYVORN_LEPTONICA} JPEG::JPEG)
+  # The OCR measure (quality/ocr/): pages of real text set with FreeType, read by Tesseract through
+  # the tool's OCR stage; only in builds that have it.
+  if(TARGET nyvorn_ocr)
+    file(GLOB ocr_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/quality/ocr/*.cpp)
+    target_sources(ny_quality PRIVATE ${ocr_sources})
+    find_package(Freetype REQUIRED)
+    target_link_libraries(ny_quality PUBLIC nyvorn_ocr Freetype::Freetype)
+  endif()
 endif()

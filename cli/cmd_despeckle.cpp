@@ -2,6 +2,7 @@
 // NyDspk32, page by page; each page is made 1-bit first (grey and colour pages by --binarize).
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "cli/command.h"
 #include "cli/despeckle_settings.h"
@@ -20,10 +21,12 @@ struct DespeckleOptions {
 
 bool despecklePage(const DespeckleOptions& o, Page& page, PageOutcome& outcome, std::string& error) {
     const std::string binarized = makeBilevel(page, o.input).text;
-    const Page before = page;
     DespeckleParams records[2];
     int count;
     despeckleRecordsFor(o.speck, page.xDpi, page.yDpi, records, count);
+    std::optional<uint64_t> ink;
+    PageChangeCount changes(page, !fillsPinholes(records[0]) && (count < 2 || !fillsPinholes(records[1])),
+                            false, ink);
     for (int i = 0; i < count; ++i) {
         ImageDescriptor image = page.descriptor();
         const uint16_t status = NyDspk32(&image, &records[i]);
@@ -33,7 +36,7 @@ bool despecklePage(const DespeckleOptions& o, Page& page, PageOutcome& outcome, 
             return false;
         }
     }
-    const PixelChange change = comparePages(before, page);
+    const PixelChange change = changes.finish(page);
     outcome.text = (binarized.empty() ? "" : "binarized " + binarized + "; ") +
                    std::to_string(change.changed()) + " pixel" + (change.changed() == 1 ? "" : "s") +
                    " changed";

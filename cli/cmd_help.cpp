@@ -26,7 +26,8 @@ const Topic topics[] = {
      "--jobs N works on N pages at once, the pages of one multi-page file too, and writes them in\n"
      "their order. --dry-run works on every page and writes nothing. --quiet leaves out progress and\n"
      "the line per page. SIGINT or SIGTERM: no new page starts, an output that would miss pages is\n"
-     "discarded.\n"},
+     "discarded. info and read take the inputs, -r, --jobs, --quiet and --json too, and print their\n"
+     "results on standard output in page order.\n"},
     {"json",
      "--json: one record per input page on standard output, {\"type\":\"page\", \"command\", \"input\",\n"
      "\"output\", \"page\", \"status\": done|failed|skipped, \"reason\", \"written\", the command's fields,\n"
@@ -36,12 +37,13 @@ const Topic topics[] = {
      "UTF-8 keep their bytes as lone surrogates U+DC80 to U+DCFF.\n"},
     {"exit",
      "0 every page done; 1 a page failed or was skipped, or the run was interrupted; 2 bad arguments\n"
-     "(said before any page is read). nyvorn read: 0 a symbol read, 3 none, 1 unreadable, 2 bad\n"
-     "arguments.\n"},
+     "(said before any page is read). nyvorn read: 0 a symbol read, 3 every page read and none held\n"
+     "one, 1 a page unreadable, 2 bad arguments.\n"},
     {"presets",
-     "nyvorn clean --preset form|table|book|music|fax: form, every stage with its defaults; table,\n"
-     "rules down to 12.7 mm too; book and music, no line removal; fax, specks up to 0.35 mm and\n"
-     "corrections up to 3 degrees. Options given as well win.\n"},
+     "nyvorn clean --preset form|table|book|music|fax|ocr: form, every stage with its defaults;\n"
+     "table, rules down to 12.7 mm too; book and music, no line removal; fax, specks up to 0.35 mm\n"
+     "and corrections up to 3 degrees; ocr (nyvorn ocr's default), specks up to 0.3 mm from words go\n"
+     "too, and no line removal. Options given as well win.\n"},
 };
 
 int runHelp(CLI::App& self, const std::string& topic) {

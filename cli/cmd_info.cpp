@@ -1,95 +1,110 @@
-// nyvorn info FILE: what a page file holds: a BMP file as the BMP module reads it, header and
-// colour table; any other format as the tool reads it (its format, size, depth and resolution).
+// nyvorn info FILE...: what page files hold, page by page, read as every subcommand reads them (its
+// format, size, depth and resolution), a BMP file also as the BMP module reads it (header and colour
+// table). Runs as a batch (folders with -r, --jobs, --json records), printing each page in order.
 #include <cstdio>
+#include <memory>
 
 #include "cli/command.h"
+#include "cli/page_command.h"
 #include "cli/page_files.h"
+#include "cli/pipeline.h"
 #include "nyvorn/bmp.h"
 
 namespace nyvorn::cli {
 namespace {
 
-int runOtherInfo(const std::string& file, decode::Format format, uint64_t maxPixels) {
-    std::string error;
-    auto source = PageSource::open(file, error, {maxPixels, false});
-    Page page;
-    int pages = 0;
-    std::printf("%s\n  format       %s\n", file.c_str(), decode::formatName(format));
-    for (; source && source->next(page, error); ++pages) {
-        std::printf("  page %-7d %d x %d pixels, read as %d bit%s per pixel (%s)\n", pages + 1, page.width,
-                    page.height, page.bitsPerPixel, page.bitsPerPixel == 1 ? "" : "s",
-                    page.bitsPerPixel == 1   ? "ink and paper"
-                    : page.bitsPerPixel == 8 ? "grey levels"
-                                             : "colour");
-        if (page.xDpi)
-            std::printf("  resolution   %u x %u dpi\n", page.xDpi, page.yDpi);
-        else
-            std::printf("  resolution   none given\n");
-    }
-    if (!error.empty()) {
-        std::fprintf(stderr, "nyvorn: %s\n", error.c_str());
-        return ExitFailed;
-    }
-    return ExitOk;
+struct InfoOptions {
+    PageRunSettings run;
+    bool palette = false;
+};
+
+std::string format(const char* pattern, auto... values) {
+    std::string text(std::size_t(std::snprintf(nullptr, 0, pattern, values...)), '\0');
+    std::snprintf(text.data(), text.size() + 1, pattern, values...);
+    return text;
 }
 
-int runInfo(const std::string& file, bool palette, uint64_t maxPixels) {
-    const decode::Format format = decode::sniffFile(file);
-    if (format != decode::Format::Bmp) return runOtherInfo(file, format, maxPixels);
-    std::string error;
-    if (!decode::bmpSizeAllowed(file, {maxPixels, false}, error)) {
-        std::fprintf(stderr, "nyvorn: %s\n", error.c_str());
-        return ExitFailed;
-    }
+// The header and colour table of a BMP file as the BMP module reads them; false with `error` set
+// when the module refuses the file.
+bool describeBmp(const std::string& file, bool palette, PageOutcome& outcome, std::string& error) {
     ImageDescriptor image;
     HeaderBuffer header;
     const uint32_t status = readBmpFile(file, image, header);
     if (status != 0) {
-        reportStatus(file, "Ny1bmp32", status);
-        return ExitFailed;
+        error = "Ny1bmp32 status " + std::to_string(status) + " (" + statusMeaning("Ny1bmp32", status) + ")";
+        return false;
     }
     const NyBitmapInfoHeader& h = header.Header;
-    std::printf("%s\n", file.c_str());
-    std::printf("  image        %d x %d pixels, %u bit%s per pixel, %u plane%s\n", image.Width, image.Height,
-                image.BitsPerPixel, image.BitsPerPixel == 1 ? "" : "s", image.Planes,
-                image.Planes == 1 ? "" : "s");
-    std::printf("  rows         %u, %d bytes each, %s in the file\n", image.Rows, image.BytesPerRow,
+    std::string& t = outcome.text;
+    t += format("  rows         %u, %d bytes each, %s in the file\n", image.Rows, image.BytesPerRow,
                 h.biHeight < 0 ? "top row first" : "bottom row first");
-    std::printf("  resolution   %u x %u dpi\n", image.XResolution, image.YResolution);
     if (image.BitsPerPixel == 1)
-        std::printf("  polarity     %s\n",
+        t += format("  polarity     %s\n",
                     image.PaperIsOne ? "set bits are paper (white)" : "set bits are ink");
-    std::printf("  header       biSize %u, biWidth %d, biHeight %d, biPlanes %u, biBitCount %u,\n"
+    t += format("  header       biSize %u, biWidth %d, biHeight %d, biPlanes %u, biBitCount %u,\n"
                 "               biCompression %u, biSizeImage %u, biXPelsPerMeter %d, biYPelsPerMeter %d,\n"
                 "               biClrUsed %u, biClrImportant %u\n",
                 h.biSize, h.biWidth, h.biHeight, h.biPlanes, h.biBitCount, h.biCompression, h.biSizeImage,
                 h.biXPelsPerMeter, h.biYPelsPerMeter, h.biClrUsed, h.biClrImportant);
+    outcome.json += format(",\"bmp\":{\"bit_count\":%u,\"compression\":%u,\"top_down\":%s", h.biBitCount,
+                           h.biCompression, h.biHeight < 0 ? "true" : "false");
     if (image.BitsPerPixel <= 8) {
         const int entries = 1 << image.BitsPerPixel;
-        std::printf("  colour table %d entries\n", entries);
-        for (int i = 0; palette && i < entries; ++i) {
+        t += format("  colour table %d entries\n", entries);
+        outcome.json += ",\"colour_table\":[";
+        for (int i = 0; i < entries; ++i) {
             const NyRgbQuad& q = header.ColourTable[i];
-            std::printf("    %3d  red %3u green %3u blue %3u\n", i, q.Red, q.Green, q.Blue);
+            if (palette) t += format("    %3d  red %3u green %3u blue %3u\n", i, q.Red, q.Green, q.Blue);
+            outcome.json += format("%s[%u,%u,%u]", i ? "," : "", q.Red, q.Green, q.Blue);
         }
+        outcome.json += "]";
     } else if (image.BitsPerPixel == 16 || image.BitsPerPixel == 32) {
         const auto* masks = reinterpret_cast<const uint32_t*>(header.ColourTable);
-        std::printf("  masks        red %08X green %08X blue %08X\n", masks[0], masks[1], masks[2]);
+        t += format("  masks        red %08X green %08X blue %08X\n", masks[0], masks[1], masks[2]);
+        outcome.json += format(",\"masks\":[%u,%u,%u]", masks[0], masks[1], masks[2]);
     }
+    outcome.json += "}";
     NyBmpReadFreeMemory(image.MemoryHandle, image.Pixels);
-    return ExitOk;
+    return true;
 }
 
-const bool registered = registerCommand("info", "Show what a page file holds", [](CLI::App& app) {
-    auto file = std::make_shared<std::string>();
-    auto palette = std::make_shared<bool>(false);
-    auto maxPixels = std::make_shared<uint64_t>(decode::DefaultMaxPixels);
-    app.add_option("file", *file, "Page file to read (BMP: its header and colour table too)")
-        ->required()
-        ->check(CLI::ExistingFile);
-    app.add_flag("--palette", *palette, "List every colour-table entry (BMP)");
-    app.add_option("--max-pixels", *maxPixels, "Refuse pictures that declare more pixels than this")
+bool infoPage(const InfoOptions& o, const Page& page, const PageContext& where, PageOutcome& outcome,
+              std::string& error) {
+    const std::string& file = where.job->input;
+    const decode::Format kind = decode::sniffFile(file);
+    std::string& t = outcome.text;
+    if (where.page == 0) t = format("%s\n  format       %s\n", where.input.c_str(), decode::formatName(kind));
+    const char* depth = page.bitsPerPixel == 1   ? "ink and paper"
+                        : page.bitsPerPixel == 8 ? "grey levels"
+                                                 : "colour";
+    t += format("  page %-7d %d x %d pixels, read as %d bit%s per pixel (%s)\n", where.page + 1, page.width,
+                page.height, page.bitsPerPixel, page.bitsPerPixel == 1 ? "" : "s", depth);
+    t += page.xDpi ? format("  resolution   %u x %u dpi\n", page.xDpi, page.yDpi)
+                   : "  resolution   none given\n";
+    outcome.json = "\"format\":" + jsonString(decode::formatName(kind)) +
+                   format(",\"width\":%d,\"height\":%d,\"bits_per_pixel\":%d", page.width, page.height,
+                          page.bitsPerPixel) +
+                   (page.xDpi ? format(",\"x_dpi\":%u,\"y_dpi\":%u", page.xDpi, page.yDpi)
+                              : std::string(",\"x_dpi\":null,\"y_dpi\":null"));
+    if (kind == decode::Format::Bmp && !describeBmp(file, o.palette, outcome, error)) return false;
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    return true;
+}
+
+const bool registered = registerCommand("info", "Show what page files hold, page by page", [](CLI::App& app) {
+    auto o = std::make_shared<InfoOptions>();
+    o->run.reports = true, o->run.hasOutput = false, o->run.writes = false;
+    addPageRunOptions(app, o->run, 1);
+    app.add_flag("--palette", o->palette, "List every colour-table entry (BMP)");
+    app.add_option("--max-pixels", o->run.reading.maxPixels,
+                   "Refuse pictures that declare more pixels than this")
         ->capture_default_str();
-    return [=] { return runInfo(*file, *palette, *maxPixels); };
+    return [o] {
+        return runPages("info", o->run,
+                        [o](Page& page, const PageContext& where, PageOutcome& outcome, std::string& error) {
+                            return infoPage(*o, page, where, outcome, error);
+                        });
+    };
 });
 
 } // namespace

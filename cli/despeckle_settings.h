@@ -125,6 +125,14 @@ inline DespeckleParams despeckleRecord(const DespeckleSettings& s, bool filter =
     return record;
 }
 
+// Whether a call by `record` can turn paper into ink (fill pinholes or holes) as well as ink into
+// paper. Margins are cleared to paper; the window modes 1, 3, 4 and 5 fill.
+inline bool fillsPinholes(const DespeckleParams& record) {
+    if (record.Despeckle != 1) return false;
+    if (record.Components) return (record.Components & NY_DSPK_FILL_HOLES) != 0;
+    return record.SpeckMode != NY_DSPK_5X5 && record.SpeckMode != NY_DSPK_3X3 && record.SpeckMode <= 5;
+}
+
 // The calls that clean one page of `xDpi` by `yDpi` dots per inch: one record, or the margins and then the
 // component filter when their units differ. `count` gets 1 or 2.
 inline void despeckleRecordsFor(const DespeckleSettings& s, uint32_t xDpi, uint32_t yDpi,

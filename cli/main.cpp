@@ -7,16 +7,22 @@
 
 #include "cli/command.h"
 #include "cli/versions.h"
+#if NYVORN_HAS_OCR
+#include <cstring>
 
-namespace nyvorn::cli {
-std::vector<Command>& commands() {
-    static std::vector<Command> list;
-    return list;
-}
-} // namespace nyvorn::cli
+#include "cli/ocr_reader.h"
+#endif
 
 int main(int argc, char** argv) {
     using namespace nyvorn::cli;
+#if NYVORN_HAS_OCR
+    // Pages are read on every worker thread at once; Tesseract's own threads only compete with them.
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "ocr") || !std::strcmp(argv[i], "--ocr")) {
+            limitReaderThreads();
+            break;
+        }
+#endif
 #if defined(__GLIBC__)
     // Every stage takes and gives back page-sized buffers. Served by mmap, each would be mapped,
     // faulted in and unmapped again, and the unmapping stalls every worker thread; kept in the

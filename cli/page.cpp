@@ -77,14 +77,83 @@ PixelChange comparePages(const Page& before, const Page& after, Page* removedPic
     return change;
 }
 
+PageChangeCount::PageChangeCount(const Page& page, bool clearsOnly, bool keepPicture,
+                                 std::optional<uint64_t>& ink)
+    : ink_(ink), compare_(keepPicture || !clearsOnly) {
+    if (compare_)
+        before_ = page;
+    else if (!ink_)
+        ink_ = inkPixels(page);
+}
+
+PixelChange PageChangeCount::finish(const Page& page, Page* removedPicture) {
+    PixelChange change;
+    if (compare_) {
+        change = comparePages(before_, page, removedPicture);
+        if (ink_) *ink_ = *ink_ - change.removed + change.added;
+    } else {
+        const uint64_t after = inkPixels(page);
+        change.removed = *ink_ - after;
+        ink_ = after;
+    }
+    return change;
+}
+
+namespace {
+
+// Set bits of `count` 8-byte words: the plain count, by halves, nibbles and bytes within the word.
+uint64_t wordInk(const uint8_t* bytes, int count) {
+    uint64_t n = 0;
+    for (int i = 0; i < count; ++i) {
+        uint64_t w;
+        std::memcpy(&w, bytes + 8 * i, 8);
+        if (!w) continue; // paper
+        w -= w >> 1 & 0x5555555555555555u;
+        w = (w & 0x3333333333333333u) + (w >> 2 & 0x3333333333333333u);
+        w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        n += w * 0x0101010101010101u >> 56;
+    }
+    return n;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with the processor's population count, where it has one: the standard page's ink in
+// 0.07 ms against 0.3 ms by the plain count (and 0.7 ms byte by byte through the table).
+__attribute__((target("popcnt"))) uint64_t wordInkPopcnt(const uint8_t* bytes, int count) {
+    uint64_t n = 0;
+    for (int i = 0; i < count; ++i) {
+        uint64_t w;
+        std::memcpy(&w, bytes + 8 * i, 8);
+        n += uint64_t(__builtin_popcountll(w));
+    }
+    return n;
+}
+
+const bool hasPopcnt = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+#endif
+
+uint64_t rowWordsInk(const uint8_t* bytes, int count) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasPopcnt) return wordInkPopcnt(bytes, count);
+#endif
+    return wordInk(bytes, count);
+}
+
+} // namespace
+
 uint64_t inkPixels(const Page& page, uint64_t enough) {
     uint64_t n = 0;
     const int bytes = (page.width + 7) / 8;
     if (bytes == 0) return 0;
     const uint8_t last = lastByteMask(page.width);
+    const int words = (bytes - 1) / 8; // the last byte, with its padding bits, counted apart
     for (int y = 0; y < page.height && n < enough; ++y) {
         const uint8_t* r = page.row(y);
-        for (int i = 0; i < bytes - 1; ++i) n += bitCounts.of[r[i]];
+        n += rowWordsInk(r, words);
+        for (int i = 8 * words; i < bytes - 1; ++i) n += bitCounts.of[r[i]];
         n += bitCounts.of[r[bytes - 1] & last];
     }
     return n;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,30 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 void addPageRunOptions(CLI::App& app, PageRunSettings& s, int fewestFiles) {
+    if (s.reports) {
+        app.add_option("files", s.files,
+                       "Page files (BMP, TIFF, PNG, JPEG, PNM; - for standard input) or, with --recursive, "
+                       "folders")
+            ->required()
+            ->check(CLI::Validator(
+                [](std::string& name) {
+                    std::error_code ec;
+                    return name == "-" || fs::exists(name, ec) ? std::string()
+                                                               : name + ": no such file or folder";
+                },
+                "PATH"));
+        app.add_flag("-r,--recursive", s.recursive,
+                     "Take every page file in the input folders and their subfolders");
+        app.add_option("-j,--jobs", s.batch.jobs,
+                       "Pages read at once, the pages of one multi-page file too (0: one per core); the "
+                       "results come in page order")
+            ->check(CLI::NonNegativeNumber)
+            ->capture_default_str();
+        app.add_flag("-q,--quiet", s.batch.quiet, "No progress (failures are still said)");
+        app.add_flag("--json", s.json,
+                     "One JSON record per input page and a summary record, on standard output");
+        return;
+    }
     app.add_option(
            "files", s.files,
            std::string("Page files (BMP, TIFF, PNG, JPEG, PNM; - for standard input) or, with --recursive, "
@@ -97,7 +122,8 @@ class Runner {
     std::string cleanError(std::string error, const Job* job, const std::vector<std::string>& temporaries,
                            const std::string& output) const;
     std::string head(const Job* job, const std::string& output, int page) const;
-    void say(const std::string& line, bool always, const std::string& file);
+    void say(const std::string& line, bool always, const std::string& file, bool own = true);
+    void result(const std::string& text, const std::string& file);
     void flush(std::vector<Record>& records);
     int pagesOf(const Job& job);
 
@@ -137,10 +163,10 @@ std::string Runner::cleanError(std::string error, const Job* job, const std::vec
     return error;
 }
 
-void Runner::say(const std::string& line, bool always, const std::string& file) {
-    // Caller holds outputLock_.
+void Runner::say(const std::string& line, bool always, const std::string& file, bool own) {
+    // Caller holds outputLock_. Without `own`, only the progress line is drawn.
     if (terminal_) std::fprintf(stderr, "\r\033[K");
-    if (always || !s_.batch.quiet) std::fprintf(stderr, "%s\n", line.c_str());
+    if (own && (always || !s_.batch.quiet)) std::fprintf(stderr, "%s\n", line.c_str());
     if (!terminal_) return;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
     const std::size_t finished = done_ + failed_ + skipped_;
@@ -152,6 +178,16 @@ void Runner::say(const std::string& line, bool always, const std::string& file) 
                  std::string(filled, '#').c_str(), std::string(width - filled, '.').c_str(), finished, total,
                  rate, left / 60, left % 60, fs::path(file).filename().string().c_str());
     std::fflush(stderr);
+}
+
+void Runner::result(const std::string& text, const std::string& file) {
+    // Caller holds outputLock_. The progress line on a terminal is taken away while the result is
+    // printed, and put back after it.
+    if (terminal_) std::fprintf(stderr, "\r\033[K");
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (text.empty() || text.back() != '\n') std::fputc('\n', stdout);
+    std::fflush(stdout);
+    if (terminal_) say("", false, file, false);
 }
 
 void Runner::flush(std::vector<Record>& records) {
@@ -175,7 +211,7 @@ bool Runner::plan(std::vector<Job>& jobs) {
     if (s_.hasOutput && !inputs.empty()) {
         output = s_.writes ? inputs.back() : "";
         inputs.pop_back();
-    } else if (inputs.size() > 1 && !fs::exists(inputs.back(), ec) && inputs.back() != "-") {
+    } else if (!s_.reports && inputs.size() > 1 && !fs::exists(inputs.back(), ec) && inputs.back() != "-") {
         inputs.pop_back(); // a measuring run's output name: nothing is written to it
     }
     std::string error;
@@ -215,7 +251,8 @@ bool Runner::plan(std::vector<Job>& jobs) {
     if (!planJobs(inputs, join || output.empty() || output == "-" ? "." : output, s_.recursive, extension,
                   jobs, error))
         return usage(error);
-    if (join || output == "-") {
+    if (join || output == "-" || s_.reports) {
+        // One stream of pages: the inputs joined into one output, or a report in input order.
         Unit unit;
         unit.output = output;
         for (const Job& job : jobs) unit.jobs.push_back(&job);
@@ -284,10 +321,11 @@ int Runner::run() {
     std::signal(SIGTERM, previousTerm);
     const bool interrupted = interruptRequested().load();
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    const int code = failed_ || skipped_ || interrupted ? ExitFailed : ExitOk;
+    int code = failed_ || skipped_ || interrupted ? ExitFailed : ExitOk;
+    if (s_.exitCode) code = s_.exitCode(code);
     if (terminal_) std::fprintf(stderr, "\r\033[K");
     const bool writes = s_.writes && !s_.dryRun;
-    if (!s_.batch.quiet || failed_ || skipped_ || interrupted) {
+    if ((!s_.batch.quiet && !s_.reports) || failed_ || skipped_ || interrupted) {
         std::string written =
             writes ? std::to_string(filesWritten_) + " file" + (filesWritten_ == 1 ? "" : "s") + " written"
                    : std::string(s_.dryRun ? "nothing written (dry run)" : "nothing written");
@@ -330,12 +368,14 @@ void Runner::runUnit(const Unit& unit, int threads) {
         flush(records);
         return;
     }
-    // What every thread shares: the reading position, the writing turn, the unit's fate.
+    // What every thread shares: the next page to take, the writing turn, the unit's fate. Each thread
+    // reads the pages it takes itself, through a source of its own opened at the page (a multi-page
+    // file's pages are read in parallel too), and keeps the source while its next page follows.
     std::mutex readLock, writeLock;
     std::condition_variable turnChanged;
     std::size_t jobAt = 0, nextSequence = 0, turn = 0;
     int pageInFile = 0;
-    std::unique_ptr<PageSource> source;
+    bool jobStarted = false;
     std::atomic<bool> stop{false};
     bool failed = false, incomplete = false;
     std::vector<int> filePages(unit.jobs.size(), 1);
@@ -360,53 +400,124 @@ void Runner::runUnit(const Unit& unit, int threads) {
             true, job->input);
     };
 
+    // A page done, waiting for its turn to be written.
+    struct Finished {
+        Page page;
+        const Job* job;
+        int number, pagesInFile, failedPage;
+        bool ok, read;
+        std::string error;
+        PageOutcome outcome;
+        std::vector<uint8_t> encoded;
+        double readMs, encodeMs;
+    };
+    std::map<std::size_t, Finished> ready;
+    const std::size_t window = 2 * std::size_t(std::max(1, threads));
+
+    // Writes the page whose turn it is (the caller holds writeLock), and records it.
+    auto writeFinished = [&](Finished& f) {
+        Page& page = f.page;
+        const Job* job = f.job;
+        const int number = f.number, pagesInFile = f.pagesInFile, failedPage = f.failedPage;
+        const bool read = f.read;
+        bool ok = f.ok;
+        std::string& error = f.error;
+        const PageOutcome& outcome = f.outcome;
+        const std::vector<uint8_t>& encoded = f.encoded;
+        const double readMs = f.readMs, encodeMs = f.encodeMs;
+        const std::string output = unit.split ? patternName(unit.output, int(turn) + 1) : unit.output;
+        // A failed page spoils the output it was to go into; where nothing is written (a report, a
+        // dry run), the other pages go on.
+        if (failed && writes) {
+            std::lock_guard o(outputLock_);
+            records.push_back(
+                {head(job, output, number + 1), "skipped", "not written: " + failure, "", false});
+            ++skipped_;
+        } else if (!ok) {
+            if (writes) stop = true;
+            fail(job, read ? number + 1 : failedPage, error);
+        } else {
+            const auto writeStart = Clock::now();
+            if (writes && (unit.split || !sink)) {
+                const std::string name = unit.split ? output : target;
+                if (!makeOutputFolder(name, error)) {
+                    ok = false;
+                } else {
+                    pending.push_back(std::make_unique<PendingFile>(name));
+                    temporaries.push_back(pending.back()->path());
+                    sink = s_.makeSink ? s_.makeSink(pending.back()->path(), unit.format, error)
+                                       : PageSink::create(pending.back()->path(), unit.format, error, s_.sink);
+                    ok = sink != nullptr;
+                }
+            }
+            ok = ok &&
+                 (!writes ||
+                  (encoded.empty() ? sink->write(page, error) : sink->writeEncoded(page, encoded, error))) &&
+                 (!unit.split || sink->close(error));
+            const double writeMs = encodeMs + msSince(writeStart);
+            if (!ok) {
+                stop = true;
+                fail(job, number + 1, error);
+            } else {
+                char times[96];
+                std::snprintf(times, sizeof times, "\"read_ms\":%.3f,\"write_ms\":%.3f", readMs, writeMs);
+                std::lock_guard o(outputLock_);
+                records.push_back({head(job, writes || s_.dryRun ? output : "", number + 1), "done", "",
+                                   outcome.json.empty() ? times : outcome.json + "," + times, writes});
+                ++done_;
+                if (s_.reports) {
+                    if (!s_.json) result(outcome.text, job->input);
+                    return;
+                }
+                std::string line = shown(job->input);
+                if (number > 0 || pagesInFile > 1) line += " page " + std::to_string(number + 1);
+                if (!outcome.text.empty()) line += ": " + outcome.text;
+                line += writes ? " -> " + output : std::string(" (nothing written)");
+                if (writes) {
+                    std::snprintf(times, sizeof times, "; read %.1f ms, write %.1f ms", readMs, writeMs);
+                    line += times;
+                }
+                say(line, false, job->input);
+            }
+        }
+    };
+
     auto worker = [&] {
+        std::unique_ptr<PageSource> source; // this thread's, on `sourceJob` before its page `sourceNext`
+        const Job* sourceJob = nullptr;
+        int sourceNext = 0;
         for (;;) {
             Page page;
             const Job* job = nullptr;
             int number = 0, pagesInFile = 1;
             std::size_t sequence = 0;
-            double readMs = 0;
             {
                 std::unique_lock lock(readLock);
                 if (stop) return;
-                const auto readStart = Clock::now();
-                std::string error;
                 for (;;) {
-                    if (!source) {
-                        if (jobAt >= unit.jobs.size()) {
-                            stop = true;
-                            return;
-                        }
-                        job = unit.jobs[jobAt];
-                        pageInFile = 0;
-                        source = PageSource::open(job->input, error, s_.reading);
-                        const int pages = source ? countPages(job->input) : 0;
-                        filePages[jobAt] = pages;
-                        if (source && writes && pages > 1 && !holdsPages(unit.format) && !unit.split)
-                            error =
-                                "the file holds " + std::to_string(pages) + " pages and a " +
-                                formatName(unit.format) +
-                                " file holds one: write it as .tif or .pdf, or one file per page with a name "
-                                "such as page-%03d" +
-                                fs::path(unit.output).extension().string();
-                        if (!error.empty()) {
-                            stop = true;
-                            std::lock_guard w(writeLock);
-                            fail(job, 0, error);
-                            return;
-                        }
-                    }
-                    job = unit.jobs[jobAt];
-                    if (source->next(page, error)) break;
-                    if (!error.empty() || pageInFile == 0) {
+                    if (jobAt >= unit.jobs.size()) {
                         stop = true;
-                        std::lock_guard w(writeLock);
-                        fail(job, pageInFile + 1, error.empty() ? "the file holds no page" : error);
                         return;
                     }
-                    source.reset();
-                    ++jobAt;
+                    job = unit.jobs[jobAt];
+                    if (!jobStarted) {
+                        jobStarted = true, pageInFile = 0;
+                        const int pages = countPages(job->input); // 0: the reading says why
+                        filePages[jobAt] = pages;
+                        if (writes && pages > 1 && !holdsPages(unit.format) && !unit.split) {
+                            stop = true;
+                            std::lock_guard w(writeLock);
+                            fail(job, 0,
+                                 "the file holds " + std::to_string(pages) + " pages and a " +
+                                     formatName(unit.format) +
+                                     " file holds one: write it as .tif or .pdf, or one file per page with a "
+                                     "name such as page-%03d" +
+                                     fs::path(unit.output).extension().string());
+                            return;
+                        }
+                    }
+                    if (pageInFile < std::max(1, filePages[jobAt])) break;
+                    jobStarted = false, ++jobAt;
                 }
                 if (interruptRequested().load()) {
                     // A page was left: the output cannot be whole.
@@ -416,78 +527,58 @@ void Runner::runUnit(const Unit& unit, int threads) {
                 number = pageInFile++;
                 pagesInFile = filePages[jobAt];
                 sequence = nextSequence++;
-                readMs = msSince(readStart);
             }
-            if (page.xDpi == 0 && s_.dpi) page.xDpi = page.yDpi = s_.dpi;
-            PageContext where{job, number, firstOrdinal_.empty() ? 0 : firstOrdinal_[job->index] + number,
-                              writes};
-            PageOutcome outcome;
+            const auto readStart = Clock::now();
             std::string error;
-            bool ok;
+            int failedPage = number + 1; // the page a reading failure is reported on; 0: the file
+            if (!source || sourceJob != job || sourceNext != number) {
+                decode::DecodeOptions options = s_.reading;
+                options.firstPicture = number;
+                source = PageSource::open(job->input, error, options);
+                sourceJob = job, sourceNext = number;
+                if (!source && number == 0) failedPage = 0;
+            }
+            bool ok = source && source->next(page, error);
+            ++sourceNext;
+            if (!ok) {
+                source.reset(), sourceJob = nullptr;
+                if (error.empty()) error = "the file holds no page";
+            }
+            const double readMs = msSince(readStart);
+            if (page.xDpi == 0 && s_.dpi) page.xDpi = page.yDpi = s_.dpi;
+            const PageContext where{.job = job,
+                                    .page = number,
+                                    .pages = pagesInFile,
+                                    .ordinal = firstOrdinal_.empty() ? 0 : firstOrdinal_[job->index] + number,
+                                    .writes = writes,
+                                    .input = shown(job->input)};
+            PageOutcome outcome;
+            const bool read = ok;
             try {
-                ok = step_(page, where, outcome, error);
+                ok = ok && step_(page, where, outcome, error);
             } catch (const std::exception& e) {
                 ok = false, error = e.what();
             }
             // Compression too is work on the page alone: done here, by every thread at once.
             std::vector<uint8_t> encoded;
             double encodeMs = 0;
-            if (ok && writes && wantsGroup4(unit.format, s_.sink, page)) {
+            if (ok && writes && !s_.makeSink && wantsGroup4(unit.format, s_.sink, page)) {
                 const auto encodeStart = Clock::now();
                 if (!group4Data(page, encoded)) ok = false, error = "the page could not be compressed";
                 encodeMs = msSince(encodeStart);
             }
             std::unique_lock lock(writeLock);
-            turnChanged.wait(lock, [&] { return turn == sequence; });
-            const std::string output = unit.split ? patternName(unit.output, int(sequence) + 1) : unit.output;
-            if (failed) {
-                std::lock_guard o(outputLock_);
-                records.push_back(
-                    {head(job, output, number + 1), "skipped", "not written: " + failure, "", false});
-                ++skipped_;
-            } else if (!ok) {
-                stop = true;
-                fail(job, number + 1, error);
-            } else {
-                const auto writeStart = Clock::now();
-                if (writes && (unit.split || !sink)) {
-                    const std::string name = unit.split ? output : target;
-                    if (!makeOutputFolder(name, error)) {
-                        ok = false;
-                    } else {
-                        pending.push_back(std::make_unique<PendingFile>(name));
-                        temporaries.push_back(pending.back()->path());
-                        sink = PageSink::create(pending.back()->path(), unit.format, error, s_.sink);
-                        ok = sink != nullptr;
-                    }
-                }
-                ok = ok &&
-                     (!writes || (encoded.empty() ? sink->write(page, error)
-                                                  : sink->writeEncoded(page, encoded, error))) &&
-                     (!unit.split || sink->close(error));
-                const double writeMs = encodeMs + msSince(writeStart);
-                if (!ok) {
-                    stop = true;
-                    fail(job, number + 1, error);
-                } else {
-                    char times[96];
-                    std::snprintf(times, sizeof times, "\"read_ms\":%.3f,\"write_ms\":%.3f", readMs, writeMs);
-                    std::lock_guard o(outputLock_);
-                    records.push_back({head(job, writes || s_.dryRun ? output : "", number + 1), "done", "",
-                                       outcome.json.empty() ? times : outcome.json + "," + times, writes});
-                    ++done_;
-                    std::string line = shown(job->input);
-                    if (number > 0 || pagesInFile > 1) line += " page " + std::to_string(number + 1);
-                    if (!outcome.text.empty()) line += ": " + outcome.text;
-                    line += writes ? " -> " + output : std::string(" (nothing written)");
-                    if (writes) {
-                        std::snprintf(times, sizeof times, "; read %.1f ms, write %.1f ms", readMs, writeMs);
-                        line += times;
-                    }
-                    say(line, false, job->input);
-                }
+            // A page done before its turn waits among the finished ones instead of holding its
+            // thread, so one slow page does not stop the others; no more than `window` pages wait.
+            turnChanged.wait(lock, [&] { return sequence < turn + window; });
+            ready.emplace(sequence, Finished{std::move(page), job, number, pagesInFile, failedPage, ok, read,
+                                             std::move(error), std::move(outcome), std::move(encoded), readMs,
+                                             encodeMs});
+            while (!ready.empty() && ready.begin()->first == turn) {
+                auto next = ready.extract(ready.begin());
+                writeFinished(next.mapped());
+                ++turn;
             }
-            ++turn;
             turnChanged.notify_all();
         }
     };

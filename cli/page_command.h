@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,18 +34,31 @@ struct PageRunSettings {
     std::string tiffCompression = "g4", tiffPhotometric = "min-is-white";
     decode::DecodeOptions reading;
     bool ordinals = false; // number pages across the batch, in input order (counters)
+    // The pages' lines are the command's result (info, read): on standard output in page order, and
+    // the files are only read (no output, no --format, --force, --dry-run or TIFF options).
+    bool reports = false;
+    // A command's own exit code from the batch's, decided when every page is done (read: 3 when no
+    // page held a symbol); the summary record carries it.
+    std::function<int(int)> exitCode;
+    // Makes each output's sink instead of PageSink::create: for outputs written from what a step
+    // left with the page (Page::sinkData) rather than from its pixels alone.
+    std::function<std::unique_ptr<PageSink>(const std::string& path, FileFormat format, std::string& error)>
+        makeSink;
 };
 
 // The files (at least `fewestFiles`: 1 where a measuring run needs no output), -r, --format, -j,
-// -f, -q, -n, --json, --dpi and the TIFF output options, the same in every subcommand.
+// -f, -q, -n, --json, --dpi and the TIFF output options, the same in every subcommand; for a run
+// that reports (settings.reports) the files, -r, -j, -q and --json.
 void addPageRunOptions(CLI::App& app, PageRunSettings& settings, int fewestFiles = 2);
 
 // Where a page stands while a step works on it.
 struct PageContext {
     const Job* job;
     int page = 0;    // in its file, from 0
+    int pages = 1;   // in its file
     int ordinal = 0; // in the batch, in input order, from 0 (with settings.ordinals)
     bool writes = true;
+    std::string input; // the input as the user named it ("-" for standard input)
 };
 
 // What a step says about its page: its summary line and its JSON fields (`"key":value` pairs with

@@ -32,13 +32,18 @@ std::optional<FileFormat> formatOfPath(const std::string& path) {
     if (ext == ".tif" || ext == ".tiff") return FileFormat::Tiff;
     if (ext == ".png") return FileFormat::Png;
     if (ext == ".pdf") return FileFormat::Pdf;
+    if (ext == ".txt") return FileFormat::Text;
+    if (ext == ".hocr") return FileFormat::Hocr;
     return std::nullopt;
 }
 
 bool isPageFileName(const std::string& path) {
     const std::string ext = lowerExtension(path);
-    return (formatOfPath(path) && ext != ".pdf") || ext == ".jpg" || ext == ".jpeg" || ext == ".pnm" ||
-           ext == ".pbm" || ext == ".pgm" || ext == ".ppm";
+    const auto format = formatOfPath(path);
+    return (format && format != FileFormat::Pdf && format != FileFormat::Text &&
+            format != FileFormat::Hocr) ||
+           ext == ".jpg" || ext == ".jpeg" || ext == ".pnm" || ext == ".pbm" || ext == ".pgm" ||
+           ext == ".ppm";
 }
 
 const char* formatName(FileFormat format) {
@@ -49,13 +54,18 @@ const char* formatName(FileFormat format) {
         return "TIFF";
     case FileFormat::Pdf:
         return "PDF";
+    case FileFormat::Text:
+        return "text";
+    case FileFormat::Hocr:
+        return "hOCR";
     default:
         return "PNG";
     }
 }
 
 bool holdsPages(FileFormat format) {
-    return format == FileFormat::Tiff || format == FileFormat::Pdf;
+    return format == FileFormat::Tiff || format == FileFormat::Pdf || format == FileFormat::Text ||
+           format == FileFormat::Hocr;
 }
 
 bool isPagePattern(const std::string& path) {
@@ -123,6 +133,10 @@ std::unique_ptr<PageSink> PageSink::create(const std::string& path, FileFormat f
         return createTiffSink(path, error, options);
     case FileFormat::Pdf:
         return createPdfSink(path, error);
+    case FileFormat::Text:
+    case FileFormat::Hocr:
+        error = path + ": text and hOCR files hold what nyvorn ocr read on the pages";
+        return nullptr;
     default:
         return createPngSink(path, error);
     }

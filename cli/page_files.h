@@ -16,16 +16,17 @@
 
 namespace nyvorn::cli {
 
-enum class FileFormat { Bmp, Tiff, Png, Pdf };
+// Text and Hocr: what `nyvorn ocr` read on the pages, written by Tesseract's renderers.
+enum class FileFormat { Bmp, Tiff, Png, Pdf, Text, Hocr };
 
-// The format an extension names (.bmp .dib, .tif .tiff, .png, .pdf), case-insensitively: what a
-// page is written as.
+// The format an extension names (.bmp .dib, .tif .tiff, .png, .pdf, .txt, .hocr),
+// case-insensitively: what a page is written as.
 std::optional<FileFormat> formatOfPath(const std::string& path);
 // Whether a folder's file is taken for a page by its name: the written formats' extensions and
 // .jpg .jpeg .pnm .pbm .pgm .ppm (the file's content then decides how it is read).
 bool isPageFileName(const std::string& path);
 const char* formatName(FileFormat format);
-// Whether the format holds several pages (TIFF, PDF).
+// Whether the format holds several pages (TIFF, PDF, text, hOCR).
 bool holdsPages(FileFormat format);
 // Whether `path` is a name pattern for one file per page: it holds one printf number (%d, %03d).
 bool isPagePattern(const std::string& path);

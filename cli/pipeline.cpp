@@ -1,12 +1,15 @@
 // The clean pipeline: each stage is one call of a module's plain entry form on the page as the
-// previous stage left it. What a stage changed is counted by comparing the page before and after
-// the call, byte by byte, so the modules need to report nothing beyond their status.
+// previous stage left it. Each stage reports what it changed by what it does: a stage that only
+// clears ink (margins, specks, rules) reports the ink it took away, the page's ink counted after it
+// against the count carried from the stage before, with no copy of the page; a stage that paints
+// both ways (pinhole filling, a stamp, a symbol) is compared with the page as it was.
 #include "cli/pipeline.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "cli/command.h"
 
@@ -24,19 +27,26 @@ std::string statusError(const char* module, uint32_t status) {
            (status == 27 ? "; add --dpi N" : "") + ")";
 }
 
-// Runs `call` on the page as stage `name`, timing it and counting what changed.
+// How a stage can change a page: what it reports follows from it.
+enum class StageEffect {
+    ClearsInk, // ink becomes paper, never the other way
+    Paints,    // either way
+};
+
+// Runs `call` on the page as stage `name`, timing it and reporting what it changed. `ink` carries the
+// page's ink count between stages (empty when a stage left it unknown).
 template <class Call>
-bool runStage(const char* name, Page& page, bool keepPicture, PageReport& report, std::string& error,
-              Call call) {
+bool runStage(const char* name, StageEffect effect, Page& page, bool keepPicture,
+              std::optional<uint64_t>& ink, PageReport& report, std::string& error, Call call) {
     StageReport stage;
     stage.name = name;
-    const Page before = page;
+    PageChangeCount count(page, effect == StageEffect::ClearsInk, keepPicture, ink);
     const auto start = Clock::now();
     ImageDescriptor d = page.descriptor();
     if (report.showBoxes) d.XResolution &= ~NY_QUIET;
     if (!call(d, error)) return false;
     stage.ms = msSince(start);
-    const PixelChange change = comparePages(before, page, keepPicture ? &stage.removedPicture : nullptr);
+    const PixelChange change = count.finish(page, keepPicture ? &stage.removedPicture : nullptr);
     stage.removed = change.removed;
     stage.added = change.added;
     report.stages.push_back(std::move(stage));
@@ -251,6 +261,7 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
     (void)counter, (void)keepPictures;
     const bool changes = !s.detectOnly;
     report.showBoxes = s.showBoxes;
+    std::optional<uint64_t> ink; // the page's ink, while the stages keep it known
 #if NYVORN_HAS_NYSKEW32
     // The skew is measured on the page as read: despeckling smooths small pages into false slopes.
     SkewDecision skew;
@@ -259,45 +270,49 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
 #if NYVORN_HAS_NYDSPK32
     if (s.despeckle && changes) {
         const DespeckleParams crop = despeckleRecord(s.speck, false, true);
-        if (crop.Crop &&
-            !runStage("borders", page, keepPictures, report, error, [&](ImageDescriptor& d, std::string& e) {
-                const uint16_t status = NyDspk32(&d, &crop);
-                if (status != 0) e = statusError("NyDspk32", status);
-                return status == 0;
-            }))
+        if (crop.Crop && !runStage("borders", StageEffect::ClearsInk, page, keepPictures, ink, report, error,
+                                   [&](ImageDescriptor& d, std::string& e) {
+                                       const uint16_t status = NyDspk32(&d, &crop);
+                                       if (status != 0) e = statusError("NyDspk32", status);
+                                       return status == 0;
+                                   }))
             return false;
         const DespeckleParams filter = despeckleRecord(s.speck, true, false, page.xDpi, page.yDpi);
         if (filter.Despeckle &&
-            !runStage("specks", page, keepPictures, report, error, [&](ImageDescriptor& d, std::string& e) {
-                const uint16_t status = NyDspk32(&d, &filter);
-                if (status != 0) e = statusError("NyDspk32", status);
-                return status == 0;
-            }))
+            !runStage("specks", fillsPinholes(filter) ? StageEffect::Paints : StageEffect::ClearsInk, page,
+                      keepPictures, ink, report, error, [&](ImageDescriptor& d, std::string& e) {
+                          const uint16_t status = NyDspk32(&d, &filter);
+                          if (status != 0) e = statusError("NyDspk32", status);
+                          return status == 0;
+                      }))
             return false;
     }
 #endif
 #if NYVORN_HAS_NYSKEW32
     if (s.deskew && !applySkew(page, s, skew, report, error)) return false;
+    ink.reset(); // turning and registering move ink past the edges and round it: counted anew
 #endif
 #if NYVORN_HAS_NYLINE32
     if (s.lines && changes) {
         const LineParams record = s.line.record(page.xDpi, page.yDpi);
-        if (!runStage("lines", page, keepPictures, report, error, [&](ImageDescriptor& d, std::string& e) {
-                const uint16_t status = NyLine32(&d, &record);
-                if (status != 0) e = statusError("NyLine32", status);
-                return status == 0;
-            }))
+        if (!runStage("lines", StageEffect::ClearsInk, page, keepPictures, ink, report, error,
+                      [&](ImageDescriptor& d, std::string& e) {
+                          const uint16_t status = NyLine32(&d, &record);
+                          if (status != 0) e = statusError("NyLine32", status);
+                          return status == 0;
+                      }))
             return false;
     }
 #endif
 #if NYVORN_HAS_NYSTMP32
     if (s.stampOn && changes) {
         StampParams record = stampRecord(s.stamp, s.counterOn, counter);
-        if (!runStage("stamp", page, false, report, error, [&](ImageDescriptor& d, std::string& e) {
-                const uint16_t status = NyStamp32(&d, &record);
-                if (status != 0) e = statusError("NyStmp32", status);
-                return status == 0;
-            }))
+        if (!runStage("stamp", StageEffect::Paints, page, false, ink, report, error,
+                      [&](ImageDescriptor& d, std::string& e) {
+                          const uint16_t status = NyStamp32(&d, &record);
+                          if (status != 0) e = statusError("NyStmp32", status);
+                          return status == 0;
+                      }))
             return false;
         report.stamped = true;
         report.counter = counter;
@@ -320,11 +335,12 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
                                                   : NY_C1_UNITS_PIXELS;
         if (s.symbolRight) record.Flags |= NY_C1_ALIGN_RIGHT;
         if (s.symbolBottom) record.Flags |= NY_C1_ALIGN_BOTTOM;
-        if (!runStage("codeone", page, false, report, error, [&](ImageDescriptor& d, std::string& e) {
-                const uint32_t status = NyCodeOneWrite(&d, &record);
-                if (status != 0) e = statusError("Ny5w32", status);
-                return status == 0;
-            }))
+        if (!runStage("codeone", StageEffect::Paints, page, false, ink, report, error,
+                      [&](ImageDescriptor& d, std::string& e) {
+                          const uint32_t status = NyCodeOneWrite(&d, &record);
+                          if (status != 0) e = statusError("Ny5w32", status);
+                          return status == 0;
+                      }))
             return false;
     }
 #endif

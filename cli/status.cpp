@@ -1,10 +1,16 @@
-// Statuses as the tool prints them; their meanings come from the kit's status library.
+// The registry of subcommands, and statuses as the tool prints them; their meanings come from the
+// kit's status library.
 #include <cstdio>
 
 #include "cli/command.h"
 #include "nyvorn/status.h"
 
 namespace nyvorn::cli {
+
+std::vector<Command>& commands() {
+    static std::vector<Command> list;
+    return list;
+}
 
 std::string statusMeaning(const char* module, uint32_t status) {
     return NyStatusText(module, status);

@@ -67,9 +67,10 @@ string(JOIN "\n" CPACK_COMPONENT_WINDOW_DESCRIPTION
 
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-nyvorn)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-# The package imports numpy; PIL only for the conversions to and from PIL images.
+# The package imports numpy; PIL only for the conversions to and from PIL images, Dask only for
+# nyvorn.cluster.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3, python3-numpy")
-set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-pil)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-pil, python3-distributed")
 set(CPACK_COMPONENT_PYTHON_DEPENDS runtime)
 string(JOIN "\n" CPACK_COMPONENT_PYTHON_DESCRIPTION
   "Nyvorn image modules for Python, with numpy arrays in and out"

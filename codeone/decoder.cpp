@@ -12,13 +12,16 @@
 //   by the unlatch and then only pads. Triples made of pads are refused. A shift (or upper
 //   shift) still waiting for its value at the unlatch or at the end stands for nothing.
 // - Byte: the length, one codeword below 250 or two (n div 250 + 249, n mod 250), 0 for "to the
-//   end of the data", then the bytes; then ASCII again.
+//   end of the data", then the bytes; then ASCII again. Writers that pad after a run to the
+//   end mean the pads as no data: such a run stops where runToTheEndStop says.
 // - Decimal: a bit stream, most significant bit first, of ten-bit groups (number + 1, three
 //   digits) until 111111; then the codeword is completed: with six bits left, a nibble and 01;
 //   with four, a nibble; with two, 01. A nibble 1-10 is one more digit, 15 none. Where the data
 //   end before a group fits, the completion follows without the 111111; so does a completion of
 //   two, four or six bits that only pads follow; where a group ends on a codeword boundary with
 //   one codeword left before the pads or the end, that codeword is ASCII (no unlatch either).
+//   A last codeword of the pad's value may also be the end of a group and the completion 01:
+//   when the stream has no meaning with it taken as a pad, Decimal mode reads it as bits.
 //
 // The endings before pads are those of writers that leave the unlatch out there. Read the other
 // way, such a stream would need the message to fill the symbol exactly and its last codewords to
@@ -26,15 +29,24 @@
 // never look so.
 #include "decoder.h"
 
+#include <algorithm>
+
 #include "charsets.h"
+#include "version_table.h"
 
 namespace ny::codeone {
 namespace {
 
+// Pads after a run to the end, at no version's capacity, that close the run.
+constexpr size_t kPadsClosingARun = 2;
+
 class Decoder {
   public:
-    Decoder(const uint8_t* cw, size_t n) : cw_(cw), n_(n), padTail_(n) {
+    // With `decimalReadsPads`, Decimal mode reads codewords of the pad's value at the end as
+    // bits of its stream like any other.
+    Decoder(const uint8_t* cw, size_t n, bool decimalReadsPads) : cw_(cw), n_(n), padTail_(n) {
         while (padTail_ > 0 && cw_[padTail_ - 1] == kPad) --padTail_;
+        decimalTail_ = decimalReadsPads ? n_ : padTail_;
     }
 
     Decoded run() {
@@ -138,7 +150,7 @@ class Decoder {
         const uint8_t l1 = cw_[i_++];
         size_t length;
         if (l1 == 0) {
-            length = n_ - i_;
+            length = runToTheEndStop(cw_, i_, n_) - i_;
         } else if (l1 < 250) {
             length = l1;
         } else {
@@ -247,11 +259,11 @@ class Decoder {
         // Two, four or six bits left in the codeword and nothing but pads after it: the
         // completion that ends the message, written without the unlatch (six bits of 111111 are
         // the unlatch).
-        if ((bitCount_ == 2 || bitCount_ == 4 || (bitCount_ == 6 && peek(6) != 0x3F)) && i_ >= padTail_)
+        if ((bitCount_ == 2 || bitCount_ == 4 || (bitCount_ == 6 && peek(6) != 0x3F)) && i_ >= decimalTail_)
             return decimalEnd();
         // On a codeword boundary with at most one codeword before the pads (or the end), and
         // that codeword no unlatch: it is an ASCII codeword, written without the unlatch.
-        if (bitCount_ == 0 && i_ + 1 >= padTail_ && (cw_[i_] >> 2) != 0x3F) {
+        if (bitCount_ == 0 && i_ + 1 >= decimalTail_ && (cw_[i_] >> 2) != 0x3F) {
             mode_ = Mode::Ascii;
             return true;
         }
@@ -298,7 +310,8 @@ class Decoder {
 
     const uint8_t* cw_;
     size_t n_;
-    size_t padTail_; // from here to the end every codeword is a pad
+    size_t padTail_;     // from here to the end every codeword is a pad
+    size_t decimalTail_; // where Decimal mode takes the pads to begin
     size_t i_ = 0;
     Mode mode_ = Mode::Ascii;
     int shift_ = -1;
@@ -313,8 +326,27 @@ class Decoder {
 
 } // namespace
 
+size_t runToTheEndStop(const uint8_t* cw, size_t from, size_t n) {
+    size_t padStart = n;
+    while (padStart > from && cw[padStart - 1] == kPad) --padStart;
+    if (padStart == n) return n;
+    for (const VersionInfo& v : kVersions)
+        if (size_t(v.dataCodewords) >= padStart && size_t(v.dataCodewords) < n)
+            return size_t(v.dataCodewords);
+    return n - padStart >= kPadsClosingARun ? padStart : n;
+}
+
 Decoded decodeCodewords(const uint8_t* cw, size_t n) {
-    return Decoder(cw, n).run();
+    Decoded d = Decoder(cw, n, false).run();
+    // A last codeword may equal the pad by chance: a Decimal group that ends two bits into it,
+    // then the completion 01, gives 129 when the group's last six bits are 100000. Read as pads,
+    // such codewords leave Decimal mode a stream without meaning; read as its bits, it ends
+    // where it should.
+    if (!d.ok && n > 0 && cw[n - 1] == kPad) {
+        Decoded asBits = Decoder(cw, n, true).run();
+        if (asBits.ok) return asBits;
+    }
+    return d;
 }
 
 } // namespace ny::codeone

@@ -23,6 +23,14 @@ struct Decoded {
 // length 0 and the last codewords of a mode depend on where they end).
 Decoded decodeCodewords(const uint8_t* cw, size_t n);
 
+// Where the bytes of a run of length 0 ("to the end of the data") that start at cw[from] end in
+// the data codewords cw[0..n): at their end, unless pads follow the run. Writers that pick the
+// length 0 when a run would fill a smaller version exactly, then pad to the version they chose,
+// end it at that version's capacity: the first capacity at or after the pads' start, so a last
+// byte of the pad's value stays data. Two pads or more at no capacity close the run where they
+// begin; a single one is the run's last byte.
+size_t runToTheEndStop(const uint8_t* cw, size_t from, size_t n);
+
 } // namespace ny::codeone
 
 #endif

@@ -211,10 +211,12 @@ class Encoder {
     }
 
     // A run that ends the message and fills the data codewords takes the length 0 ("to the
-    // end"): one length codeword where a long run would need two.
+    // end"): one length codeword where a long run would need two. Not when the message's last
+    // bytes have the pad's value and a reader would stop the run before them.
     void closeRun() {
         const size_t n = runLength_;
-        if (pos_ == end_ && freeCodewords() == 0) {
+        if (pos_ == end_ && freeCodewords() == 0 &&
+            runToTheEndStop(out_.data(), runStart_ + 1, out_.size()) == out_.size()) {
             out_[runStart_] = 0;
         } else if (n < 250) {
             out_[runStart_] = uint8_t(n);

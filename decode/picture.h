@@ -37,6 +37,9 @@ struct DecodeOptions {
     // The caller makes every picture 1-bit from its grey levels: decoders that can (JPEG) give grey
     // pictures straight away instead of colour ones.
     bool greyIsEnough = false;
+    // The picture to start at, from 0: a multi-page TIFF file is opened at that directory, so that
+    // several readers can each take their own pages of one file. Other formats hold one picture.
+    int firstPicture = 0;
 };
 
 // False with `error` set when a picture of `width` x `height` is empty, or larger than the limit or

@@ -291,6 +291,11 @@ std::unique_ptr<PictureSource> openTiffFile(const std::string& path, const Decod
         error = tiffFailure(path, "not a readable TIFF file");
         return nullptr;
     }
+    if (options.firstPicture > 0 && !TIFFSetDirectory(tif, tdir_t(options.firstPicture))) {
+        TIFFClose(tif);
+        error = tiffFailure(path, "the file holds no page " + std::to_string(options.firstPicture + 1));
+        return nullptr;
+    }
     std::error_code ec;
     const uint64_t size = std::filesystem::file_size(path, ec);
     return std::make_unique<TiffSource>(tif, path, options, ec ? 0 : size);

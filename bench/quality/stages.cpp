@@ -131,16 +131,17 @@ StageRun oursComponents(const TruthPage& t, const std::string& mode, double spec
     return oursWith(t, "despeckle", settings);
 }
 
-StageRun oursClean(const TruthPage& t, const std::string& nyvorn, const std::string& work) {
+StageRun cleanWithProgram(const nyvorn::cli::Page& input, const std::string& nyvorn, const std::string& work,
+                          const std::string& arguments) {
     StageRun run;
-    run.bits = t.page.bits;
+    run.bits = input.pixels;
     const std::string in = work + ".in.tif", out = work + ".out.tif";
     {
         auto sink = nyvorn::cli::PageSink::create(in, nyvorn::cli::FileFormat::Tiff, run.error);
-        if (!sink || !sink->write(cliPage(t, t.page.bits), run.error) || !sink->close(run.error)) return run;
+        if (!sink || !sink->write(input, run.error) || !sink->close(run.error)) return run;
     }
     const std::string command =
-        "'" + nyvorn + "' clean --json --force --jobs 1 '" + in + "' '" + out + "' 2>&1";
+        "'" + nyvorn + "' clean --json --force --jobs 1 " + arguments + " '" + in + "' '" + out + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string json;
     char buffer[4096];
@@ -159,12 +160,16 @@ StageRun oursClean(const TruthPage& t, const std::string& nyvorn, const std::str
         run.degrees = std::atof(json.c_str() + skew + 15);
     auto source = nyvorn::cli::PageSource::open(out, run.error);
     nyvorn::cli::Page page;
-    if (source && source->next(page, run.error) && page.width == t.page.width && page.height == t.page.height)
+    if (source && source->next(page, run.error) && page.width == input.width && page.height == input.height)
         run.bits = std::move(page.pixels);
     else if (run.error.empty())
         run.error = "nyvorn clean wrote another page size";
     std::remove(in.c_str()), std::remove(out.c_str());
     return run;
+}
+
+StageRun oursClean(const TruthPage& t, const std::string& nyvorn, const std::string& work) {
+    return cleanWithProgram(cliPage(t, t.page.bits), nyvorn, work, "");
 }
 
 StageRun leptonicaDespeckle(const TruthPage& t) {

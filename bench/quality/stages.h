@@ -33,6 +33,10 @@ StageRun oursStage(const TruthPage& page, const std::string& stage);
 StageRun oursComponents(const TruthPage& page, const std::string& mode, double speckMm);
 // `nyvorn clean` with its defaults, run as a program on `work`/<name>.tif.
 StageRun oursClean(const TruthPage& page, const std::string& nyvorn, const std::string& work);
+// `nyvorn clean` with `arguments` (options, quoted for the shell) on any page, 1-bit or grey; the
+// result is 1-bit.
+StageRun cleanWithProgram(const nyvorn::cli::Page& page, const std::string& nyvorn, const std::string& work,
+                          const std::string& arguments);
 
 // Leptonica: pixSelectBySize (components within 1/100 inch both ways go), open-and-subtract with
 // bricks 1/2 inch long (pixOpenCompBrickDwa), pixDeskew with its defaults, and the three in that

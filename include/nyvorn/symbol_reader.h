@@ -59,8 +59,9 @@ NY_EXTERN_C_BEGIN
             and memory; the size limits below apply to the                                                   \
             doubled picture); MinModule is then ignored */
 /* Pictures of 4, 8 and 24 bits are made bilevel by a local threshold instead of one for the whole
- * picture: each pixel against the mean and spread of the grey levels around it (a window of about
- * 47 pixels), so that light ink, grey boards and uneven light still give dark modules. */
+ * picture: the grey levels lightly smoothed (against noise), then each pixel against the mean and
+ * spread of the grey levels around it (a window of about 47 pixels), so that light ink, grey boards
+ * and uneven light still give dark modules. */
 #define NY_SYMBOL_READ_LOCAL_THRESHOLD 0x10u
 
 /* Outcome bits of SymbolReadParams. */

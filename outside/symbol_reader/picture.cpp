@@ -5,8 +5,8 @@
 // sees dark as 1 whatever the picture's polarity. Pictures of 4, 8 and 24 bits per pixel are
 // first counted into a histogram of grey levels (0.30 red + 0.59 green + 0.11 blue); the level
 // that best splits that histogram into a dark and a light class (largest variance between the two
-// classes) is the threshold. With the local threshold the grey levels go to the binarizer's
-// adaptive method instead, which compares each pixel with the levels around it.
+// classes) is the threshold. With the local threshold the grey levels are smoothed and go to the
+// binarizer's adaptive method instead, which compares each pixel with the levels around it.
 //
 // The columns, which the bar tracer reads across bars that run along the rows, are transposed in
 // 8 x 8 blocks: a byte of eight rows gathered into a word, its bits exchanged across the diagonal
@@ -168,6 +168,43 @@ void doublePicture(const Picture& p, Picture& d) {
     }
 }
 
+// How far below the local mean a pixel must lie, against the local contrast, to be dark. The
+// binarizer's own value suits text, thin strokes on much paper; over a symbol, half of whose
+// modules are dark, it puts the threshold next to the level of faint ink, and noise then breaks
+// up the dark modules. This one keeps the threshold near the middle of the two levels while flat
+// paper still stays light. Measured with bench_symbol_boards, before the smoothing below (400 to
+// 500 boards a run): the
+// symbols of 8-bit boards with faint ink read 95.7 to 97.8 % at 0.30, 98.5 % at 0.12 and at
+// 0.04 (where flat paper turns speckled), 100 % at 0.08.
+constexpr double kSymbolSensitivity = 0.08;
+
+// The grey levels smoothed with the kernel 1 2 1 across and down, in place, before the local
+// threshold: it leaves the noise of a pixel at 0.375 of its standard deviation, while the middle
+// of a module of three pixels or more keeps its level. Measured with bench_symbol_boards on 3 600
+// boards (seeds 1, 3, 102, 103; 7 150 symbols): 12 symbols missed without it, 3 with it, all of
+// them faint ink at 8 bits; the local threshold takes about 8 % more time.
+void smoothGrey(std::vector<uint8_t>& grey, int width, int height) {
+    const std::size_t w = std::size_t(width);
+    std::vector<uint16_t> row(w);
+    std::vector<uint8_t> above(w), here(w);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* g = grey.data() + std::size_t(y) * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            const unsigned l = g[x > 0 ? x - 1 : x], r = g[x + 1 < w ? x + 1 : x];
+            row[x] = uint16_t(l + 2u * g[x] + r);
+        }
+        for (std::size_t x = 0; x < w; ++x) g[x] = uint8_t((row[x] + 2) >> 2);
+    }
+    for (int y = 0; y < height; ++y) {
+        uint8_t* g = grey.data() + std::size_t(y) * w;
+        const uint8_t* down = grey.data() + std::size_t(y + 1 < height ? y + 1 : y) * w;
+        std::copy(g, g + w, here.begin());
+        if (y == 0) above = here;
+        for (std::size_t x = 0; x < w; ++x) g[x] = uint8_t((above[x] + 2u * here[x] + down[x] + 2) >> 2);
+        above.swap(here);
+    }
+}
+
 // The grey levels of the picture, then the binarizer's adaptive method (with its window for a
 // picture of unknown resolution).
 void localThreshold(const Source& s, Picture& p) {
@@ -177,8 +214,10 @@ void localThreshold(const Source& s, Picture& p) {
         uint8_t* out = grey.data() + std::size_t(y) * std::size_t(s.width);
         for (int x = 0; x < s.width; ++x) out[x] = level(s, in, x);
     }
+    smoothGrey(grey, s.width, s.height);
     nyvorn::binarize::Options options;
     options.method = nyvorn::binarize::Method::Adaptive;
+    options.sensitivity = kSymbolSensitivity;
     nyvorn::binarize::binarize({grey.data(), s.width, s.height, s.width, 8, 0, 0}, p.bits.data(),
                                std::ptrdiff_t(p.stride), options);
 }

@@ -46,6 +46,7 @@ void registerPages(py::module_& m);
 void registerFiles(py::module_& m);
 void registerStages(py::module_& m);
 void registerSymbols(py::module_& m);
+void registerCommands(py::module_& m);
 
 // The buffer behind a Python page, checked to be one: a TypeError otherwise.
 PageBuffer& bufferOf(py::handle object);

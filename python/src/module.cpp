@@ -10,4 +10,5 @@ PYBIND11_MODULE(_nyvorn, m) {
     nyvorn::python::registerFiles(m);
     nyvorn::python::registerStages(m);
     nyvorn::python::registerSymbols(m);
+    nyvorn::python::registerCommands(m);
 }

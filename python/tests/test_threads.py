@@ -1,7 +1,8 @@
-"""Pages on several threads at once: the same results as one after another, and faster."""
+"""Pages on several threads at once: the same results as one after another, and the interpreter free
+while a module works."""
 
 import concurrent.futures
-import os
+import threading
 import time
 
 import numpy as np
@@ -24,21 +25,25 @@ def test_threads_give_the_results_of_one_thread(form):
     assert [s[0].data for s in symbols] == [f"page {r}".encode() for r in range(16)]
 
 
-@pytest.mark.skipif((os.cpu_count() or 1) < 4, reason="needs 4 processors")
 def test_modules_let_go_of_the_interpreter_while_they_work(form):
-    pages = [form] * 8
+    # This thread notes the time again and again while another cleans pages. A module that held
+    # the interpreter's lock would leave no note within its calls but the one a forced switch at
+    # each call's start may let through, whatever the load of the machine.
+    calls, notes = [], []
+    done = threading.Event()
 
-    def elapsed(run):
-        start = time.perf_counter()
-        run()
-        return time.perf_counter() - start
-
-    # Rounds of each, interleaved, and the best of each: a busy moment of a shared machine then
-    # slows both alike.
-    serial, parallel = [], []
-    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+    def work():
         for _ in range(3):
-            serial.append(elapsed(lambda: [nyvorn.clean(p) for p in pages]))
-            parallel.append(elapsed(lambda: list(pool.map(nyvorn.clean, pages))))
-    # Four threads that held the lock would take as long as one.
-    assert min(parallel) < min(serial) / 1.5
+            start = time.perf_counter()
+            nyvorn.clean(form)
+            calls.append((start, time.perf_counter()))
+        done.set()
+
+    worker = threading.Thread(target=work)
+    worker.start()
+    while not done.is_set():
+        notes.append(time.perf_counter())
+        time.sleep(0)
+    worker.join()
+    within = sum(1 for t in notes if any(a < t < b for a, b in calls))
+    assert within > 10 * len(calls)

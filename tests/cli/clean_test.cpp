@@ -251,10 +251,10 @@ TEST(Clean, InterruptedBatchLeavesNoPartialOutput) {
     const auto page = ny::bench::bmpFile1(ny::bench::makePage());
     for (int i = 0; i < 40; ++i)
         ny::test::writeAll(dir.path("in") / ("p" + std::to_string(i) + ".bmp"), page);
-    const std::string command = std::string(NYVORN_EXE) + " clean -q -r --jobs 2 --format tif " +
-                                dir.path("in").string() + " " + dir.path("out").string() + " 2>" +
-                                dir.path("err.txt").string() +
-                                " & pid=$!; sleep 0.4; kill -INT $pid; wait $pid";
+    const std::string command =
+        std::string(NYVORN_EXE) + " clean -q -r --jobs 2 --format tif " + dir.path("in").string() + " " +
+        dir.path("out").string() + " 2>" + dir.path("err.txt").string() + " & pid=$!; " +
+        untilWriting(dir.path("out/p*").string()) + "kill -INT $pid; wait $pid";
     const int status = std::system(("/bin/sh -c '" + command + "'").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
     std::size_t whole = 0;
@@ -284,6 +284,22 @@ TEST(Clean, DebugDirHoldsWhatEachStageRemoved) {
     EXPECT_GT(removed, 0u);
     EXPECT_EQ(wrong, 0u);
 #endif
+}
+
+TEST(Clean, DebugPicturesOfABatchMirrorItsFolders) {
+    // Many pages at work while the output folder is not made yet: each picture still goes below
+    // the folder of its output's place in the batch.
+    TempDir dir;
+    fs::create_directories(dir.path("in/sub"));
+    for (int i = 0; i < 8; ++i) save(toPage(smallForm(0.5, uint32_t(i + 1))), dir.path("in/sub/p" + std::to_string(i) + ".tif"));
+    const Outcome r = nyvorn(dir, "clean -r -j 8 --debug-dir " + dir.path("dbg").string() + " " +
+                                      dir.path("in").string() + " " + dir.path("out").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::size_t flat = 0, below = 0;
+    for (const auto& e : fs::directory_iterator(dir.path("dbg"))) flat += e.is_regular_file();
+    for (const auto& e : fs::directory_iterator(dir.path("dbg/sub"))) below += e.is_regular_file();
+    EXPECT_EQ(flat, 0u);
+    EXPECT_GE(below, 8u);
 }
 
 #if NYVORN_HAS_NYSKEW32

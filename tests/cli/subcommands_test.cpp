@@ -30,12 +30,6 @@ std::string run(const char* command, const char* options, const std::string& res
     return std::string(command) + " " + options + " " + rest;
 }
 
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
-    return n;
-}
-
 // No file of the folder is a temporary one.
 void expectNoTemporaries(const fs::path& folder) {
     for (const auto& e : fs::recursive_directory_iterator(folder))
@@ -130,10 +124,12 @@ TEST(Subcommands, InterruptedMultiPageFileLeavesNothing) {
     for (const auto& c : subcommands) {
         SCOPED_TRACE(c.name);
         const fs::path out = dir.path(std::string("long-") + c.name + ".tif");
-        const std::string command =
-            std::string(NYVORN_EXE) + " " + run(c.name, c.options, "-q --jobs 2 --json ") +
-            dir.path("long.tif").string() + " " + out.string() + " >" + dir.path("out.txt").string() +
-            " 2>/dev/null & pid=$!; sleep 0.3; kill -INT $pid; wait $pid";
+        const std::string command = std::string(NYVORN_EXE) + " " +
+                                    run(c.name, c.options, "-q --jobs 2 --json ") +
+                                    dir.path("long.tif").string() + " " + out.string() + " >" +
+                                    dir.path("out.txt").string() + " 2>/dev/null & pid=$!; " +
+                                    untilWriting(dir.path(".nyvorn-*" + out.filename().string()).string()) +
+                                    "kill -INT $pid; wait $pid";
         const int status = std::system(("/bin/sh -c '" + command + "'").c_str());
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_FALSE(fs::exists(out));
@@ -141,6 +137,33 @@ TEST(Subcommands, InterruptedMultiPageFileLeavesNothing) {
         const std::string json = slurp(dir.path("out.txt"));
         EXPECT_NE(json.find("\"interrupted\":true"), std::string::npos) << json;
     }
+}
+
+// A page in the middle of a multi-page file that cannot be read, while its neighbours are read by
+// other threads: the page fails with its reason, the output that would lack it is not kept and
+// the pages around it say why; where nothing is written, every other page is still done.
+TEST(Subcommands, UnreadablePageInsideAFileReadInParallel) {
+    TempDir dir;
+    std::vector<Page> pages;
+    for (uint32_t seed = 1; seed <= 6; ++seed) pages.push_back(toPage(smallForm(0, seed)));
+    ny::bench::PageOptions large;
+    large.width = 1600, large.height = 1200, large.specks = 0;
+    pages[3] = toPage(ny::bench::makePage(large)); // more pixels than --max-pixels lets in
+    save(pages, dir.path("in.tif"));
+    const std::string in = dir.path("in.tif").string(), out = dir.path("out.tif").string();
+    Outcome r = nyvorn(dir, "clean --json --jobs 4 --max-pixels 1000000 " + in + " " + out);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(fs::exists(out));
+    expectNoTemporaries(dir.path(""));
+    EXPECT_NE(r.out.find("\"page\":4,\"status\":\"failed\""), std::string::npos) << r.out;
+    EXPECT_EQ(count(r.out, "\"status\":\"done\""), 0u) << r.out;
+    EXPECT_EQ(count(r.out, "not written: page 4 of "), count(r.out, "\"status\":\"skipped\"")) << r.out;
+    EXPECT_GE(count(r.out, "\"status\":\"skipped\""), 3u) << r.out; // pages 1 to 3 at least
+
+    r = nyvorn(dir, "clean -n --json --jobs 4 --max-pixels 1000000 " + in + " " + out);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(count(r.out, "\"status\":\"done\""), 5u) << r.out;
+    EXPECT_EQ(count(r.out, "\"status\":\"failed\""), 1u) << r.out;
 }
 
 // Pages of one file worked on in parallel come out in their order, the same bytes as one at a time.
@@ -261,6 +284,8 @@ TEST(Subcommands, WordsAndPresetsAreTheOptionsTheyName) {
         {"despeckle --mode 3x3-pinholes", "despeckle --mode 3"},
         {"clean --preset book", "clean --no-lines"},
         {"clean --preset fax --max-angle 5", "clean --despeckle-speck-size 0.35"},
+        {"clean --preset ocr", "clean --no-lines --despeckle-speck-space 0.3"},
+        {"clean --preset ocr --despeckle-speck-space 1.5", "clean --no-lines"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
@@ -274,6 +299,19 @@ TEST(Subcommands, WordsAndPresetsAreTheOptionsTheyName) {
     EXPECT_NE(r.out.find("\"type\":\"summary\""), std::string::npos) << r.out;
     EXPECT_EQ(nyvorn(dir, "help lines").code, 0);
     EXPECT_EQ(nyvorn(dir, "help sharpen").code, 2);
+}
+
+// A build configured without Tesseract has the ocr command, which says that it cannot read.
+TEST(Subcommands, OcrWithoutTesseractSaysSo) {
+#if NYVORN_TOOL_HAS_OCR
+    GTEST_SKIP() << "this build reads pages (tests/quality/ocr_test.cpp)";
+#endif
+    TempDir dir;
+    save(toPage(smallForm(0, 3)), dir.path("in.tif"));
+    const Outcome r = nyvorn(dir, "ocr " + dir.path("in.tif").string() + " " + dir.path("out.pdf").string());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("has no OCR"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path("out.pdf")));
 }
 
 } // namespace

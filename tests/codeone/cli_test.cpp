@@ -74,7 +74,7 @@ TEST(Tool, Read) {
     EXPECT_EQ(tool("read " + symbol, &out), 0);
     EXPECT_NE(out.find("\"Board 17 ok\""), std::string::npos) << out;
     EXPECT_EQ(tool("read --json " + symbol, &out), 0);
-    EXPECT_NE(out.find("\"data\": \"Board 17 ok\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"data\":\"Board 17 ok\""), std::string::npos) << out;
 
     // The same symbol with 2-pixel modules: a 1-bit BMP, every module 2 x 2 pixels.
     std::string error;

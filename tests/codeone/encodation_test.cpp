@@ -218,6 +218,28 @@ TEST(Encodation, CapacityLimit) {
     EXPECT_FALSE(run(std::string(1479, '\xC8'), 0, kFlagByteOnly).ok);
 }
 
+// A message whose last two bytes have the pad's value, filling its version through a byte run:
+// the run carries its length, since a run to the end would stop before those bytes. Where the
+// length takes two codewords, that costs one codeword more than a run to the end. One such byte
+// at the end keeps the run to the end.
+TEST(Encodation, RunEndingInThePadsValue) {
+    for (uint32_t flags : {0u, kFlagByteOnly}) {
+        for (const VersionInfo& v : {versionInfo(3), versionInfo(6), versionInfo(8)}) {
+            SCOPED_TRACE(std::string(1, v.letter) + (flags ? ", byte-only" : ""));
+            const size_t room = size_t(v.dataCodewords) - (v.dataCodewords - 2 < 250 ? 2 : 3);
+            const std::string bytes = std::string(room - 2, '\xC8') + "\x81\x81";
+            const Result r = run(bytes, v.code, flags);
+            expectDecodes(r, bytes);
+            EXPECT_NE(r.codewords[1], 0) << "a run to the end";
+            EXPECT_FALSE(run(bytes + "\x81", v.code, flags).ok);
+            const std::string one = std::string(size_t(v.dataCodewords) - 3, '\xC8') + "\x81";
+            const Result toTheEnd = run(one, v.code, flags);
+            expectDecodes(toTheEnd, one);
+            EXPECT_EQ(toTheEnd.codewords[1], 0);
+        }
+    }
+}
+
 TEST(Encodation, LongByteRun) {
     const std::string bytes(300, '\xC8');
     const Result r = run(bytes, 0);
@@ -245,12 +267,26 @@ TEST(Decoder, EndingsBeforeThePads) {
          "ABC7"},
         {"C40 read on into the pads", cws({230, 89, 233, 1, 2, p, p, p, p}), false, ""},
         {"C40 ending at the last codeword", cws({230, 89, 233, 'O' + 1}), true, "ABCO"},
+        {"a byte run to the end, then pads: the pads are no data", cws({231, 0, 200, 201, p, p, p}), true,
+         "\xC8\xC9"},
+        {"a byte run to the end with nothing but pads after it", cws({231, 0, p, p}), true, ""},
+        {"a byte run filling the symbol, its last byte the pad's value", cws({231, 0, 200, p}), true,
+         "\xC8\x81"},
+        {"a byte run to the end that would fill version A, then pads to version B's 19 codewords",
+         cws({231, 0, 200, 201, 202, 203, 204, 205, 206, p, p, p, p, p, p, p, p, p, p}), true,
+         "\xC8\xC9\xCA\xCB\xCC\xCD\xCE\x81"},
+        // Decimal's opening 1111 0000, then 100000 (the group 0000100000: 031) and the completion
+        // 01 in the last codeword, which comes to 129 and is no pad.
+        {"a Decimal group ending in a last codeword that equals the pad", cws({'A' + 1, 240, p}), true,
+         "A031"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Decoded d = decodeCodewords(c.codewords.data(), c.codewords.size());
         EXPECT_EQ(d.ok, c.ok);
-        if (c.ok) EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()), c.text);
+        if (c.ok) {
+            EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()), c.text);
+        }
     }
 }
 
