@@ -1,4 +1,5 @@
 // What every decoder shares: the picture's memory, the size check, recognising a format.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@ void Picture::allocate(int w, int h, int bits) {
     width = w, height = h, bitsPerPixel = bits;
     stride = strideFor(w, bits);
     pixels.assign(std::size_t(stride) * std::size_t(h), 0);
+    palette.clear();
+    warnings.clear();
 }
 
 bool sizeAllowed(uint64_t width, uint64_t height, const DecodeOptions& options, std::string& error) {
@@ -21,17 +24,34 @@ bool sizeAllowed(uint64_t width, uint64_t height, const DecodeOptions& options, 
     // 24-bit rows of the widest picture must still be addressable with an int stride.
     if (width > 0x7FFF'FFFF / 32 || height > 0x7FFF'FFFF || (width * height > options.maxPixels)) {
         error = "the picture declares " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels, more than the limit of " + std::to_string(options.maxPixels) + " (--max-pixels)";
+                " pixels, " + kOverTheLimit + " of " + std::to_string(options.maxPixels) + " (--max-pixels)";
         return false;
     }
     return true;
 }
 
+bool pictureFits(int width, int height, int bits, const DecodeOptions& options, std::string& error) {
+    const uint64_t bytes = uint64_t(Picture::strideFor(width, bits)) * uint64_t(height);
+    if (options.maxBytes == 0 || bytes <= options.maxBytes) return true;
+    error = "the picture's rows need " + std::to_string(bytes) + " bytes, " + kOverTheLimit + " of " +
+            std::to_string(options.maxBytes);
+    return false;
+}
+
+uint64_t libraryAllocationLimit(const DecodeOptions& options) {
+    constexpr uint64_t kBytesPerStoredPixel = 8;         // four 16-bit samples
+    constexpr uint64_t kLeastBytes = uint64_t(16) << 20; // a small page's strips and codec state
+    const uint64_t limit = options.maxPixels > UINT64_MAX / kBytesPerStoredPixel
+                               ? UINT64_MAX
+                               : options.maxPixels * kBytesPerStoredPixel;
+    return std::max(limit, kLeastBytes);
+}
+
 bool dataSufficient(uint64_t stored, uint64_t needed, uint64_t ratio, std::string& error) {
     const uint64_t least = needed / ratio + (needed % ratio != 0); // stored * ratio may not fit
     if (stored >= least) return true;
-    error = "the file holds " + std::to_string(stored) + " bytes of image data; the pixels it declares need " +
-            std::to_string(least) + " at the least";
+    error = "the file holds " + std::to_string(stored) +
+            " bytes of image data; the pixels it declares need " + std::to_string(least) + " at the least";
     return false;
 }
 

@@ -22,6 +22,13 @@ struct Picture {
     int bitsPerPixel = 1;
     uint32_t xDpi = 0, yDpi = 0; // 0: the file did not say
     std::vector<uint8_t> pixels;
+    // With DecodeOptions::keepPalette, the colours (0xRRGGBB) of a palette picture's indices: its
+    // 1-bit rows then hold indices (a set bit is entry 1) rather than ink, its 8-bit rows indices
+    // rather than grey levels. Empty for every other picture.
+    std::vector<uint32_t> palette;
+    // What the decoder's library said about a picture it still read whole (an unknown tag, a
+    // string without its end): reported with the page.
+    std::vector<std::string> warnings;
 
     static int strideFor(int width, int bits) { return int((int64_t(bits) * width + 31) / 32 * 4); }
     void allocate(int w, int h, int bits);
@@ -37,7 +44,31 @@ struct DecodeOptions {
     // The caller makes every picture 1-bit from its grey levels: decoders that can (JPEG) give grey
     // pictures straight away instead of colour ones.
     bool greyIsEnough = false;
+    // Palette pictures (TIFF, PNG) stay palette pictures, as a reader of device-independent bitmaps
+    // keeps them: two-entry 1-bit ones at 1 bit, the others as 8-bit indices (Picture::palette),
+    // transparent entries composited over white.
+    bool keepPalette = false;
+    // When not 0, the most bytes a picture's rows may take (a host with a smaller block than the
+    // pixel limit gives): checked once the depth is known, before the rows are allocated.
+    uint64_t maxBytes = 0;
 };
+
+// Said in the error of a picture refused for its size (sizeAllowed, pictureFits), so that a host
+// can tell it from damage.
+constexpr const char* kOverTheLimit = "more than the limit";
+// Said in the error of a picture of a kind the decoder does not read (a photometric libtiff has
+// no reader for), so that a host can tell it from damage.
+constexpr const char* kKindNotRead = "a kind of picture that cannot be read";
+
+// False with `error` set when the rows of a `width` x `height` picture of `bits` bits per pixel
+// would take more than options.maxBytes.
+bool pictureFits(int width, int height, int bits, const DecodeOptions& options, std::string& error);
+
+// The most bytes one allocation of a decoding library (libtiff's strips, tiles and directory arrays,
+// libpng's chunks and rows) may take for a picture under `options`: the stored form of the largest
+// picture the pixel limit allows (four 16-bit samples a pixel), and never less than a small page's
+// working memory. A file of a few hundred bytes thus costs no more than a page the user allows.
+uint64_t libraryAllocationLimit(const DecodeOptions& options);
 
 // False with `error` set when a picture of `width` x `height` is empty, or larger than the limit or
 // than the rows of a picture can address.
