@@ -25,11 +25,8 @@ class OnePictureFile : public PictureSource {
     template <class Source>
     static std::unique_ptr<PictureSource> open(const std::string& path, const DecodeOptions& options,
                                                std::string& error) {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) {
-            error = path + ": the file could not be opened";
-            return nullptr;
-        }
+        std::FILE* file = openRegularFile(path, error);
+        if (!file) return nullptr;
         return std::make_unique<Source>(file, path, options);
     }
 

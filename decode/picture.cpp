@@ -6,6 +6,15 @@
 
 #include "decode/picture.h"
 
+#if defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/types.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace nyvorn::decode {
 
 void Picture::allocate(int w, int h, int bits) {
@@ -41,9 +50,11 @@ bool pictureFits(int width, int height, int bits, const DecodeOptions& options, 
 uint64_t libraryAllocationLimit(const DecodeOptions& options) {
     constexpr uint64_t kBytesPerStoredPixel = 8;         // four 16-bit samples
     constexpr uint64_t kLeastBytes = uint64_t(16) << 20; // a small page's strips and codec state
-    const uint64_t limit = options.maxPixels > UINT64_MAX / kBytesPerStoredPixel
-                               ? UINT64_MAX
-                               : options.maxPixels * kBytesPerStoredPixel;
+    uint64_t limit = options.maxPixels > UINT64_MAX / kBytesPerStoredPixel
+                         ? UINT64_MAX
+                         : options.maxPixels * kBytesPerStoredPixel;
+    // A host's block limit bounds the stored form too: at most 8 stored bytes for 3 in the block.
+    if (options.maxBytes && options.maxBytes < UINT64_MAX / 3) limit = std::min(limit, options.maxBytes * 3);
     return std::max(limit, kLeastBytes);
 }
 
@@ -87,8 +98,35 @@ Format sniff(const uint8_t* head, std::size_t size) {
     return Format::Unknown;
 }
 
-Format sniffFile(const std::string& path) {
+std::FILE* openRegularFile(const std::string& path, std::string& error) {
+#if defined(_WIN32)
     std::FILE* file = std::fopen(path.c_str(), "rb");
+    struct _stat64 facts;
+    if (file && (_fstat64(_fileno(file), &facts) != 0 || (facts.st_mode & _S_IFMT) != _S_IFREG)) {
+        std::fclose(file);
+        error = path + ": not a regular file (a device or a folder): not read";
+        return nullptr;
+    }
+#else
+    // Without blocking: opening a FIFO for reading waits for a writer, which may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat facts;
+    if (fd >= 0 && (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode))) {
+        ::close(fd);
+        error = path + ": not a regular file (a FIFO, a device, a socket or a folder): not read";
+        return nullptr;
+    }
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !file) ::close(fd);
+#endif
+    if (!file) error = path + ": the file could not be opened";
+    return file;
+}
+
+Format sniffFile(const std::string& path) {
+    std::string error;
+    std::FILE* file = openRegularFile(path, error);
     if (!file) return Format::Unknown;
     uint8_t head[16];
     const std::size_t n = std::fread(head, 1, sizeof head, file);
@@ -97,11 +135,8 @@ Format sniffFile(const std::string& path) {
 }
 
 bool bmpSizeAllowed(const std::string& path, const DecodeOptions& options, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = path + ": the file could not be opened";
-        return false;
-    }
+    std::FILE* file = openRegularFile(path, error);
+    if (!file) return false;
     uint8_t head[26] = {};
     const std::size_t n = std::fread(head, 1, sizeof head, file);
     std::fclose(file);

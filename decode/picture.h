@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,8 +67,8 @@ bool pictureFits(int width, int height, int bits, const DecodeOptions& options, 
 
 // The most bytes one allocation of a decoding library (libtiff's strips, tiles and directory arrays,
 // libpng's chunks and rows) may take for a picture under `options`: the stored form of the largest
-// picture the pixel limit allows (four 16-bit samples a pixel), and never less than a small page's
-// working memory. A file of a few hundred bytes thus costs no more than a page the user allows.
+// picture the pixel limit (and the byte limit) allows (four 16-bit samples a pixel), and never less than a
+// small page's working memory. A file of a few hundred bytes thus costs no more than a page the user allows.
 uint64_t libraryAllocationLimit(const DecodeOptions& options);
 
 // False with `error` set when a picture of `width` x `height` is empty, or larger than the limit or
@@ -79,11 +80,17 @@ bool sizeAllowed(uint64_t width, uint64_t height, const DecodeOptions& options, 
 // before its pixel memory is taken too.
 bool dataSufficient(uint64_t stored, uint64_t needed, uint64_t ratio, std::string& error);
 
+// `path` opened for reading when it is a regular file; null with `error` set ("path: ...")
+// otherwise. A FIFO, a terminal or a device is opened without waiting for a writer and refused, so
+// that no input can hold a batch up.
+std::FILE* openRegularFile(const std::string& path, std::string& error);
+
 enum class Format { Unknown, Bmp, Tiff, Png, Jpeg, Pnm };
 const char* formatName(Format format);
 // The format the first bytes of a file show (16 are enough).
 Format sniff(const uint8_t* head, std::size_t size);
-// The format of the file at `path`; Unknown when it cannot be read or is none of them.
+// The format of the file at `path`; Unknown when it cannot be read, is not a regular file or is
+// none of them.
 Format sniffFile(const std::string& path);
 
 // A file's pictures one at a time (a multi-page TIFF file page by page, so memory stays bounded).

@@ -26,7 +26,8 @@ namespace {
 
 // The bytes of all IDAT chunks of the file at `path`, walking the chunks' headers.
 uint64_t imageDataBytes(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string error;
+    std::FILE* f = openRegularFile(path, error);
     if (!f) return 0;
     uint64_t total = 0;
     uint8_t head[8];

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <mutex>
 #include <tiffio.h>
+#include <unistd.h>
 #include <vector>
 
 #include "decode/alpha.h"
@@ -68,7 +69,20 @@ TIFF* openTiff(const std::string& path, const char* mode, TiffMessages& messages
     TIFFOpenOptionsSetWarningHandlerExtR(options, keepWarning, &messages);
     if (maxBytes)
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(std::min<uint64_t>(maxBytes, INT64_MAX)));
-    TIFF* tif = TIFFOpenExt(path.c_str(), mode, options);
+    TIFF* tif = nullptr;
+    if (mode[0] == 'r') {
+        // Through a descriptor opened without blocking, so that a FIFO is refused, not waited on.
+        std::string refusal;
+        if (std::FILE* file = openRegularFile(path, refusal)) {
+            const int fd = ::dup(fileno(file));
+            std::fclose(file);
+            if (fd >= 0 && !(tif = TIFFFdOpenExt(fd, path.c_str(), mode, options))) ::close(fd);
+        } else {
+            messages.errors.push_back(refusal.substr(path.size() + 2));
+        }
+    } else {
+        tif = TIFFOpenExt(path.c_str(), mode, options);
+    }
     TIFFOpenOptionsFree(options);
     return tif;
 }
@@ -187,12 +201,18 @@ class TiffSource : public PictureSource {
         TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLESPERPIXEL, &samples);
         TIFFGetFieldDefaulted(tif_, TIFFTAG_PLANARCONFIG, &planar);
         TIFFGetFieldDefaulted(tif_, TIFFTAG_RESOLUTIONUNIT, &unit);
-        TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric);
+        const bool namesPhotometric = TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric);
         TIFFGetField(tif_, TIFFTAG_XRESOLUTION, &xRes);
         TIFFGetField(tif_, TIFFTAG_YRESOLUTION, &yRes);
         std::string refusal;
         if (!sizeAllowed(width, height, options_, refusal)) {
             error = path_ + ": " + refusal;
+            return false;
+        }
+        // Every TIFF image names its photometric interpretation: without it, whether 0 is black or
+        // white would be a guess.
+        if (!namesPhotometric) {
+            error = path_ + ": the page's directory is damaged (it names no photometric interpretation)";
             return false;
         }
         const bool greyish = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;

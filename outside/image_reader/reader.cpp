@@ -32,7 +32,8 @@ Status readPicture(const char* fileName, bool pixels, ImageDescriptor& image, He
     std::memset(&header, 0, sizeof header);
     uint8_t head[16] = {};
     std::size_t got = 0;
-    if (std::FILE* f = std::fopen(fileName, "rb")) {
+    std::string error;
+    if (std::FILE* f = nyvorn::decode::openRegularFile(fileName, error)) {
         got = std::fread(head, 1, sizeof head, f);
         std::fclose(f);
     } else {
