@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <tiffio.h>
@@ -110,12 +111,21 @@ struct Span {
     Layout layout;
     bool invert;  // a min-is-black bilevel page or a min-is-white grey page
     int bits = 8; // an index's bits (Layout::Index)
+    // `n` bytes, complemented when `invert`: the test outside the loop lets the compiler make the
+    // loop whole words (a tenth of a 1-bit page's read time when it was inside).
+    void copyBytes(const uint8_t* in, uint8_t* out, uint32_t n) const {
+        if (!invert) {
+            std::memcpy(out, in, n);
+            return;
+        }
+        for (uint32_t i = 0; i < n; ++i) out[i] = uint8_t(~in[i]);
+    }
     // Pixels [x, x + n) of a stored row at `in` into the picture row `out`.
     void convert(const uint8_t* in, uint8_t* out, uint32_t x, uint32_t n) const {
         switch (layout) {
         case Layout::Bilevel: // x is a multiple of 16 (tile widths are), so whole bytes
         case Layout::Index1:
-            for (uint32_t i = 0; i < (n + 7) / 8; ++i) out[x / 8 + i] = invert ? uint8_t(~in[i]) : in[i];
+            copyBytes(in, out + x / 8, (n + 7) / 8);
             break;
         case Layout::Index: // x is a multiple of 16, so a tile's row starts on a byte
             for (uint32_t i = 0; i < n; ++i) {
@@ -124,7 +134,7 @@ struct Span {
             }
             break;
         case Layout::Grey8:
-            for (uint32_t i = 0; i < n; ++i) out[x + i] = invert ? uint8_t(~in[i]) : in[i];
+            copyBytes(in, out + x, n);
             break;
         case Layout::Grey16: {
             const auto* v = reinterpret_cast<const uint16_t*>(in); // libtiff gives native byte order

@@ -61,16 +61,18 @@ Status readDecoded(const char* fileName, bool pixels, Output& out) {
     out.settlePolarity();
     if (!pixels) return StatusOk;
     const std::size_t bytes = std::size_t(picture.stride);
+    const int tail = picture.width % 8, used = (picture.width + 7) / 8;
     for (int y = 0; y < picture.height; ++y) {
         uint8_t* row = out.row(y);
-        std::memcpy(row, picture.row(y), bytes);
-        if (whiteIsSet) {
-            for (std::size_t i = 0; i < bytes; ++i) row[i] = uint8_t(~row[i]);
-            // The bits behind the last pixel stay clear, as a BMP read leaves them.
-            const int tail = picture.width % 8, used = (picture.width + 7) / 8;
-            if (tail) row[used - 1] &= uint8_t(0xFF00 >> tail);
-            std::memset(row + used, 0, bytes - std::size_t(used));
+        const uint8_t* in = picture.row(y);
+        if (!whiteIsSet) {
+            std::memcpy(row, in, bytes);
+            continue;
         }
+        for (int i = 0; i < used; ++i) row[i] = uint8_t(~in[i]);
+        // The bits behind the last pixel stay clear (the block is zero-filled), as a BMP read
+        // leaves them.
+        if (tail) row[used - 1] &= uint8_t(0xFF00 >> tail);
     }
     out.keep();
     return StatusOk;
