@@ -60,10 +60,15 @@ TEST(Inputs, SecondInterruptEndsTheToolAtOnce) {
     ny::bench::PageOptions large;
     large.width = 7000, large.height = 9900;
     save(std::vector<Page>(4, toPage(ny::bench::makePage(large))), dir.path("long.tif"));
-    const std::string run = std::string(NYVORN_EXE) + " clean -q --jobs 1 " + dir.path("long.tif").string() +
-                            " " + dir.path("out.tif").string() + " 2>/dev/null & pid=$!; sleep 0.3; ";
-    EXPECT_EQ(shell(run + "kill -INT $pid; wait $pid"), 1);
-    EXPECT_EQ(shell(run + "kill -INT $pid; sleep 0.01; kill -INT $pid; wait $pid"), 128 + SIGINT);
+    // Each interrupt comes once the first page is done, while the second is at work.
+    const std::string err = dir.path("err.txt").string();
+    const std::string run = std::string(NYVORN_EXE) + " clean --jobs 1 " + dir.path("long.tif").string() +
+                            " " + dir.path("out.tif").string() + " 2>" + err +
+                            " & pid=$!; n=0; until grep -q \"page 1\" " + err +
+                            " || [ $n -gt 3000 ]; do n=$((n+1)); sleep 0.01; done; ";
+    EXPECT_EQ(shell(run + "kill -INT $pid; wait $pid"), 1) << slurp(err);
+    EXPECT_EQ(shell(run + "kill -INT $pid; sleep 0.01; kill -INT $pid; wait $pid"), 128 + SIGINT)
+        << slurp(err);
     EXPECT_FALSE(fs::exists(dir.path("out.tif")));
 }
 
