@@ -278,3 +278,39 @@ TEST(Subcommands, WordsAndPresetsAreTheOptionsTheyName) {
 
 } // namespace
 } // namespace nyvorn::cli
+
+namespace nyvorn::cli {
+namespace {
+
+// convert copies a BMP file's header: fields the BMP reader tolerates but other readers refuse (a
+// negative width, more colours than the table holds) come out mended, the pixels unchanged.
+TEST(Subcommands, ConvertBmpMendsFieldsOtherReadersRefuse) {
+    TempDir dir;
+    Page grey;
+    grey.allocate(37, 5, 8);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x) grey.row(y)[x] = uint8_t(x * 7 + y);
+    save(grey, dir.path("in.bmp"));
+    std::vector<uint8_t> bytes = ny::test::readAll(dir.path("in.bmp"));
+    auto field = [&bytes](int at) {
+        return int32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+    };
+    auto set = [&bytes](int at, int32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(uint32_t(v) >> 8 * i);
+    };
+    set(18, -37); // biWidth
+    set(46, 300); // biClrUsed of an 8-bit picture
+    ny::test::writeAll(dir.path("in.bmp"), bytes);
+    const Outcome r =
+        nyvorn(dir, "convert " + dir.path("in.bmp").string() + " " + dir.path("out.bmp").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    bytes = ny::test::readAll(dir.path("out.bmp"));
+    EXPECT_EQ(field(18), 37);
+    EXPECT_LE(uint32_t(field(46)), 256u);
+    const std::vector<Page> out = load(dir.path("out.bmp"));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].pixels, grey.pixels);
+}
+
+} // namespace
+} // namespace nyvorn::cli
