@@ -62,8 +62,8 @@ TEST(Inputs, SecondInterruptEndsTheToolAtOnce) {
     save(std::vector<Page>(4, toPage(ny::bench::makePage(large))), dir.path("long.tif"));
     // Each interrupt comes once the first page is done, while the second is at work.
     const std::string err = dir.path("err.txt").string();
-    const std::string run = std::string(NYVORN_EXE) + " clean --jobs 1 " + dir.path("long.tif").string() +
-                            " " + dir.path("out.tif").string() + " 2>" + err +
+    const std::string run = "rm -f " + err + "; " + std::string(NYVORN_EXE) + " clean --jobs 1 " +
+                            dir.path("long.tif").string() + " " + dir.path("out.tif").string() + " 2>" + err +
                             " & pid=$!; n=0; until grep -q \"page 1\" " + err +
                             " || [ $n -gt 3000 ]; do n=$((n+1)); sleep 0.01; done; ";
     EXPECT_EQ(shell(run + "kill -INT $pid; wait $pid"), 1) << slurp(err);

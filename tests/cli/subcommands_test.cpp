@@ -134,10 +134,10 @@ TEST(Subcommands, InterruptedMultiPageFileLeavesNothing) {
         // place: a fixed sleep lost the race on a loaded machine under the sanitizers.
         const std::string err = dir.path("err.txt").string();
         const std::string command =
-            std::string(NYVORN_EXE) + " " + run(c.name, c.options, "--jobs 2 --json ") +
-            dir.path("long.tif").string() + " " + out.string() + " >" + dir.path("out.txt").string() + " 2>" +
-            err + " & pid=$!; n=0; until grep -q \"page 1\" " + err +
-            " || [ $n -gt 3000 ]; do n=$((n+1)); sleep 0.01; done; kill -INT $pid; wait $pid";
+            "rm -f " + err + "; " + std::string(NYVORN_EXE) + " " +
+            run(c.name, c.options, "--jobs 2 --json ") + dir.path("long.tif").string() + " " + out.string() +
+            " >" + dir.path("out.txt").string() + " 2>" + err + " & pid=$!; n=0; until grep -q \"page 1\" " +
+            err + " || [ $n -gt 3000 ]; do n=$((n+1)); sleep 0.01; done; kill -INT $pid; wait $pid";
         const int status = std::system(("/bin/sh -c '" + command + "'").c_str());
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_FALSE(fs::exists(out));
