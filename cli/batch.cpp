@@ -5,9 +5,15 @@
 
 #include "cli/page_files.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
 #if defined(_WIN32)
 #include <process.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -26,6 +32,39 @@ long processId() {
     return long(_getpid());
 #else
     return long(getpid());
+#endif
+}
+
+constexpr const char* kTemporaryPrefix = ".nyvorn-";
+
+// The process that made a temporary file, from its name (".nyvorn-PID-N.partial", and the older
+// ".nyvorn-PID-N-NAME"); 0 when the name does not say.
+long temporaryOwner(const std::string& name) {
+    if (name.rfind(kTemporaryPrefix, 0) != 0) return 0;
+    const char* digits = name.c_str() + std::char_traits<char>::length(kTemporaryPrefix);
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    return end != digits && *end == '-' && pid > 0 ? pid : 0;
+}
+
+// Removes the temporary files in `folder` whose process has ended (a run killed before it could
+// remove them), once per folder and run. A live process's files are left alone: another run may
+// be writing beside this one. Windows keeps them: it has no cheap question for a process's life.
+void removeStaleTemporaries(const fs::path& folder) {
+    static std::mutex lock;
+    static std::set<fs::path> swept;
+    {
+        std::lock_guard guard(lock);
+        if (!swept.insert(folder).second) return;
+    }
+#if !defined(_WIN32)
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const long pid = temporaryOwner(it->path().filename().string());
+        if (pid == 0 || pid == processId() || !it->is_regular_file(ec)) continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) fs::remove(it->path(), ec);
+    }
 #endif
 }
 
@@ -60,7 +99,8 @@ bool planJobs(const std::vector<std::string>& inputs, const std::string& output,
             std::vector<fs::path> found;
             for (auto it = fs::recursive_directory_iterator(input, ec);
                  !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-                if (it->is_regular_file(ec) && isPageFileName(it->path().string()))
+                if (it->is_regular_file(ec) && isPageFileName(it->path().string()) &&
+                    !isTemporaryName(it->path().string()))
                     found.push_back(it->path());
             std::sort(found.begin(), found.end());
             for (const fs::path& file : found)
@@ -93,13 +133,18 @@ bool makeOutputFolder(const std::string& output, std::string& error) {
     return !ec;
 }
 
+bool isTemporaryName(const std::string& path) {
+    return fs::path(path).filename().string().rfind(kTemporaryPrefix, 0) == 0;
+}
+
 PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
     const fs::path p(final_);
-    // A hidden name in the same folder (so the rename stays on one file system) that keeps the
-    // extension, so that writers that look at it choose the same format.
+    removeStaleTemporaries(p.parent_path());
+    // A hidden name in the same folder, so that the rename stays on one file system. The sinks are
+    // told their format, so the name need not keep the extension.
     static std::atomic<unsigned> counter{0};
-    temporary_ = (p.parent_path() / (".nyvorn-" + std::to_string(processId()) + "-" +
-                                     std::to_string(counter++) + "-" + p.filename().string()))
+    temporary_ = (p.parent_path() / (std::string(kTemporaryPrefix) + std::to_string(processId()) + "-" +
+                                     std::to_string(counter++) + ".partial"))
                      .string();
 }
 

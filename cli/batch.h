@@ -25,7 +25,10 @@ bool planJobs(const std::vector<std::string>& inputs, const std::string& output,
               const std::string& outputExtension, std::vector<Job>& jobs, std::string& error);
 
 // A file written under a temporary name beside its final one and renamed when it is complete; a
-// file that is never committed is removed, so an interrupted run leaves no partial output.
+// file that is never committed is removed, so an interrupted run leaves no partial output. The
+// temporary name (".nyvorn-PID-N.partial") has a fixed length, whatever the final one's, and an
+// extension no page file has; one that a killed run left behind is removed by the next run that
+// writes into its folder.
 class PendingFile {
   public:
     explicit PendingFile(std::string finalPath);
@@ -39,6 +42,10 @@ class PendingFile {
     std::string final_, temporary_;
     bool committed_ = false;
 };
+
+// Whether `path` names one of the tool's own temporary files (of a run that writes pages, or of
+// standard input or output): never taken as a page.
+bool isTemporaryName(const std::string& path);
 
 // Creates the folder that `output` goes into (a batch's output folder mirrors the input folders);
 // false with `error` set when it cannot be made.

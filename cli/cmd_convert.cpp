@@ -18,6 +18,17 @@ struct ConvertOptions {
     bool bilevel = false; // --binarize or --threshold given
 };
 
+// Header fields the BMP reader tolerates but that the file written from them must not carry, for
+// other readers refuse it: a width of the wrong sign (the pixels are read left to right, as wide
+// as the descriptor says), and a count of colours beyond the table the writer writes (the whole
+// table for 1 to 8 bits, none above).
+void mendHeader(const ImageDescriptor& image, NyBitmapInfoHeader& h) {
+    h.biWidth = image.Width;
+    const uint32_t table = h.biBitCount <= 8 ? 1u << h.biBitCount : 0;
+    if (h.biClrUsed > table) h.biClrUsed = 0;
+    if (h.biClrImportant > (h.biClrUsed ? h.biClrUsed : table)) h.biClrImportant = 0;
+}
+
 // A BMP file into a BMP file as the BMP module reads and writes it, header and all, under a
 // temporary name renamed when whole.
 int copyBmp(const ConvertOptions& o, const std::string& in, const std::string& out) {
@@ -39,6 +50,7 @@ int copyBmp(const ConvertOptions& o, const std::string& in, const std::string& o
         std::fprintf(stderr, "nyvorn: convert: %s\n", error.c_str());
         return ExitFailed;
     }
+    mendHeader(image, header.Header);
     PendingFile pending(out);
     BmpWriteParams write;
     NyBmpWriteInit(&write, sizeof write);

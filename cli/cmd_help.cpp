@@ -26,8 +26,8 @@ const Topic topics[] = {
      "--jobs N works on N pages at once, the pages of one multi-page file too, and writes them in\n"
      "their order. --dry-run works on every page and writes nothing. --quiet leaves out progress and\n"
      "the line per page. SIGINT or SIGTERM: no new page starts, an output that would miss pages is\n"
-     "discarded. info and read take the inputs, -r, --jobs, --quiet and --json too, and print their\n"
-     "results on standard output in page order.\n"},
+     "discarded; a second one ends the tool at once. info and read take the inputs, -r, --jobs,\n"
+     "--quiet and --json too, and print their results on standard output in page order.\n"},
     {"json",
      "--json: one record per input page on standard output, {\"type\":\"page\", \"command\", \"input\",\n"
      "\"output\", \"page\", \"status\": done|failed|skipped, \"reason\", \"written\", the command's fields,\n"

@@ -82,8 +82,14 @@ void addPageRunOptions(CLI::App& app, PageRunSettings& s, int fewestFiles) {
 
 namespace {
 
-void onSignal(int) {
-    interruptRequested().store(true);
+// The first SIGINT or SIGTERM asks the batch to stop after the pages in hand; the second ends the
+// tool at once, by the signal's own default action (temporary files left behind are removed by
+// the next run that writes beside them).
+void onSignal(int signal) {
+    if (interruptRequested().exchange(true)) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
 }
 
 double msSince(Clock::time_point start) {
@@ -461,9 +467,15 @@ void Runner::runUnit(const Unit& unit, int threads) {
             } else {
                 char times[96];
                 std::snprintf(times, sizeof times, "\"read_ms\":%.3f,\"write_ms\":%.3f", readMs, writeMs);
+                // What the decoder's library said about a page it read whole goes with the page.
+                std::string warned, warnedJson;
+                for (const std::string& w : page.warnings)
+                    warned += (warned.empty() ? "" : "; ") + w,
+                        warnedJson += (warnedJson.empty() ? "" : ",") + jsonString(w);
+                std::string fields = outcome.json.empty() ? times : outcome.json + "," + times;
+                if (!warnedJson.empty()) fields += ",\"warnings\":[" + warnedJson + "]";
                 std::lock_guard o(outputLock_);
-                records.push_back({head(job, writes || s_.dryRun ? output : "", number + 1), "done", "",
-                                   outcome.json.empty() ? times : outcome.json + "," + times, writes});
+                records.push_back({head(job, writes || s_.dryRun ? output : "", number + 1), "done", "", fields, writes});
                 ++done_;
                 if (s_.reports) {
                     if (!s_.json) result(outcome.text, job->input);
@@ -472,6 +484,7 @@ void Runner::runUnit(const Unit& unit, int threads) {
                 std::string line = shown(job->input);
                 if (number > 0 || pagesInFile > 1) line += " page " + std::to_string(number + 1);
                 if (!outcome.text.empty()) line += ": " + outcome.text;
+                if (!warned.empty()) line += " (the file: " + warned + ")";
                 line += writes ? " -> " + output : std::string(" (nothing written)");
                 if (writes) {
                     std::snprintf(times, sizeof times, "; read %.1f ms, write %.1f ms", readMs, writeMs);

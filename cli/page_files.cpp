@@ -91,10 +91,15 @@ std::unique_ptr<PageSource> PageSource::open(const std::string& path, std::strin
     const decode::Format format = decode::sniffFile(path);
     if (format == decode::Format::Unknown) {
         std::error_code ec;
-        error = path + (std::filesystem::is_regular_file(path, ec)
-                            ? ": not a BMP, TIFF, PNG, JPEG or PNM file (by its content)"
-                        : !std::filesystem::exists(path, ec) ? ": the file could not be opened (no such file)"
-                                                             : ": the file could not be opened");
+        const auto kind = std::filesystem::status(path, ec).type();
+        error =
+            path + (kind == std::filesystem::file_type::regular
+                        ? ": not a BMP, TIFF, PNG, JPEG or PNM file (by its content)"
+                    : kind == std::filesystem::file_type::not_found
+                        ? ": the file could not be opened (no such file)"
+                    : kind == std::filesystem::file_type::unknown || kind == std::filesystem::file_type::none
+                        ? ": the file could not be opened"
+                        : ": not a regular file (a FIFO, a device, a socket or a folder): not read");
         return nullptr;
     }
     if (format == decode::Format::Bmp) {

@@ -15,8 +15,9 @@ namespace {
 
 class TiffSink : public PageSink {
   public:
-    TiffSink(TIFF* tif, std::string path, const SinkOptions& options)
-        : tif_(tif), path_(std::move(path)), options_(options) {}
+    TiffSink(std::unique_ptr<decode::TiffMessages> messages, TIFF* tif, std::string path,
+             const SinkOptions& options)
+        : messages_(std::move(messages)), tif_(tif), path_(std::move(path)), options_(options) {}
     ~TiffSink() override {
         if (tif_) TIFFClose(tif_);
     }
@@ -27,7 +28,7 @@ class TiffSink : public PageSink {
         // One strip, the whole page: the data as group4Data made it.
         if (TIFFWriteRawStrip(tif_, 0, const_cast<uint8_t*>(group4.data()), tmsize_t(group4.size())) < 0 ||
             !TIFFWriteDirectory(tif_)) {
-            error = decode::tiffFailure(path_, "the page could not be written");
+            error = failure();
             return false;
         }
         return true;
@@ -49,12 +50,12 @@ class TiffSink : public PageSink {
                 std::copy(row, row + page.stride, line.begin());
             }
             if (TIFFWriteScanline(tif_, line.data(), uint32_t(y), 0) < 0) {
-                error = decode::tiffFailure(path_, "the page could not be written");
+                error = failure();
                 return false;
             }
         }
         if (!TIFFWriteDirectory(tif_)) {
-            error = decode::tiffFailure(path_, "the page could not be written");
+            error = failure();
             return false;
         }
         return true;
@@ -68,6 +69,8 @@ class TiffSink : public PageSink {
     }
 
   private:
+    std::string failure() const { return path_ + ": " + messages_->failure("the page could not be written"); }
+
     // The page's directory fields: size, depth, polarity, compression, resolution.
     void describe(const Page& page) {
         const bool bilevel = page.bitsPerPixel == 1;
@@ -95,6 +98,7 @@ class TiffSink : public PageSink {
         }
     }
 
+    std::unique_ptr<decode::TiffMessages> messages_; // libtiff's handlers write here while tif_ is open
     TIFF* tif_;
     std::string path_;
     SinkOptions options_;
@@ -104,13 +108,13 @@ class TiffSink : public PageSink {
 
 std::unique_ptr<PageSink> createTiffSink(const std::string& path, std::string& error,
                                          const SinkOptions& options) {
-    decode::installTiffHandlers();
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    auto messages = std::make_unique<decode::TiffMessages>();
+    TIFF* tif = decode::openTiff(path, "w", *messages, 0);
     if (!tif) {
-        error = decode::tiffFailure(path, "the file could not be created");
+        error = path + ": " + messages->failure("the file could not be created");
         return nullptr;
     }
-    return std::make_unique<TiffSink>(tif, path, options);
+    return std::make_unique<TiffSink>(std::move(messages), tif, path, options);
 }
 
 } // namespace nyvorn::cli

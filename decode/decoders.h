@@ -6,8 +6,11 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "decode/picture.h"
+
+typedef struct tiff TIFF;
 
 namespace nyvorn::decode {
 
@@ -22,11 +25,8 @@ class OnePictureFile : public PictureSource {
     template <class Source>
     static std::unique_ptr<PictureSource> open(const std::string& path, const DecodeOptions& options,
                                                std::string& error) {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) {
-            error = path + ": the file could not be opened";
-            return nullptr;
-        }
+        std::FILE* file = openRegularFile(path, error);
+        if (!file) return nullptr;
         return std::make_unique<Source>(file, path, options);
     }
 
@@ -52,9 +52,22 @@ std::unique_ptr<PictureSource> openPnmFile(const std::string& path, const Decode
                                            std::string& error);
 int countTiffPictures(const std::string& path);
 
-// libtiff's messages, kept per thread instead of printed.
+// What libtiff said about one open file, kept with that file rather than in a global, so that a
+// message belongs to the call and the page that caused it and never turns up in another's.
+struct TiffMessages {
+    std::vector<std::string> errors, warnings;
+    void clear() { errors.clear(), warnings.clear(); }
+    // "what (libtiff's first error)", or `what` alone.
+    std::string failure(const std::string& what) const;
+};
+// `path` opened through libtiff in `mode` with its messages going to `messages` (which must outlive
+// the handle) and no single allocation of libtiff's above `maxBytes`; null when it cannot be opened.
+TIFF* openTiff(const std::string& path, const char* mode, TiffMessages& messages, uint64_t maxBytes);
+
+// libtiff's messages for handles opened without their own handlers (TIFFClientOpen), kept per thread
+// instead of printed.
 void installTiffHandlers();
-// "path: what (libtiff's last message)", and the message forgotten.
+// "path: what (libtiff's last message on this thread)", and the message forgotten.
 std::string tiffFailure(const std::string& path, const std::string& what);
 
 } // namespace nyvorn::decode

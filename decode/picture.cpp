@@ -1,9 +1,19 @@
 // What every decoder shares: the picture's memory, the size check, recognising a format.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "decode/picture.h"
+
+#if defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/types.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace nyvorn::decode {
 
@@ -11,6 +21,8 @@ void Picture::allocate(int w, int h, int bits) {
     width = w, height = h, bitsPerPixel = bits;
     stride = strideFor(w, bits);
     pixels.assign(std::size_t(stride) * std::size_t(h), 0);
+    palette.clear();
+    warnings.clear();
 }
 
 bool sizeAllowed(uint64_t width, uint64_t height, const DecodeOptions& options, std::string& error) {
@@ -21,17 +33,36 @@ bool sizeAllowed(uint64_t width, uint64_t height, const DecodeOptions& options, 
     // 24-bit rows of the widest picture must still be addressable with an int stride.
     if (width > 0x7FFF'FFFF / 32 || height > 0x7FFF'FFFF || (width * height > options.maxPixels)) {
         error = "the picture declares " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels, more than the limit of " + std::to_string(options.maxPixels) + " (--max-pixels)";
+                " pixels, " + kOverTheLimit + " of " + std::to_string(options.maxPixels) + " (--max-pixels)";
         return false;
     }
     return true;
 }
 
+bool pictureFits(int width, int height, int bits, const DecodeOptions& options, std::string& error) {
+    const uint64_t bytes = uint64_t(Picture::strideFor(width, bits)) * uint64_t(height);
+    if (options.maxBytes == 0 || bytes <= options.maxBytes) return true;
+    error = "the picture's rows need " + std::to_string(bytes) + " bytes, " + kOverTheLimit + " of " +
+            std::to_string(options.maxBytes);
+    return false;
+}
+
+uint64_t libraryAllocationLimit(const DecodeOptions& options) {
+    constexpr uint64_t kBytesPerStoredPixel = 8;         // four 16-bit samples
+    constexpr uint64_t kLeastBytes = uint64_t(16) << 20; // a small page's strips and codec state
+    uint64_t limit = options.maxPixels > UINT64_MAX / kBytesPerStoredPixel
+                         ? UINT64_MAX
+                         : options.maxPixels * kBytesPerStoredPixel;
+    // A host's block limit bounds the stored form too: at most 8 stored bytes for 3 in the block.
+    if (options.maxBytes && options.maxBytes < UINT64_MAX / 3) limit = std::min(limit, options.maxBytes * 3);
+    return std::max(limit, kLeastBytes);
+}
+
 bool dataSufficient(uint64_t stored, uint64_t needed, uint64_t ratio, std::string& error) {
     const uint64_t least = needed / ratio + (needed % ratio != 0); // stored * ratio may not fit
     if (stored >= least) return true;
-    error = "the file holds " + std::to_string(stored) + " bytes of image data; the pixels it declares need " +
-            std::to_string(least) + " at the least";
+    error = "the file holds " + std::to_string(stored) +
+            " bytes of image data; the pixels it declares need " + std::to_string(least) + " at the least";
     return false;
 }
 
@@ -67,8 +98,35 @@ Format sniff(const uint8_t* head, std::size_t size) {
     return Format::Unknown;
 }
 
-Format sniffFile(const std::string& path) {
+std::FILE* openRegularFile(const std::string& path, std::string& error) {
+#if defined(_WIN32)
     std::FILE* file = std::fopen(path.c_str(), "rb");
+    struct _stat64 facts;
+    if (file && (_fstat64(_fileno(file), &facts) != 0 || (facts.st_mode & _S_IFMT) != _S_IFREG)) {
+        std::fclose(file);
+        error = path + ": not a regular file (a device or a folder): not read";
+        return nullptr;
+    }
+#else
+    // Without blocking: opening a FIFO for reading waits for a writer, which may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat facts;
+    if (fd >= 0 && (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode))) {
+        ::close(fd);
+        error = path + ": not a regular file (a FIFO, a device, a socket or a folder): not read";
+        return nullptr;
+    }
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !file) ::close(fd);
+#endif
+    if (!file) error = path + ": the file could not be opened";
+    return file;
+}
+
+Format sniffFile(const std::string& path) {
+    std::string error;
+    std::FILE* file = openRegularFile(path, error);
     if (!file) return Format::Unknown;
     uint8_t head[16];
     const std::size_t n = std::fread(head, 1, sizeof head, file);
@@ -77,11 +135,8 @@ Format sniffFile(const std::string& path) {
 }
 
 bool bmpSizeAllowed(const std::string& path, const DecodeOptions& options, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = path + ": the file could not be opened";
-        return false;
-    }
+    std::FILE* file = openRegularFile(path, error);
+    if (!file) return false;
     uint8_t head[26] = {};
     const std::size_t n = std::fread(head, 1, sizeof head, file);
     std::fclose(file);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ struct Picture {
     int bitsPerPixel = 1;
     uint32_t xDpi = 0, yDpi = 0; // 0: the file did not say
     std::vector<uint8_t> pixels;
+    // With DecodeOptions::keepPalette, the colours (0xRRGGBB) of a palette picture's indices: its
+    // 1-bit rows then hold indices (a set bit is entry 1) rather than ink, its 8-bit rows indices
+    // rather than grey levels. Empty for every other picture.
+    std::vector<uint32_t> palette;
+    // What the decoder's library said about a picture it still read whole (an unknown tag, a
+    // string without its end): reported with the page.
+    std::vector<std::string> warnings;
 
     static int strideFor(int width, int bits) { return int((int64_t(bits) * width + 31) / 32 * 4); }
     void allocate(int w, int h, int bits);
@@ -40,7 +48,31 @@ struct DecodeOptions {
     // The picture to start at, from 0: a multi-page TIFF file is opened at that directory, so that
     // several readers can each take their own pages of one file. Other formats hold one picture.
     int firstPicture = 0;
+    // Palette pictures (TIFF, PNG) stay palette pictures, as a reader of device-independent bitmaps
+    // keeps them: two-entry 1-bit ones at 1 bit, the others as 8-bit indices (Picture::palette),
+    // transparent entries composited over white.
+    bool keepPalette = false;
+    // When not 0, the most bytes a picture's rows may take (a host with a smaller block than the
+    // pixel limit gives): checked once the depth is known, before the rows are allocated.
+    uint64_t maxBytes = 0;
 };
+
+// Said in the error of a picture refused for its size (sizeAllowed, pictureFits), so that a host
+// can tell it from damage.
+constexpr const char* kOverTheLimit = "more than the limit";
+// Said in the error of a picture of a kind the decoder does not read (a photometric libtiff has
+// no reader for), so that a host can tell it from damage.
+constexpr const char* kKindNotRead = "a kind of picture that cannot be read";
+
+// False with `error` set when the rows of a `width` x `height` picture of `bits` bits per pixel
+// would take more than options.maxBytes.
+bool pictureFits(int width, int height, int bits, const DecodeOptions& options, std::string& error);
+
+// The most bytes one allocation of a decoding library (libtiff's strips, tiles and directory arrays,
+// libpng's chunks and rows) may take for a picture under `options`: the stored form of the largest
+// picture the pixel limit (and the byte limit) allows (four 16-bit samples a pixel), and never less than a
+// small page's working memory. A file of a few hundred bytes thus costs no more than a page the user allows.
+uint64_t libraryAllocationLimit(const DecodeOptions& options);
 
 // False with `error` set when a picture of `width` x `height` is empty, or larger than the limit or
 // than the rows of a picture can address.
@@ -51,11 +83,17 @@ bool sizeAllowed(uint64_t width, uint64_t height, const DecodeOptions& options, 
 // before its pixel memory is taken too.
 bool dataSufficient(uint64_t stored, uint64_t needed, uint64_t ratio, std::string& error);
 
+// `path` opened for reading when it is a regular file; null with `error` set ("path: ...")
+// otherwise. A FIFO, a terminal or a device is opened without waiting for a writer and refused, so
+// that no input can hold a batch up.
+std::FILE* openRegularFile(const std::string& path, std::string& error);
+
 enum class Format { Unknown, Bmp, Tiff, Png, Jpeg, Pnm };
 const char* formatName(Format format);
 // The format the first bytes of a file show (16 are enough).
 Format sniff(const uint8_t* head, std::size_t size);
-// The format of the file at `path`; Unknown when it cannot be read or is none of them.
+// The format of the file at `path`; Unknown when it cannot be read, is not a regular file or is
+// none of them.
 Format sniffFile(const std::string& path);
 
 // A file's pictures one at a time (a multi-page TIFF file page by page, so memory stays bounded).

@@ -2,6 +2,13 @@
 // and 1-bit palette pictures of two grey entries stay 1-bit (a dark entry is ink); other grey
 // pictures become 8-bit, everything else 24-bit; 16-bit samples are scaled to 8 bits; transparency
 // (an alpha channel or a tRNS chunk) is composited over white. The resolution comes from pHYs.
+//
+// libpng goes on after some damage with a warning: a chunk whose check value is wrong is dropped,
+// and image data that ends early leaves the rest of the rows empty. Such a picture fails: a damaged
+// chunk may have held the transparency or the palette's meaning, and missing data is lost pixels.
+// Other warnings (image data longer than the rows need, a known-odd colour profile) travel with
+// the page. libpng's allocations are held to the same limit as the picture's (a text or profile
+// chunk cannot take gigabytes).
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -19,7 +26,8 @@ namespace {
 
 // The bytes of all IDAT chunks of the file at `path`, walking the chunks' headers.
 uint64_t imageDataBytes(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string error;
+    std::FILE* f = openRegularFile(path, error);
     if (!f) return 0;
     uint64_t total = 0;
     uint8_t head[8];
@@ -33,6 +41,17 @@ uint64_t imageDataBytes(const std::string& path) {
         }
     std::fclose(f);
     return total;
+}
+
+// Whether a warning means pixels that are not the file's: a chunk dropped for its check value, or
+// image data that ended before the rows (libpng's "Not enough image data", "Truncated", "Damaged").
+bool damaging(const std::string& warning, bool whileDecoding) {
+    if (warning.find("CRC") != std::string::npos) return true;
+    if (!whileDecoding) return false;
+    for (const char* harmless : {"Too much image data", "Extra compressed data", "extra compressed data",
+                                 "Interlace handling should be turned on"})
+        if (warning.find(harmless) != std::string::npos) return false;
+    return true;
 }
 
 unsigned luminance(const png_color& c) {
@@ -53,6 +72,7 @@ class PngSource : public OnePictureFile {
         std::string refusal;
         if (!info || setjmp(png_jmpbuf(png))) {
             png_destroy_read_struct(&png, &info, nullptr);
+            picture.pixels.clear();
             error = path_ + ": " +
                     (!refusal.empty() ? refusal
                                       : "not a readable PNG file" +
@@ -62,14 +82,14 @@ class PngSource : public OnePictureFile {
         png_init_io(png, file_);
         // The size is checked below against our own limit, with our own message.
         png_set_user_limits(png, 0x7FFF'FFFF, 0x7FFF'FFFF);
+        png_set_chunk_malloc_max(png, png_alloc_size_t(libraryAllocationLimit(options_)));
         png_read_info(png, info);
+        const std::size_t infoWarnings = errors.warnings.size();
         const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
         if (!sizeAllowed(width, height, options_, refusal)) png_error(png, "size");
         const int type = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
         // Deflate expands at most 1032 times: the image data must be able to hold every row.
-        const uint64_t rowBytes = (uint64_t(width) * depth * png_get_channels(png, info) + 7) / 8;
-        if (!dataSufficient(imageDataBytes(path_), (rowBytes + 1) * height, 1032, refusal))
-            png_error(png, "data");
+        const uint64_t storedRowBytes = (uint64_t(width) * depth * png_get_channels(png, info) + 7) / 8;
         const bool transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
 
         png_colorp palette = nullptr;
@@ -81,8 +101,11 @@ class PngSource : public OnePictureFile {
             return true;
         }();
 
-        enum { Bilevel, TwoEntries, Grey, Colour } kind;
-        if (type == PNG_COLOR_TYPE_GRAY && depth == 1 && !transparent) {
+        enum { Bilevel, TwoEntries, Indices, Grey, Colour } kind;
+        if (options_.keepPalette && palette) {
+            if (depth < 8 && !(depth == 1 && entries <= 2)) png_set_packing(png); // a byte an index
+            kind = Indices;
+        } else if (type == PNG_COLOR_TYPE_GRAY && depth == 1 && !transparent) {
             png_set_invert_mono(png);
             kind = Bilevel;
         } else if (type == PNG_COLOR_TYPE_PALETTE && depth == 1 && !transparent && greyPalette) {
@@ -97,10 +120,15 @@ class PngSource : public OnePictureFile {
         png_read_update_info(png, info);
         const int channels = png_get_channels(png, info);
         const bool alpha = channels == 2 || channels == 4;
-        picture.allocate(int(width), int(height),
-                         kind == Bilevel || kind == TwoEntries ? 1
-                         : kind == Grey                        ? 8
-                                                               : 24);
+        const int bits =
+            kind == Bilevel || kind == TwoEntries || (kind == Indices && depth == 1 && entries <= 2) ? 1
+            : kind == Grey || kind == Indices                                                        ? 8
+                                                                                                     : 24;
+        if (!pictureFits(int(width), int(height), bits, options_, refusal)) png_error(png, "size");
+        if (!dataSufficient(imageDataBytes(path_), (storedRowBytes + 1) * height, 1032, refusal))
+            png_error(png, "data");
+        picture.allocate(int(width), int(height), bits);
+        if (kind == Indices) keepPalette(picture, png, info, palette, entries);
 
         rows.resize(height);
         if (!alpha) {
@@ -127,7 +155,14 @@ class PngSource : public OnePictureFile {
             }
         }
         if (kind == TwoEntries) mapEntries(picture, palette, entries);
+        const std::size_t imageWarnings = errors.warnings.size();
         png_read_end(png, nullptr);
+        for (std::size_t i = 0; i < errors.warnings.size(); ++i)
+            if (damaging(errors.warnings[i], i >= infoWarnings && i < imageWarnings)) {
+                refusal = "the file is damaged (" + errors.warnings[i] + ")";
+                png_error(png, "damaged");
+            }
+        picture.warnings = errors.warnings;
         png_uint_32 xRes = 0, yRes = 0;
         int unit = 0;
         if (png_get_pHYs(png, info, &xRes, &yRes, &unit) && unit == PNG_RESOLUTION_METER) {
@@ -139,6 +174,21 @@ class PngSource : public OnePictureFile {
     }
 
   private:
+    // The palette's colours, each composited over white by its tRNS alpha.
+    static void keepPalette(Picture& picture, png_structp png, png_infop info, png_colorp palette,
+                            int entries) {
+        png_bytep alphas = nullptr;
+        int alphaCount = 0;
+        png_get_tRNS(png, info, &alphas, &alphaCount, nullptr);
+        picture.palette.assign(std::size_t(entries), 0);
+        for (int i = 0; i < entries; ++i) {
+            const unsigned a = i < alphaCount ? alphas[i] : 255;
+            picture.palette[std::size_t(i)] = uint32_t(overWhite(palette[i].red, a)) << 16 |
+                                              uint32_t(overWhite(palette[i].green, a)) << 8 |
+                                              overWhite(palette[i].blue, a);
+        }
+    }
+
     // Palette indices as read become ink bits: a set bit where the entry is dark.
     static void mapEntries(Picture& picture, png_colorp palette, int entries) {
         const bool ink0 = entries > 0 && luminance(palette[0]) < 128;

@@ -8,10 +8,12 @@
  * - TIFF (uncompressed, CCITT group 3 and 4, LZW, PackBits, Deflate, JPEG, ...) and PNG, in the
  *   Linux build only: the first image of the file, rows top row first (the header's height is
  *   negative). Bilevel pictures come out at 1 bit per pixel with the colour table
- *   {black, white}, so that a set bit is white; palette pictures at 1, 4 or 8 bits with their
- *   palette; grey pictures at 8 bits with a grey ramp (1-bit grey as bilevel); everything else
- *   at 24 bits (blue, green, red), with transparency composited over white. The resolution comes
- *   from the file (TIFF XResolution/YResolution, PNG pHYs), 0 when it has none;
+ *   {black, white}, so that a set bit is white; palette pictures at 1 bit (two entries) or 8
+ *   bits with their palette; grey pictures at 8 bits with a grey ramp (1-bit grey as bilevel);
+ *   everything else at 24 bits (blue, green, red), with transparency composited over white. The
+ *   resolution comes from the file (TIFF XResolution/YResolution, PNG pHYs), 0 when it has none.
+ *   Both go through the decoders of the nyvorn tool, as JPEG and PNM do: a picture that libtiff
+ *   or libpng reports damaged (an error, a warning of lost or guessed data) gives 83;
  * - JPEG (Linux build only) and PNM (PBM, PGM, PPM), through the decoders of the nyvorn tool:
  *   rows top row first; PBM at 1 bit with the colour table {white, black}, so that a set bit is
  *   black; grey at 8 bits with a grey ramp; colour at 24 bits. The resolution comes from the JFIF
@@ -29,8 +31,8 @@
  *
  * Statuses (32-bit): 0 success; 10 record missing; 20 descriptor missing; 33 header buffer missing;
  * 34 FileName null; 40 Mode not 1 or 2 (after removing bits 0x20 and 0x40); 82 the file could not
- * be opened; 83 the file ends early or its data are damaged; 85 neither a BMP, a TIFF, a PNG, a
- * JPEG nor a PNM file; 87 a kind of picture that cannot be read (a BMP kind that Ny1bmp32 refuses, a
+ * be opened (or is no regular file: a FIFO or a device is refused without waiting on it); 83 the
+ * file ends early or its data are damaged; 85 neither a BMP, a TIFF, a PNG, a JPEG nor a PNM file; 87 a kind of picture that cannot be read (a BMP kind that Ny1bmp32 refuses, a
  * TIFF, PNG or JPEG file in a build without them, sizes beyond 2^31 - 1 bytes); 86 a picture beyond the largest (below);
  * 92 no memory for the pixels. After a
  * failure the descriptor holds no memory.

@@ -46,12 +46,11 @@ class Output {
     bool kept_ = false;
 };
 
-// The decoders of the Linux build; without them both answer 87.
-Status readTiff(const char* fileName, bool pixels, Output& out);
-Status readPng(const char* fileName, bool pixels, Output& out);
-// JPEG and PNM files through the tool's decoders (decode/picture.h): 1-bit pictures with black ink
-// on white, grey ones at 8 bits with a grey ramp, colour at 24 bits; 87 where this build has no
-// decoder for the format, 86 for a picture that declares more pixels than the decoders' limit.
+// TIFF, PNG, JPEG and PNM files through the tool's decoders (decode/picture.h): bilevel TIFF and
+// PNG pictures at 1 bit with a set bit white, PBM ones with a set bit black, palettes with their
+// colours, grey at 8 bits with a grey ramp, colour at 24 bits; 87 where this build has no decoder
+// for the format or the kind of picture, 86 for a picture beyond the pixel limit or the largest
+// block, 83 for a damaged file.
 Status readDecoded(const char* fileName, bool pixels, Output& out);
 
 } // namespace ny::image_reader

@@ -1,6 +1,5 @@
-// Dispatch by the file's signature: "BM" goes to the BMP module's reader, "II*\0" and "MM\0*" to
-// the TIFF decoder, the eight-byte PNG signature to the PNG decoder, JPEG and PNM files to the
-// tool's own decoders.
+// Dispatch by the file's signature: "BM" goes to the BMP module's reader, TIFF, PNG, JPEG and PNM
+// files to the tool's own decoders.
 #include "outside/image_reader/reader.h"
 
 #include <cstdio>
@@ -33,7 +32,8 @@ Status readPicture(const char* fileName, bool pixels, ImageDescriptor& image, He
     std::memset(&header, 0, sizeof header);
     uint8_t head[16] = {};
     std::size_t got = 0;
-    if (std::FILE* f = std::fopen(fileName, "rb")) {
+    std::string error;
+    if (std::FILE* f = nyvorn::decode::openRegularFile(fileName, error)) {
         got = std::fread(head, 1, sizeof head, f);
         std::fclose(f);
     } else {
@@ -42,14 +42,8 @@ Status readPicture(const char* fileName, bool pixels, ImageDescriptor& image, He
     switch (sniff(head, got)) {
     case Format::Bmp:
         return bmp::readFile(fileName, pixels, image, header);
-    case Format::Tiff: {
-        Output out(image, header);
-        return readTiff(fileName, pixels, out);
-    }
-    case Format::Png: {
-        Output out(image, header);
-        return readPng(fileName, pixels, out);
-    }
+    case Format::Tiff:
+    case Format::Png:
     case Format::Jpeg:
     case Format::Pnm: {
         Output out(image, header);

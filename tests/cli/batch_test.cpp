@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cli/page_files.h"
 
 #include "cli/batch.h"
 #include "tests/support/files.h"
@@ -64,7 +68,11 @@ TEST(Batch, PendingFilesAppearOnlyWhenCommitted) {
     {
         PendingFile file(target);
         temporary = file.path();
-        EXPECT_EQ(fs::path(temporary).extension(), ".tif");
+        // Never a page file's name, whatever the output's, and as short for a long name.
+        EXPECT_FALSE(isPageFileName(temporary));
+        EXPECT_TRUE(isTemporaryName(temporary));
+        EXPECT_EQ(PendingFile(dir.path(std::string(240, 'n') + ".tif").string()).path().size(),
+                  PendingFile(dir.path("n.tif").string()).path().size());
         std::ofstream(temporary) << "half a page";
     } // abandoned: an interrupted page
     EXPECT_FALSE(fs::exists(temporary));
@@ -77,6 +85,32 @@ TEST(Batch, PendingFilesAppearOnlyWhenCommitted) {
     }
     EXPECT_TRUE(fs::exists(target));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path("")), fs::directory_iterator()), 1);
+}
+
+// Temporary files that a killed run left: the next run that writes into their folder removes
+// those whose process has ended, keeps a live process's, and a recursive plan never takes one
+// for a page (the older names kept the page's extension).
+TEST(Batch, TemporariesOfEndedRunsAreRemovedAndNeverRead) {
+    ny::test::TempDir dir;
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string gone = ".nyvorn-" + std::to_string(ended);
+    touch(dir.path("out/" + gone + "-3.partial"));
+    touch(dir.path("out/" + gone + "-4-page.tif"));
+    touch(dir.path("out/.nyvorn-1-0-page.tif")); // process 1 lives as long as the system
+    touch(dir.path("out/page.bmp"));
+    std::vector<Job> jobs;
+    std::string error;
+    ASSERT_TRUE(planJobs({dir.path("out").string()}, dir.path("again").string(), true, "", jobs, error));
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(fs::path(jobs[0].input).filename(), "page.bmp");
+
+    PendingFile file(dir.path("out/new.tif").string());
+    EXPECT_FALSE(fs::exists(dir.path("out/" + gone + "-3.partial")));
+    EXPECT_FALSE(fs::exists(dir.path("out/" + gone + "-4-page.tif")));
+    EXPECT_TRUE(fs::exists(dir.path("out/.nyvorn-1-0-page.tif")));
 }
 
 } // namespace

@@ -251,10 +251,13 @@ TEST(Clean, InterruptedBatchLeavesNoPartialOutput) {
     const auto page = ny::bench::bmpFile1(ny::bench::makePage());
     for (int i = 0; i < 40; ++i)
         ny::test::writeAll(dir.path("in") / ("p" + std::to_string(i) + ".bmp"), page);
+    // Interrupted once a first page is said to be done, when the handlers are surely in place: a
+    // fixed sleep lost the race on a loaded machine under the sanitizers.
+    const std::string err = dir.path("err.txt").string();
     const std::string command =
-        std::string(NYVORN_EXE) + " clean -q -r --jobs 2 --format tif " + dir.path("in").string() + " " +
-        dir.path("out").string() + " 2>" + dir.path("err.txt").string() + " & pid=$!; " +
-        untilWriting(dir.path("out/p*").string()) + "kill -INT $pid; wait $pid";
+        std::string(NYVORN_EXE) + " clean -r --jobs 2 --format tif " + dir.path("in").string() + " " +
+        dir.path("out").string() + " 2>" + err + " & pid=$!; n=0; until grep -q \" -> \" " + err +
+        " || [ $n -gt 3000 ]; do n=$((n+1)); sleep 0.01; done; kill -INT $pid; wait $pid";
     const int status = std::system(("/bin/sh -c '" + command + "'").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
     std::size_t whole = 0;

@@ -531,6 +531,11 @@ TEST(InputFormats, HostileSizesAreRefusedFromTheHeader) {
         {"lying.png", "12 bytes of image data; the pixels it declares need 387617 at the least"},
         {"lying.tif", "its image data lies past the end of the file"},
         {"lying.jpg", "35 bytes of image data; the pixels it declares need 1562500 at the least"},
+        // Under the limit, but with memory beyond the page taken by libtiff's buffers (the old
+        // reader took a gigabyte and two seconds for each): a 64 x 64 page in one tile of 32768 x
+        // 32768 pixels, and a JPEG-compressed page of 20000 x 20000 pixels in 300 bytes.
+        {"huge-tile.tif", "its tiles of 32768 x 32768 pixels are larger than the page"},
+        {"lying-jpeg.tif", "300 bytes of image data; the pixels it declares need 1171875 at the least"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

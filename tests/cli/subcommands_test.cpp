@@ -124,12 +124,14 @@ TEST(Subcommands, InterruptedMultiPageFileLeavesNothing) {
     for (const auto& c : subcommands) {
         SCOPED_TRACE(c.name);
         const fs::path out = dir.path(std::string("long-") + c.name + ".tif");
-        const std::string command = std::string(NYVORN_EXE) + " " +
-                                    run(c.name, c.options, "-q --jobs 2 --json ") +
-                                    dir.path("long.tif").string() + " " + out.string() + " >" +
-                                    dir.path("out.txt").string() + " 2>/dev/null & pid=$!; " +
-                                    untilWriting(dir.path(".nyvorn-*" + out.filename().string()).string()) +
-                                    "kill -INT $pid; wait $pid";
+        // Interrupted once the first page is done (its line said), when the handlers are surely in
+        // place: a fixed sleep lost the race on a loaded machine under the sanitizers.
+        const std::string err = dir.path("err.txt").string();
+        const std::string command =
+            "rm -f " + err + "; " + std::string(NYVORN_EXE) + " " +
+            run(c.name, c.options, "--jobs 2 --json ") + dir.path("long.tif").string() + " " + out.string() +
+            " >" + dir.path("out.txt").string() + " 2>" + err + " & pid=$!; n=0; until grep -q \"page 1\" " +
+            err + " || [ $n -gt 3000 ]; do n=$((n+1)); sleep 0.01; done; kill -INT $pid; wait $pid";
         const int status = std::system(("/bin/sh -c '" + command + "'").c_str());
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_FALSE(fs::exists(out));
@@ -312,6 +314,42 @@ TEST(Subcommands, OcrWithoutTesseractSaysSo) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("has no OCR"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.path("out.pdf")));
+}
+
+} // namespace
+} // namespace nyvorn::cli
+
+namespace nyvorn::cli {
+namespace {
+
+// convert copies a BMP file's header: fields the BMP reader tolerates but other readers refuse (a
+// negative width, more colours than the table holds) come out mended, the pixels unchanged.
+TEST(Subcommands, ConvertBmpMendsFieldsOtherReadersRefuse) {
+    TempDir dir;
+    Page grey;
+    grey.allocate(37, 5, 8);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x) grey.row(y)[x] = uint8_t(x * 7 + y);
+    save(grey, dir.path("in.bmp"));
+    std::vector<uint8_t> bytes = ny::test::readAll(dir.path("in.bmp"));
+    auto field = [&bytes](int at) {
+        return int32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+    };
+    auto set = [&bytes](int at, int32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(uint32_t(v) >> 8 * i);
+    };
+    set(18, -37); // biWidth
+    set(46, 300); // biClrUsed of an 8-bit picture
+    ny::test::writeAll(dir.path("in.bmp"), bytes);
+    const Outcome r =
+        nyvorn(dir, "convert " + dir.path("in.bmp").string() + " " + dir.path("out.bmp").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    bytes = ny::test::readAll(dir.path("out.bmp"));
+    EXPECT_EQ(field(18), 37);
+    EXPECT_LE(uint32_t(field(46)), 256u);
+    const std::vector<Page> out = load(dir.path("out.bmp"));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].pixels, grey.pixels);
 }
 
 } // namespace

@@ -35,12 +35,6 @@ inline std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// Shell text that waits until a file matching `pattern` exists (a run has begun to write, so it
-// takes signals), for five seconds at most.
-inline std::string untilWriting(const std::string& pattern) {
-    return "for i in $(seq 250); do ls " + pattern + " >/dev/null 2>&1 && break; sleep 0.02; done; ";
-}
-
 // Runs the tool with `args` (quoted by the caller where needed), through /bin/sh; `before` is shell
 // text put in front of the command (limits, pipes).
 inline Outcome nyvorn(const ny::test::TempDir& dir, const std::string& args, const std::string& before = "") {

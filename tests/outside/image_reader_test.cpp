@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #ifdef NY_TEST_TIFF_PNG
+#include <sys/stat.h>
 #include <zlib.h>
 #endif
 
@@ -398,6 +399,10 @@ TEST(ImageReader, BadInput) {
     writeAll(dir.path("head.jpg"), std::vector<uint8_t>(jpegBytes.begin(), jpegBytes.begin() + 40));
 #endif
     writeAll(dir.path("cut.tif"), {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0});
+#ifdef NY_TEST_TIFF_PNG
+    // A FIFO without a writer: refused at once instead of waited on.
+    ASSERT_EQ(mkfifo(dir.path("fifo.tif").c_str(), 0600), 0);
+#endif
     std::vector<uint8_t> bmpBytes = bmp1(small, 0);
     writeAll(dir.path("cut.bmp"), std::vector<uint8_t>(bmpBytes.begin(), bmpBytes.end() - 20));
     const long blocks = NyPlatformMemBlockCount();
@@ -408,7 +413,7 @@ TEST(ImageReader, BadInput) {
         {"missing.bmp", 1, 82}, {"text.bmp", 1, 85}, {"cut.bmp", 1, 83},
 #ifdef NY_TEST_TIFF_PNG
         {"cut.png", 1, 83},     {"cut.tif", 1, 83},  {"huge.png", 1, 86},
-        {"cut.jpg", 1, 83},     {"head.jpg", 1, 83},
+        {"cut.jpg", 1, 83},     {"head.jpg", 1, 83}, {"fifo.tif", 1, 82},
 #else
         {"cut.tif", 1, 87},
 #endif
