@@ -5,6 +5,7 @@
 
 #include "cli/page_files.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -37,14 +38,41 @@ long processId() {
 
 constexpr const char* kTemporaryPrefix = ".nyvorn-";
 
-// The process that made a temporary file, from its name (".nyvorn-PID-N.partial", and the older
-// ".nyvorn-PID-N-NAME"); 0 when the name does not say.
+// This machine's name, which temporary files carry: a folder shared by several machines (a
+// cluster's output) holds files of processes that this one cannot ask about.
+const std::string& hostName() {
+    static const std::string name = [] {
+#if defined(_WIN32)
+        return std::string();
+#else
+        char buffer[256] = {};
+        if (gethostname(buffer, sizeof buffer - 1) != 0) return std::string();
+        std::string host(buffer);
+        // Only the characters a host name may have, so that the file name stays plain.
+        host.erase(std::remove_if(host.begin(), host.end(),
+                                  [](unsigned char c) { return !(std::isalnum(c) || c == '.' || c == '-'); }),
+                   host.end());
+        return host.substr(0, 64);
+#endif
+    }();
+    return name;
+}
+
+// The process of this machine that made a temporary file, from its name
+// (".nyvorn-PID-N-HOST.partial", and the older ".nyvorn-PID-N-NAME"); 0 when the name does not
+// say or names another machine.
 long temporaryOwner(const std::string& name) {
     if (name.rfind(kTemporaryPrefix, 0) != 0) return 0;
     const char* digits = name.c_str() + std::char_traits<char>::length(kTemporaryPrefix);
     char* end = nullptr;
     const long pid = std::strtol(digits, &end, 10);
-    return end != digits && *end == '-' && pid > 0 ? pid : 0;
+    if (end == digits || *end != '-' || pid <= 0) return 0;
+    const char* number = end + 1;
+    std::strtoul(number, &end, 10);
+    if (end == number || *end != '-') return 0;
+    const std::string rest(end + 1), suffix = ".partial";
+    const bool current = rest.size() >= suffix.size() && rest.compare(rest.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return !current || rest.substr(0, rest.size() - suffix.size()) == hostName() ? pid : 0;
 }
 
 // Removes the temporary files in `folder` whose process has ended (a run killed before it could
@@ -144,7 +172,7 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)) {
     // told their format, so the name need not keep the extension.
     static std::atomic<unsigned> counter{0};
     temporary_ = (p.parent_path() / (std::string(kTemporaryPrefix) + std::to_string(processId()) + "-" +
-                                     std::to_string(counter++) + ".partial"))
+                                     std::to_string(counter++) + "-" + hostName() + ".partial"))
                      .string();
 }
 

@@ -22,8 +22,9 @@ A batch survives what a cluster does to it:
   worker was lost skips the outputs its first attempt finished (an output whose file changed since
   the run was planned was written by this run), so no output is written twice.
 - A page that fails is reported with its reason, and the other files go on.
-- An output appears under its name only when it is whole; the temporary files of workers that died
-  are removed at the end of the run.
+- An output appears under its name only when it is whole; the temporary files that workers of the
+  client's machine left when they died are removed at the end of the run, and those of other
+  machines by the next run there that writes into their folder.
 """
 
 from __future__ import annotations
@@ -32,6 +33,7 @@ import argparse
 import json
 import os
 import re
+import socket
 import sys
 import tempfile
 import time
@@ -55,8 +57,8 @@ Unit = Tuple[int, str, str, FileState, List[str]]
 # The reason given for an output that a task run again finds written by its first attempt.
 EARLIER_ATTEMPT = "written by an earlier attempt of its task"
 
-# The page layer's temporary names: ".nyvorn-<process>-<number>-<output's name>" beside the output.
-_TEMPORARY = re.compile(r"^\.nyvorn-\d+-\d+-(.+)$")
+# The page layer's temporary names: ".nyvorn-<process>-<number>-<machine>.partial" beside the output.
+_TEMPORARY = re.compile(r"^\.nyvorn-(\d+)-\d+-(.*)\.partial$")
 
 
 class UsageError(ValueError):
@@ -187,19 +189,33 @@ def _tasks(units: List[Unit], per_task: int) -> List[List[Unit]]:
     return [units[i:i + per_task] for i in range(0, len(units), per_task)]
 
 
+def _host() -> str:
+    """This machine's name as the page layer writes it into temporary names."""
+    return re.sub(r"[^A-Za-z0-9.-]", "", socket.gethostname())[:64]
+
+
+def _ended(pid: int) -> bool:
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return True
+    except OSError:
+        return False
+    return False
+
+
 def _remove_temporaries(units: List[Unit]) -> None:
-    """Removes the temporary files that workers lost in the middle of a file left beside its output."""
-    names: Dict[str, set] = {}
-    for _, _, output, _, _ in units:
-        names.setdefault(os.path.dirname(output) or ".", set()).add(os.path.basename(output))
-    for folder, outputs in names.items():
+    """Removes the temporary files that processes of this machine left beside the outputs when they
+    died in the middle of a file; a live process's files are another run's."""
+    host = _host()
+    for folder in {os.path.dirname(output) or "." for _, _, output, _, _ in units}:
         try:
             entries = os.listdir(folder)
         except OSError:
             continue
         for entry in entries:
             match = _TEMPORARY.match(entry)
-            if match and match.group(1) in outputs:
+            if match and match.group(2) == host and _ended(int(match.group(1))):
                 try:
                     os.remove(os.path.join(folder, entry))
                 except OSError:

@@ -88,16 +88,20 @@ TEST(Batch, PendingFilesAppearOnlyWhenCommitted) {
 }
 
 // Temporary files that a killed run left: the next run that writes into their folder removes
-// those whose process has ended, keeps a live process's, and a recursive plan never takes one
-// for a page (the older names kept the page's extension).
+// those whose process has ended, keeps a live process's and those of other machines (a folder
+// that a cluster shares), and a recursive plan never takes one for a page (the older names kept
+// the page's extension).
 TEST(Batch, TemporariesOfEndedRunsAreRemovedAndNeverRead) {
     ny::test::TempDir dir;
     const pid_t ended = fork();
     if (ended == 0) _exit(0);
     ASSERT_GT(ended, 0);
     waitpid(ended, nullptr, 0);
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
     const std::string gone = ".nyvorn-" + std::to_string(ended);
-    touch(dir.path("out/" + gone + "-3.partial"));
+    touch(dir.path("out/" + gone + "-3-" + host + ".partial"));
+    touch(dir.path("out/" + gone + "-5-another-machine.partial"));
     touch(dir.path("out/" + gone + "-4-page.tif"));
     touch(dir.path("out/.nyvorn-1-0-page.tif")); // process 1 lives as long as the system
     touch(dir.path("out/page.bmp"));
@@ -108,7 +112,8 @@ TEST(Batch, TemporariesOfEndedRunsAreRemovedAndNeverRead) {
     EXPECT_EQ(fs::path(jobs[0].input).filename(), "page.bmp");
 
     PendingFile file(dir.path("out/new.tif").string());
-    EXPECT_FALSE(fs::exists(dir.path("out/" + gone + "-3.partial")));
+    EXPECT_FALSE(fs::exists(dir.path("out/" + gone + "-3-" + host + ".partial")));
+    EXPECT_TRUE(fs::exists(dir.path("out/" + gone + "-5-another-machine.partial")));
     EXPECT_FALSE(fs::exists(dir.path("out/" + gone + "-4-page.tif")));
     EXPECT_TRUE(fs::exists(dir.path("out/.nyvorn-1-0-page.tif")));
 }
