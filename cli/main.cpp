@@ -1,6 +1,8 @@
 // nyvorn: the kit's modules on real pages, from the command line.
 #include <cstdio>
 #include <map>
+#include <string_view>
+#include <vector>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -52,8 +54,17 @@ int main(int argc, char** argv) {
         CLI::App* sub = app.add_subcommand(command.name, command.summary);
         runs[sub] = command.setup(*sub);
     }
+    // "nyvorn clean page.tif --help" asks for the command's help as "nyvorn clean --help" does;
+    // parsed as it stands, it would first be told that the command misses its output.
+    std::vector<char*> args(argv, argv + argc);
+    if (argc > 2 && argv[1][0] != '-')
+        for (int i = 2; i < argc && std::string_view(argv[i]) != "--"; ++i)
+            if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+                args = {argv[0], argv[1], argv[i]};
+                break;
+            }
     try {
-        app.parse(argc, argv);
+        app.parse(int(args.size()), args.data());
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return e.get_exit_code() == 0 ? code : ExitUsage;

@@ -301,6 +301,13 @@ TEST(Subcommands, WordsAndPresetsAreTheOptionsTheyName) {
     EXPECT_NE(r.out.find("\"type\":\"summary\""), std::string::npos) << r.out;
     EXPECT_EQ(nyvorn(dir, "help lines").code, 0);
     EXPECT_EQ(nyvorn(dir, "help sharpen").code, 2);
+    // --help or -h after the files still gives the command's help.
+    r = nyvorn(dir, "clean " + in + " --help");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Usage: nyvorn clean"), std::string::npos) << r.out << r.err;
+    r = nyvorn(dir, "lines " + in + " -h");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Usage: nyvorn lines"), std::string::npos) << r.out << r.err;
 }
 
 // A build configured without Tesseract has the ocr command, which says that it cannot read.
