@@ -211,7 +211,7 @@ Status paint(Call& call) {
     const ImageDescriptor& image = call.image;
     Request r;
     DataLock lock;
-    Status status = prepare(image, *static_cast<const CodeOneWriteParams*>(call.params), lock, r);
+    Status status = prepare(image, *call.record<const CodeOneWriteParams>(), lock, r);
     if (status != StatusOk) return status;
 
     Placement p;

@@ -18,34 +18,35 @@ struct CodeOneModule {
     static Status dibImage(Call& call, const ImageDescriptor& caller) {
         return codeone::dibImage(call, caller);
     }
+    using StatusWord = uint32_t; // the writer's header returns 32-bit statuses
 };
 
-using Entry = frame::Entry<CodeOneModule>;
+using Export = frame::Entry<CodeOneModule>::Export;
 
 } // namespace
 
 extern "C" {
 
 NY_API uint32_t NY_CALL NyCodeOneWriteGetVersion(void) {
-    return Entry::version();
+    return Export::version();
 }
 
 NY_API uint32_t NY_CALL NyCodeOneWriteInit(CodeOneWriteParams* record, uint32_t length) {
-    return frame::guarded([&] { return Entry::init(record, length); });
+    return Export::init(record, length);
 }
 
 NY_API uint32_t NY_CALL NyCodeOneWrite(const ImageDescriptor* descriptor, CodeOneWriteParams* record) {
-    return frame::guarded([&] { return Entry::plain(descriptor, record); });
+    return Export::plain(descriptor, record);
 }
 
 NY_API uint32_t NY_CALL NyCodeOneWriteBitmap(const ImageDescriptor* descriptor, CodeOneWriteParams* record,
                                              NyBitmapHandle bitmap) {
-    return frame::guarded([&] { return Entry::bitmap(descriptor, record, bitmap); });
+    return Export::bitmap(descriptor, record, bitmap);
 }
 
 NY_API uint32_t NY_CALL NyCodeOneWriteDIB(const ImageDescriptor* descriptor, CodeOneWriteParams* record,
                                           const void* header) {
-    return frame::guarded([&] { return Entry::dib(descriptor, record, header); });
+    return Export::dib(descriptor, record, header);
 }
 
 NY_API uint32_t NY_CALL NyCodeOneWriteGetSize(const ImageDescriptor* descriptor, CodeOneWriteParams* record) {

@@ -2,17 +2,11 @@
 // nearest-colour search); direct-colour images take the colour packed as the format stores it.
 #include "palette.h"
 
+#include "frame/palette.h"
 #include "frame/units.h"
 
 namespace ny::codeone {
 namespace {
-
-// Red, green, blue of each entry of the 16-colour palette.
-constexpr uint8_t kClassic16[16][3] = {
-    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128}, {128, 0, 128},
-    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
-    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
-};
 
 constexpr uint8_t kBlueLevels[4] = {0, 64, 128, 255};
 constexpr uint8_t kLevels8[8] = {0, 32, 64, 96, 128, 160, 192, 255};
@@ -21,7 +15,10 @@ constexpr uint8_t kLevels8[8] = {0, 32, 64, 96, 128, 160, 192, 255};
 
 void fixedPalette(int bitsPerPixel, NyRgbQuad palette[256]) {
     if (bitsPerPixel == 4) {
-        for (int i = 0; i < 16; ++i) palette[i] = {kClassic16[i][2], kClassic16[i][1], kClassic16[i][0], 0};
+        for (int i = 0; i < 16; ++i) {
+            const uint32_t c = frame::standardColours[i];
+            palette[i] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 0};
+        }
     } else if (bitsPerPixel == 8) {
         for (int i = 0; i < 256; ++i)
             palette[i] = {kBlueLevels[i % 4], kLevels8[i / 4 % 8], kLevels8[i / 32], 0};

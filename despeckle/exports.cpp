@@ -11,44 +11,38 @@ namespace {
 struct DespeckleModule {
     static constexpr frame::ModuleInfo info = despeckle::moduleInfo;
     static constexpr DespeckleParams defaults = despeckle::defaultParams;
+    // Unlike the frame's usual descriptor form, a missing record is refused before the report
+    // switch is read, as in the other two forms: no report box.
+    static constexpr bool plainNeedsRecord = true;
     static frame::Status check(frame::Call& call) { return despeckle::checkImage(call); }
     static frame::Status run(frame::Call& call) { return despeckle::runDriver(call); }
 };
 
-using Entry = frame::Entry<DespeckleModule>;
-
-void* record(const DespeckleParams* params) {
-    return const_cast<DespeckleParams*>(params);
-}
+using Export = frame::Entry<DespeckleModule>::Export;
 
 } // namespace
 
 extern "C" {
 
 NY_API uint32_t NY_CALL NyDspkGetVersion32(void) {
-    return Entry::version();
+    return Export::version();
 }
 
 NY_API uint16_t NY_CALL NyDspkInit32(DespeckleParams* params, uint32_t length) {
-    return frame::guarded16([&] { return Entry::init(params, length); });
+    return Export::init(params, length);
 }
 
 NY_API uint16_t NY_CALL NyDspk32(const ImageDescriptor* descriptor, const DespeckleParams* params) {
-    return frame::guarded16([&] {
-        // Unlike the frame's plain form, a missing record is refused before the report switch is
-        // set, as in the other two forms: no report box.
-        if (descriptor && !params) return frame::Status(StatusNoParameters);
-        return Entry::plain(descriptor, record(params));
-    });
+    return Export::plain(descriptor, params);
 }
 
 NY_API uint16_t NY_CALL NyDspkBitmap32(const ImageDescriptor* descriptor, const DespeckleParams* params,
                                        NyBitmapHandle bitmap) {
-    return frame::guarded16([&] { return Entry::bitmap(descriptor, record(params), bitmap); });
+    return Export::bitmap(descriptor, params, bitmap);
 }
 
 NY_API uint16_t NY_CALL NyDspkDIB32(const ImageDescriptor* descriptor, const DespeckleParams* params,
                                     const NyBitmapInfoHeader* header) {
-    return frame::guarded16([&] { return Entry::dib(descriptor, record(params), header); });
+    return Export::dib(descriptor, params, header);
 }
 }

@@ -24,6 +24,14 @@ struct Call {
     // An operation that only measures clears it.
     bool writeBack = true;
 
+    // The caller's record as the module's record type, which the entry took it as. A caller of
+    // an older version may have passed a shorter record: only the fields its Length covers are
+    // the caller's (frame::RecordReader reads those).
+    template <class R>
+    R* record() const {
+        return static_cast<R*>(params);
+    }
+
     // Locks image.MemoryHandle into image.Pixels when no address was given. False when the lock
     // yielded nothing (then nothing is remembered as locked).
     bool lockPixels() {

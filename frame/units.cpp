@@ -55,16 +55,6 @@ int32_t fromPixels(int32_t p, uint32_t unit, int32_t res) {
     }
 }
 
-uint32_t colourDistance(uint32_t a, uint32_t b) {
-    if (((a ^ b) & 0xFFFFFF) == 0) return 0;
-    uint32_t sum = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
-        sum += uint32_t(d * d);
-    }
-    return sum;
-}
-
 namespace {
 
 uint32_t nearest(const NyRgbQuad* palette, uint32_t count, uint32_t colour) {

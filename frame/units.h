@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "frame/palette.h"
 #include "nyvorn/common.h"
 
 namespace ny::frame {
@@ -32,8 +33,7 @@ inline int32_t verticalResolution(const ImageDescriptor& image) {
     return image.YResolution ? static_cast<int32_t>(image.YResolution) : horizontalResolution(image);
 }
 
-// Colour values are 0x00BBGGRR; the top byte takes no part.
-uint32_t colourDistance(uint32_t a, uint32_t b);
+// Colour values are 0x00BBGGRR; the top byte takes no part (colourDistance: frame/palette.h).
 inline uint32_t colourOf(const NyRgbQuad& q) {
     return q.Red | q.Green << 8 | uint32_t(q.Blue) << 16;
 }

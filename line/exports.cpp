@@ -10,34 +10,36 @@ namespace {
 struct LineModule {
     static constexpr frame::ModuleInfo info{"NyLine32.DLL", 1, 30};
     static constexpr LineParams defaults{32, 80, 80, 0, 1, 0, 0, 10.0f, 1.0f, 3, 32};
-    static frame::Status run(frame::Call& call) { return line::removeLines(call.image, call.params); }
+    static frame::Status run(frame::Call& call) {
+        return line::removeLines(call.image, call.record<const LineParams>());
+    }
 };
 
-using Entry = frame::Entry<LineModule>;
+using Export = frame::Entry<LineModule>::Export;
 
 } // namespace
 
 extern "C" {
 
 NY_API uint32_t NY_CALL NyLineGetVersion32(void) {
-    return Entry::version();
+    return Export::version();
 }
 
 NY_API uint16_t NY_CALL NyLineInit32(LineParams* params, uint32_t length) {
-    return frame::guarded16([&] { return Entry::init(params, length); });
+    return Export::init(params, length);
 }
 
 NY_API uint16_t NY_CALL NyLine32(const ImageDescriptor* image, const LineParams* params) {
-    return frame::guarded16([&] { return Entry::plain(image, const_cast<LineParams*>(params)); });
+    return Export::plain(image, params);
 }
 
 NY_API uint16_t NY_CALL NyLineBitmap32(const ImageDescriptor* image, const LineParams* params,
                                        NyBitmapHandle bitmap) {
-    return frame::guarded16([&] { return Entry::bitmap(image, const_cast<LineParams*>(params), bitmap); });
+    return Export::bitmap(image, params, bitmap);
 }
 
 NY_API uint16_t NY_CALL NyLineDIB32(const ImageDescriptor* image, const LineParams* params,
                                     const NyBitmapInfoHeader* header) {
-    return frame::guarded16([&] { return Entry::dib(image, const_cast<LineParams*>(params), header); });
+    return Export::dib(image, params, header);
 }
 }

@@ -74,12 +74,9 @@ void detectSkew(SkewContext& c) {
         detectSkewFromLines(c);
 }
 
-Status runSkew(frame::Call& call) {
-    SkewContext c;
-    const Status status = prepareSkew(call, c);
-    if (status != StatusOk) return status;
+Status runSkew(frame::Call& call, SkewContext& c) {
     call.writeBack = c.straighten();
-    auto& record = *static_cast<SkewParams*>(call.params);
+    SkewParams& record = *call.record<SkewParams>();
     // The steps take their working arrays before they change any pixel, so running out of memory
     // leaves the image as it was; it is answered here, so that the entry still unlocks and frees.
     try {

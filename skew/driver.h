@@ -6,14 +6,15 @@
 
 namespace ny::skew {
 
-// Checks the working descriptor and the record in a fixed order, locks the pixels when only a
-// handle was given, and fills the context with the choices and lengths converted into pixels.
-// Runs again without harm: the lock is taken once.
+// The module's check: the working descriptor and the record in a fixed order, the pixels locked
+// when only a handle was given, and the context filled with the choices and lengths converted into
+// pixels. Runs again without harm: the lock is taken once.
 frame::Status prepareSkew(frame::Call& call, SkewContext& c);
 
-// Detect, register, straighten as the record asks, then the measured pair into the record. In the
-// DIB form bottom-up rows are turned top-down around the steps.
-frame::Status runSkew(frame::Call& call);
+// The operation on the context prepareSkew filled: detect, register, straighten as the record
+// asks, then the measured pair into the record. In the DIB form bottom-up rows are turned top-down
+// around the steps.
+frame::Status runSkew(frame::Call& call, SkewContext& c);
 
 // The measured pair into SkewDx and SkewDy of the record, in the record's units.
 void writeBackSkew(SkewParams& record, const SkewContext& c);

@@ -15,40 +15,38 @@ constexpr SkewParams kDefaults{sizeof(SkewParams), 0, 0, 0, 0, 0, 400, 0, 0, 1, 
 struct SkewModule {
     static constexpr frame::ModuleInfo info = skew::moduleInfo;
     static constexpr SkewParams defaults = kDefaults;
-    // prepareSkew runs as the check (its failures unlock and show the box like any other) and
-    // again at the start of the operation, which needs the context it fills.
-    static Status check(Call& call) {
-        skew::SkewContext c;
-        return skew::prepareSkew(call, c);
-    }
-    static Status run(Call& call) { return skew::runSkew(call); }
+    // prepareSkew is the check (its failures unlock and show the box like any other); the context
+    // it fills is what the operation works from.
+    using Context = skew::SkewContext;
+    static Status check(Call& call, Context& c) { return skew::prepareSkew(call, c); }
+    static Status run(Call& call, Context& c) { return skew::runSkew(call, c); }
 };
 
-using Entry = frame::Entry<SkewModule>;
+using Export = frame::Entry<SkewModule>::Export;
 
 } // namespace
 
 extern "C" {
 
 NY_API uint32_t NY_CALL NySkewGetVersion32(void) {
-    return Entry::version();
+    return Export::version();
 }
 
 NY_API uint16_t NY_CALL NySkewInit32(SkewParams* record, uint32_t length) {
-    return frame::guarded16([&] { return Entry::init(record, length); });
+    return Export::init(record, length);
 }
 
 NY_API uint16_t NY_CALL NySkew32(const ImageDescriptor* descriptor, SkewParams* record) {
-    return frame::guarded16([&] { return Entry::plain(descriptor, record); });
+    return Export::plain(descriptor, record);
 }
 
 NY_API uint16_t NY_CALL NySkewBitmap32(const ImageDescriptor* descriptor, SkewParams* record,
                                        NyBitmapHandle bitmap) {
-    return frame::guarded16([&] { return Entry::bitmap(descriptor, record, bitmap); });
+    return Export::bitmap(descriptor, record, bitmap);
 }
 
 NY_API uint16_t NY_CALL NySkewDIB32(const ImageDescriptor* descriptor, SkewParams* record,
                                     const void* header) {
-    return frame::guarded16([&] { return Entry::dib(descriptor, record, header); });
+    return Export::dib(descriptor, record, header);
 }
 }

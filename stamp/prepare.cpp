@@ -60,7 +60,7 @@ Status prepare(frame::Call& call, Job& job) {
     ImageDescriptor& image = call.image;
     if (call.form == frame::Form::Plain && image.BitsPerPixel != 1) return StatusNotOneBit;
     if (!call.params) return StatusNoParameters;
-    const auto* caller = static_cast<const StampParams*>(call.params);
+    const StampParams* caller = call.record<const StampParams>();
     job.length = usableLength(caller->Length);
     job.record = defaultParams;
     std::memcpy(&job.record, caller, job.length);

@@ -55,7 +55,7 @@ frame::Status stampPixels(frame::Call& call, const TextService& text) {
         status = StatusNoBitmap;
     else if (job.draw())
         status = renderAndTransfer(job, text, font.get(), targetOf(call, job));
-    writeBack(job, *static_cast<StampParams*>(call.params));
+    writeBack(job, *call.record<StampParams>());
     return status;
 }
 
@@ -75,7 +75,7 @@ frame::Status stampBitmap(frame::Call& call, platform::BitmapHandle bitmap, cons
                 status = StatusNoBitmap;
         }
     }
-    writeBack(job, *static_cast<StampParams*>(call.params));
+    writeBack(job, *call.record<StampParams>());
     return status;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "frame/entry.h"
 #include "frame/record.h"
@@ -272,6 +273,90 @@ TEST(FrameFailures, AnExceptionInTheOperationReleasesWhatTheCallHeld) {
     NyBitmapHandle bitmap = NyPlatformBitmapCreate(16, 2, 1, 1, nullptr);
     EXPECT_EQ(frame::guarded([&] { return Throwing::bitmap(&d, &p, bitmap); }), StatusNoMemory);
     EXPECT_EQ(NyPlatformMemBlockCount(), blocks);
+    NyPlatformBitmapDelete(bitmap);
+}
+
+} // namespace
+
+namespace {
+
+// A module with per-call state, a bitmap form that works in place, a descriptor form that needs
+// its record first, and 32-bit export statuses.
+struct Counted {
+    int prepared = 0; // how often the check ran for this context
+    uint32_t a = 0;   // what the check read from the record
+};
+thread_local std::vector<Counted> contextsRun;
+thread_local int drawnInPlace = 0;
+
+struct ContextModule {
+    static constexpr frame::ModuleInfo info{"NyTest32.DLL", 1, 0};
+    static constexpr TestParams defaults{12, 0, 0};
+    static constexpr bool plainNeedsRecord = true;
+    using Context = Counted;
+    using StatusWord = uint32_t;
+    static Status check(Call& call, Counted& c) {
+        ++c.prepared;
+        c.a = call.record<TestParams>()->A;
+        return c.a == 0 ? Status(StatusNoParameters) : Status(StatusOk);
+    }
+    static Status run(Call&, Counted& c) {
+        contextsRun.push_back(c);
+        return c.a == 0x10000 ? Status(0x10000) : Status(StatusOk);
+    }
+    static Status drawInBitmap(Call& call, platform::BitmapHandle) {
+        ++drawnInPlace;
+        EXPECT_EQ(call.image.Pixels, nullptr); // the bits stay in the bitmap
+        EXPECT_EQ(call.image.BytesPerRow, 2);
+        return StatusOk;
+    }
+};
+using WithContext = frame::Entry<ContextModule>;
+
+TEST(FrameContext, TheCheckFillsAFreshContextThatTheOperationReceives) {
+    contextsRun.clear();
+    test::BitImage image(16, 2);
+    const ImageDescriptor d = image.descriptor(300 | NY_QUIET);
+    TestParams first{12, 5, 0}, second{12, 6, 0}, refused{12, 0, 0};
+    ASSERT_EQ(WithContext::plain(&d, &first), StatusOk);
+    ASSERT_EQ(WithContext::plain(&d, &second), StatusOk);
+    EXPECT_EQ(WithContext::plain(&d, &refused), StatusNoParameters);
+    ASSERT_EQ(contextsRun.size(), 2u); // a failed check never reaches the operation
+    EXPECT_EQ(contextsRun[0].prepared, 1);
+    EXPECT_EQ(contextsRun[0].a, 5u);
+    EXPECT_EQ(contextsRun[1].prepared, 1); // each call starts from an empty context
+    EXPECT_EQ(contextsRun[1].a, 6u);
+}
+
+TEST(FrameContext, ExportsKeepTheStatusWordAndRefuseAMissingRecordWithoutABox) {
+    test::BoxRecorder boxes;
+    test::BitImage image(16, 2);
+    const ImageDescriptor d = image.descriptor(300); // a box unless the entry stops early
+    TestParams wide{12, 0x10000, 0};
+    EXPECT_EQ(WithContext::Export::plain(&d, &wide), 0x10000u); // not cut to 16 bits
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(WithContext::Export::plain(&d, nullptr), StatusNoParameters);
+    EXPECT_EQ(WithContext::Export::plain(nullptr, nullptr), StatusNoImage);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST(FrameContext, ABitmapDrawnInPlaceIsNeitherCopiedNorWrittenBack) {
+    drawnInPlace = 0;
+    const uint8_t bits[4] = {0x0F, 0x00, 0xF0, 0x00};
+    NyBitmapHandle bitmap = NyPlatformBitmapCreate(16, 2, 1, 1, bits);
+    ImageDescriptor d{};
+    d.XResolution = 300 | NY_QUIET;
+    TestParams p{12, 1, 0};
+    const long blocks = NyPlatformMemBlockCount();
+    NyPlatformFailAfter(NyFaultBitmapBits, 1); // reading the bits would fail the call
+    EXPECT_EQ(WithContext::bitmap(&d, &p, bitmap), StatusOk);
+    NyPlatformFailAfter(NyFaultBitmapBits, 0);
+    EXPECT_EQ(drawnInPlace, 1);
+    EXPECT_EQ(NyPlatformMemBlockCount(), blocks);
+    TestParams refused{12, 0, 0}; // the check still runs first
+    EXPECT_EQ(WithContext::bitmap(&d, &refused, bitmap), StatusNoParameters);
+    EXPECT_EQ(WithContext::bitmap(&d, &p, nullptr), StatusNoBitmap);
+    EXPECT_EQ(drawnInPlace, 1);
     NyPlatformBitmapDelete(bitmap);
 }
 

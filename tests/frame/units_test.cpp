@@ -43,6 +43,24 @@ TEST(Colours, NearestEntries) {
     EXPECT_EQ(colourDistance(0x010203, 0), 14u);
 }
 
+// The standard colours picked for a device-dependent bitmap and those picked from the same sixteen
+// colours as a 4-bit picture's palette agree, ties included (a seeded spread of colours and the
+// halfway points between neighbouring levels).
+TEST(Colours, StandardColourSearchAgreesWithThePaletteSearch) {
+    NyRgbQuad palette[16];
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t c = standardColours[i];
+        palette[i] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 0};
+    }
+    uint32_t state = 12345;
+    for (int k = 0; k < 4096; ++k) {
+        state = state * 1664525u + 1013904223u;
+        const uint32_t colour =
+            k < 64 ? uint32_t(k % 4 * 0x40 | k / 4 % 4 * 0x4000 | k / 16 * 0x400000) : state >> 8;
+        ASSERT_EQ(nearestStandardColour(colour), nearestColours(palette, 16, colour, colour).dark) << colour;
+    }
+}
+
 // Millimetres at resolutions whose tenfold no longer fits 32 bits: the exact quotient, or -1
 // where it does not fit.
 TEST(Units, MillimetresAtHugeResolutions) {

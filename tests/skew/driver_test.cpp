@@ -307,7 +307,9 @@ TEST(SkewEntry, BitmapForm) {
     SkewParams p = defaults();
     p.Operations = NY_SKEW_DETECT;
     call.params = &p;
-    EXPECT_EQ(skew::runSkew(call), 0u);
+    skew::SkewContext context;
+    ASSERT_EQ(skew::prepareSkew(call, context), 0u);
+    EXPECT_EQ(skew::runSkew(call, context), 0u);
     EXPECT_FALSE(call.writeBack);
     ImageDescriptor d{};
     d.XResolution = NY_QUIET;
