@@ -67,7 +67,11 @@ TEST(Inputs, SecondInterruptEndsTheToolAtOnce) {
                             " & pid=$!; n=0; until grep -q \"page 1\" " + err +
                             " || [ $n -gt 3000 ]; do n=$((n+1)); sleep 0.01; done; ";
     EXPECT_EQ(shell(run + "kill -INT $pid; wait $pid"), 1) << slurp(err);
-    EXPECT_EQ(shell(run + "kill -INT $pid; sleep 0.01; kill -INT $pid; wait $pid"), 128 + SIGINT)
+    // The second interrupt is sent again until the tool is gone: two that come close together may be
+    // delivered as one (ThreadSanitizer holds signals back), and the tool must still end by a later one.
+    EXPECT_EQ(shell(run + "kill -INT $pid; sleep 0.01; while kill -INT $pid 2>/dev/null; do sleep 0.05; done; "
+                          "wait $pid"),
+              128 + SIGINT)
         << slurp(err);
     EXPECT_FALSE(fs::exists(dir.path("out.tif")));
 }
