@@ -4,7 +4,7 @@ set(NYVORN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # ny_add_module(<Name> VERSION <major.minor> DESCRIPTION <text> SOURCES <export files...>
 #               LIBS <static libs...>)
 # Builds the shared library <Name> (lib<Name>.so on Linux, <Name>.dll on Windows) from the
-# module's export file(s) and its static libraries. VERSION is the version the module reports
+# module's export file(s) and its static libraries; <Name> must have its row in cmake/modules.cmake. VERSION is the version the module reports
 # (its GetVersion word, major * 65536 + minor; tests/abi/versions_test.cpp holds them to it): on
 # Linux the file is lib<Name>.so.<major>.<minor> with the SONAME lib<Name>.so.<major>. DESCRIPTION
 # is the module's job in a few words, for its pkg-config file. Hosts in this build link
@@ -28,7 +28,9 @@ function(ny_add_module name)
   if(NOT ARG_VERSION MATCHES "^([0-9]+)\\.[0-9]+$" OR NOT ARG_DESCRIPTION)
     message(FATAL_ERROR "${name}: VERSION <major.minor> and DESCRIPTION are required")
   endif()
-  set_property(GLOBAL APPEND PROPERTY NYVORN_MODULES ${name})
+  if(NOT name IN_LIST NYVORN_LIBRARIES)
+    message(FATAL_ERROR "${name}: every library has its row in cmake/modules.cmake")
+  endif()
   if(WIN32)
     add_library(${name}_exports OBJECT ${ARG_SOURCES})
     target_link_libraries(${name}_exports PRIVATE ${ARG_LIBS})

@@ -8,8 +8,6 @@
 # the program folder, so the tree works wherever it is unpacked and no build folder stays in an
 # installed RUNPATH.
 
-get_property(modules GLOBAL PROPERTY NYVORN_MODULES)
-
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/nyvorn DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         COMPONENT development)
 
@@ -17,7 +15,7 @@ if(WIN32)
   # The release DLLs (never the suite's, which carry the test seam), their import libraries and the
   # headers: what a Windows host needs.
   set(release_dlls "")
-  foreach(module IN LISTS modules)
+  foreach(module IN LISTS NYVORN_LIBRARIES)
     if(TARGET ${module}_release)
       list(APPEND release_dlls ${module}_release)
     else()
@@ -34,7 +32,7 @@ if(WIN32)
 endif()
 
 # Nyvorn::Nyvorn: every library of the kit at once.
-set(libraries ny_platform ${modules})
+set(libraries ny_platform ${NYVORN_LIBRARIES})
 add_library(nyvorn_kit INTERFACE)
 target_link_libraries(nyvorn_kit INTERFACE ${libraries})
 set_target_properties(nyvorn_kit PROPERTIES EXPORT_NAME Nyvorn)
@@ -43,7 +41,7 @@ add_library(Nyvorn::Nyvorn ALIAS nyvorn_kit)
 set_target_properties(${libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
 # Kelvaro loads the readers by their plain names (frontend/qt_services.cpp), so those names are
 # part of what it runs with, not only of what a program is built with.
-set(loaded_by_name Ny132 Ny7r32)
+set(loaded_by_name ${NYVORN_LOADED_BY_NAME})
 set(linked ${libraries})
 list(REMOVE_ITEM linked ${loaded_by_name})
 install(TARGETS ${linked} nyvorn_kit EXPORT NyvornTargets

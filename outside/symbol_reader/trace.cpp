@@ -167,30 +167,56 @@ struct Tracer {
     }
 };
 
-} // namespace
+// Tolerances of the walk along a bar, in modules unless they say otherwise.
+//
+// The walk ends where the bar has been missing for this share of a light module.
+constexpr double kLongestGap = 0.7;
+// A bar whose edges cannot be measured for this long is no bar: reference columns and the frame's
+// sides hide a bar's edges for a module at most, a light row between text lines has none at all.
+constexpr double kLongestUnmeasured = 2.5;
+// A bar with no light row and another bar beside it for this long is a rule or a stroke of text.
+constexpr double kLongestLonely = 4;
+// The shares of missed looks below are judged only after this many steps.
+constexpr int kFirstJudgedStep = 12;
+// Looks that miss the bar more than one time in this many: a line of text, with gaps between
+// its letters all along.
+constexpr int kMissedOneIn = 5;
+// Looks that find the bar but not its edges more than two times in five.
+constexpr int kUnmeasuredTimes = 2, kUnmeasuredIn = 5;
+// A centre joins the fit when it lies this close to the prediction.
+constexpr double kFitJoin = 0.5;
+// The fit gives a slope once its centres span this much.
+constexpr double kFitSpan = 2;
 
-int barRun(const View& view, int x, int y, int dir, int limit) {
-    return Column(view, x).run(y, dir, limit);
-}
-
-BarTrace traceBar(const View& view, int x, double y, const BarShape& shape, Edges edges) {
-    const double module = shape.module, maxLength = shape.maxLength;
-    const double maxGap = std::max(1.0, 0.7 * shape.gap);
-    const Tracer t{shape.thickness, module, std::max(1.0, module / 4), edges};
-    BarTrace out;
-    const Column first(view, x);
-    if (!t.present(first, y)) return out;
+// One trace: the centre line fitted so far and the counts that judge the bar, shared by the two
+// walks from the starting column.
+struct Walk {
+    const View& view;
+    const BarShape& shape;
+    const Tracer& tracer;
+    int x;        // the starting column
+    double y;     // the centre there
+    int step;     // columns between looks
+    double maxGap; // the longest the bar may be missing, in pixels
     LineFit fit;
-    if (auto c = t.centre(first, y)) y = *c;
-    fit.add(x + 0.5, y);
-    // The fitted line, solved again only when a centre joins the fit.
-    double a = 0, b = 0;
-    bool fitted = fit.solve(a, b, 2 * module);
-    // At least two steps fall into any gap that ends the walk.
-    const int step = std::max(1, int(maxGap / 2));
-    double end[2] = {double(x), double(x + 1)};
-    int steps = 0, gaps = 0, unsure = 0; // steps taken, those that found no bar, no edges
-    for (int dir = 1; dir >= -1; dir -= 2) {
+    double a = 0, b = 0; // the fitted line, solved again only when a centre joins the fit
+    bool fitted = false;
+    int steps = 0, gaps = 0, unsure = 0; // looks taken, those that found no bar, no edges
+
+    Walk(const View& v, const BarShape& s, const Tracer& t, int x0, double y0, int stepLength, double longestGap)
+        : view(v), shape(s), tracer(t), x(x0), y(y0), step(stepLength), maxGap(longestGap) {}
+
+    enum class End { Reached, NoBar, Unbounded };
+
+    void join(double cx, double centre) {
+        fit.add(cx, centre);
+        fitted = fit.solve(a, b, kFitSpan * shape.module);
+    }
+
+    // Walks from the starting column in direction dir (1 or -1) to where the bar ends: end is
+    // the pixel edge there.
+    End walk(int dir, double& end) {
+        const double module = shape.module;
         double last = y; // the centre last measured on this side, at column lastX
         int lastX = x, good = x, missing = 0, unmeasured = 0, lonely = 0;
         for (int k = 1;; ++k) {
@@ -198,61 +224,84 @@ BarTrace traceBar(const View& view, int x, double y, const BarShape& shape, Edge
             // Longer than any bar of a symbol, or into the picture's border, where no quiet zone
             // follows: the light space between lines of text does that when bars are taken to be
             // light.
-            if (k * step > maxLength || cx < 0 || cx >= view.width()) {
-                out.unbounded = true;
-                return out;
-            }
+            if (k * step > shape.maxLength || cx < 0 || cx >= view.width()) return End::Unbounded;
             const Column column(view, cx);
             const double expected = fitted ? a + b * (cx + 0.5) : last + shape.slope * (cx - lastX);
             const std::optional<double> found =
-                fitted ? (t.present(column, expected) ? std::optional<double>(expected) : std::nullopt)
-                       : t.near(column, expected);
+                fitted ? (tracer.present(column, expected) ? std::optional<double>(expected) : std::nullopt)
+                       : tracer.near(column, expected);
             ++steps;
             if (!found) {
                 missing += step;
-                // A bar of a centre pattern is solid; a line of text has gaps between its
-                // letters all along.
-                if (++gaps > 12 && gaps * 5 > steps) return out;
+                if (++gaps > kFirstJudgedStep && gaps * kMissedOneIn > steps) return End::NoBar;
                 if (missing > maxGap) break;
                 continue;
             }
             const double predicted = *found;
             missing = 0;
             good = cx;
-            if (auto c = t.centre(column, predicted); c && std::abs(*c - predicted) <= 0.5 * module) {
-                fit.add(cx + 0.5, *c);
-                fitted = fit.solve(a, b, 2 * module);
+            if (auto c = tracer.centre(column, predicted); c && std::abs(*c - predicted) <= kFitJoin * module) {
+                join(cx + 0.5, *c);
                 last = *c;
                 lastX = cx;
                 unmeasured = 0;
                 // A bar of a centre pattern has a light row and another bar beside it on one
-                // side or the other; a rule or a stroke of text soon has neither.
+                // side or the other.
                 if (shape.pitch > 0) {
-                    lonely = t.besideAnother(column, *c, shape.pitch) ? 0 : lonely + step;
-                    if (lonely > 4 * module) return out;
+                    lonely = tracer.besideAnother(column, *c, shape.pitch) ? 0 : lonely + step;
+                    if (lonely > kLongestLonely * module) return End::NoBar;
                 }
             } else {
                 ++unsure;
-                if (steps > 12 && unsure * 5 > steps * 2) return out;
+                if (steps > kFirstJudgedStep && unsure * kUnmeasuredIn > steps * kUnmeasuredTimes) return End::NoBar;
                 last = predicted;
                 lastX = cx;
-                // Reference columns and the frame's sides hide a bar's edges for a module at
-                // most; a light row between text lines has none at all.
-                if ((unmeasured += step) > 2.5 * module) return out;
+                if ((unmeasured += step) > kLongestUnmeasured * module) return End::NoBar;
             }
         }
-        // The last columns pixel by pixel.
+        good = lastColumn(good, dir, last);
+        end = dir > 0 ? good + 1.0 : double(good);
+        return End::Reached;
+    }
+
+    // The last columns after the last look that found the bar, pixel by pixel.
+    int lastColumn(int good, int dir, double last) const {
         for (int i = 1; i <= step + 1; ++i) {
             const int cx = good + dir;
-            if (!t.present(Column(view, cx), fitted ? a + b * (cx + 0.5) : last)) break;
+            if (!tracer.present(Column(view, cx), fitted ? a + b * (cx + 0.5) : last)) break;
             good = cx;
         }
-        end[dir > 0 ? 1 : 0] = dir > 0 ? good + 1.0 : double(good);
+        return good;
+    }
+};
+
+} // namespace
+
+int barRun(const View& view, int x, int y, int dir, int limit) {
+    return Column(view, x).run(y, dir, limit);
+}
+
+BarTrace traceBar(const View& view, int x, double y, const BarShape& shape, Edges edges) {
+    const double module = shape.module;
+    const Tracer tracer{shape.thickness, module, std::max(1.0, module / 4), edges};
+    BarTrace out;
+    const Column first(view, x);
+    if (!tracer.present(first, y)) return out;
+    if (auto c = tracer.centre(first, y)) y = *c;
+    const double maxGap = std::max(1.0, kLongestGap * shape.gap);
+    // At least two steps fall into any gap that ends the walk.
+    Walk walk(view, shape, tracer, x, y, std::max(1, int(maxGap / 2)), maxGap);
+    walk.join(x + 0.5, y);
+    double end[2] = {double(x), double(x + 1)};
+    for (int dir = 1; dir >= -1; dir -= 2) {
+        const Walk::End e = walk.walk(dir, end[dir > 0 ? 1 : 0]);
+        if (e == Walk::End::Unbounded) out.unbounded = true;
+        if (e != Walk::End::Reached) return out;
     }
     out.x0 = end[0];
     out.x1 = end[1];
-    out.samples = int(fit.n);
-    if (!fit.solve(out.a, out.b, 2 * module)) {
+    out.samples = int(walk.fit.n);
+    if (!walk.fit.solve(out.a, out.b, kFitSpan * module)) {
         out.a = y;
         out.b = 0;
         return out; // too short to be a bar of a symbol
