@@ -111,7 +111,8 @@ inline void addLineOptions(CLI::App& app, LineSettings& s, const std::string& pr
         ->capture_default_str();
     app.add_option(p + "keep-pictures", s.keepPictures,
                    "Long-line pass: 1 keeps the pieces of lines with ink close along both sides, the rows of "
-                   "dark halftone photos and hatching, 0 takes them as rules")
+                   "dark halftone photos and hatching, and the outermost row of a dark area, 0 takes "
+                   "them as rules")
         ->check(CLI::Range(0, 1))
         ->capture_default_str();
     app.add_option(p + "keep-beams", s.keepBeams,

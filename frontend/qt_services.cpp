@@ -64,11 +64,7 @@ std::optional<Picture> QtServices::loadPicture(const std::string& file, std::str
     }
     // Every depth becomes 24 bits; Qt keeps the red byte first, the bitmap layout wants blue first.
     image = image.convertToFormat(QImage::Format_RGB888);
-    Picture picture;
-    picture.width = image.width();
-    picture.height = image.height();
-    picture.stride = (3 * picture.width + 3) / 4 * 4;
-    picture.bytes.assign(std::size_t(picture.stride) * picture.height, 0);
+    Picture picture = Picture::sized(image.width(), image.height());
     for (int y = 0; y < picture.height; ++y) {
         const uchar* in = image.constScanLine(y);
         uint8_t* out = picture.bytes.data() + std::size_t(y) * picture.stride;

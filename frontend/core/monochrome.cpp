@@ -25,11 +25,7 @@ std::optional<Picture> pictureFromBitmap(const uint8_t* pixels, const NyBitmapIn
     const int bits = h.biBitCount;
     if (!pixels || h.biWidth <= 0 || h.biHeight == 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24))
         return std::nullopt;
-    Picture p;
-    p.width = h.biWidth;
-    p.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    p.stride = (3 * p.width + 3) / 4 * 4;
-    p.bytes.assign(std::size_t(p.stride) * std::size_t(p.height), 0);
+    Picture p = Picture::sized(h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight);
     const std::size_t inStride = (std::size_t(bits) * std::size_t(p.width) + 31) / 32 * 4;
     for (int y = 0; y < p.height; ++y) {
         const uint8_t* in = pixels + inStride * std::size_t(h.biHeight < 0 ? y : p.height - 1 - y);

@@ -14,6 +14,14 @@ namespace kelvaro {
 struct Picture {
     int width = 0, height = 0, stride = 0;
     std::vector<uint8_t> bytes;
+
+    // A black picture of `w` x `h` pixels (every byte 0, padding too).
+    static Picture sized(int w, int h) {
+        Picture p;
+        p.width = w, p.height = h, p.stride = (3 * w + 3) / 4 * 4;
+        p.bytes.assign(std::size_t(p.stride) * std::size_t(h), 0);
+        return p;
+    }
 };
 
 // Every pixel whose average of its three bytes (rounded to the nearest integer) is at most

@@ -77,11 +77,7 @@ std::optional<Picture> loadBitmapFile(const std::string& file) {
     BITMAP info{};
     std::optional<Picture> picture;
     if (GetObjectA(bitmap, sizeof info, &info) == sizeof info && info.bmWidth > 0 && info.bmHeight > 0) {
-        Picture p;
-        p.width = info.bmWidth;
-        p.height = info.bmHeight;
-        p.stride = (3 * p.width + 3) / 4 * 4;
-        p.bytes.assign(std::size_t(p.stride) * p.height, 0);
+        Picture p = Picture::sized(info.bmWidth, info.bmHeight);
         // Every depth as 24 bits, top row first (a negative height asks for that order).
         BITMAPINFO want{};
         want.bmiHeader.biSize = sizeof want.bmiHeader;
