@@ -52,28 +52,35 @@ TEST(Inputs, FifoAndDeviceAreRefusedWithoutWaiting) {
     EXPECT_TRUE(fs::exists(dir.path("out/good.bmp")));
 }
 
-// The first SIGINT lets the pages at work finish and reports the run (exit 1); a second one ends
-// the tool by the signal at once.
+// The first SIGINT lets the work in hand finish and reports the run (exit 1); a second one ends the
+// tool by the signal at once. The interrupts come while the tool is held in a write of its first
+// JSON record, to a pipe that is full until the test reads it, so that no timing decides what is
+// in hand when they come.
 TEST(Inputs, SecondInterruptEndsTheToolAtOnce) {
     TempDir dir;
-    // Pages large enough that the one at work when the first interrupt comes takes a while.
-    ny::bench::PageOptions large;
-    large.width = 7000, large.height = 9900;
-    save(std::vector<Page>(4, toPage(ny::bench::makePage(large))), dir.path("long.tif"));
-    // Each interrupt comes once the first page is done, while the second is at work.
-    const std::string err = dir.path("err.txt").string();
-    const std::string run = "rm -f " + err + "; " + std::string(NYVORN_EXE) + " clean --jobs 1 " +
-                            dir.path("long.tif").string() + " " + dir.path("out.tif").string() + " 2>" + err +
-                            " & pid=$!; n=0; until grep -q \"page 1\" " + err +
-                            " || [ $n -gt 3000 ]; do n=$((n+1)); sleep 0.01; done; ";
-    EXPECT_EQ(shell(run + "kill -INT $pid; wait $pid"), 1) << slurp(err);
+    for (const char* name : {"a.bmp", "b.bmp"}) save(toPage(smallForm(0)), dir.path(name));
+    ASSERT_EQ(mkfifo(dir.path("records").c_str(), 0600), 0);
+    const std::string err = dir.path("err.txt").string(), records = dir.path("records").string();
+    // The pipe is opened both ways (so neither end waits for the other) and filled to its capacity;
+    // once a.bmp is written, the tool is at the write of its record.
+    const auto run = [&](const std::string& out) {
+        const std::string written = dir.path(out + "/a.bmp").string();
+        return "exec 3<>" + records + "; head -c 65536 /dev/zero >&3; " + std::string(NYVORN_EXE) +
+               " clean --json --jobs 1 " + dir.path("a.bmp").string() + " " + dir.path("b.bmp").string() + " " +
+               dir.path(out).string() + " >" + records + " 2>" + err + " & pid=$!; n=0; until [ -e " + written +
+               " ] || [ $n -gt 3000 ]; do n=$((n+1)); sleep 0.01; done; ";
+    };
+    EXPECT_EQ(shell(run("once") + "kill -INT $pid; sleep 0.2; head -c 65536 <&3 >/dev/null; wait $pid"), 1)
+        << slurp(err);
+    EXPECT_FALSE(fs::exists(dir.path("once/b.bmp")));
     // The second interrupt is sent again until the tool is gone: two that come close together may be
     // delivered as one (ThreadSanitizer holds signals back), and the tool must still end by a later one.
-    EXPECT_EQ(shell(run + "kill -INT $pid; sleep 0.01; while kill -INT $pid 2>/dev/null; do sleep 0.05; done; "
-                          "wait $pid"),
+    EXPECT_EQ(shell(run("twice") +
+                    "kill -INT $pid; sleep 0.01; while kill -INT $pid 2>/dev/null; do sleep 0.05; done; "
+                    "wait $pid"),
               128 + SIGINT)
         << slurp(err);
-    EXPECT_FALSE(fs::exists(dir.path("out.tif")));
+    EXPECT_FALSE(fs::exists(dir.path("twice/b.bmp")));
 }
 
 // A batch that joins its pages into one file, killed with SIGKILL while the file is written: its
