@@ -105,8 +105,9 @@ inline void addLineOptions(CLI::App& app, LineSettings& s, const std::string& pr
         ->capture_default_str();
     app.add_option(p + "keep-touching", s.keepTouching,
                    "Long-line pass: 1 keeps what touches a removed line and reaches beyond its edge (the "
-                   "feet of digits on a rule, letters on an underline, note heads on a staff), 0 takes "
-                   "the line's edge rows whole")
+                   "feet of digits on a rule, letters on an underline, note heads on a staff) and what "
+                   "crosses it however little (a comma's tail, a descender through a rule under the "
+                   "baseline), 0 takes the line's edge rows whole")
         ->check(CLI::Range(0, 1))
         ->capture_default_str();
     app.add_option(p + "keep-pictures", s.keepPictures,

@@ -26,11 +26,14 @@
 // not deleted, and the edge-row pixels beside ink of the second row (within one column of it)
 // are taken out of the segments, paired strokes or not. Only ink in the edge row alone still
 // goes, and so does the line's own ink: where a tilted line steps to the next row, the step beside
-// a rectangle lies in another rectangle of the same object.
+// a rectangle lies in another rectangle of the same object. Ink that touches the rectangle from
+// both sides in the same columns crosses it even when it ends a row or two beyond (a comma's tail,
+// a descender's foot through a rule under the baseline): its columns stay through the rectangle.
 //
 // With KeepPictures, a rectangle with ink along half of its columns two or three rows beyond each
 // edge is not on paper: it is one of the rows of a dark halftone or of hatching, and stays whole.
 #include <algorithm>
+#include <cmath>
 
 #include "line/detect.h"
 
@@ -214,6 +217,56 @@ void keepTouchingInk(Context& cx, LineObject& o, ListSeeker& seek, int edgeRow, 
     }
 }
 
+// KeepTouching across one rectangle: ink that touches the rectangle from both sides in the same
+// columns (within one) is one mark crossing the line, however little of it lies beyond: a comma's
+// tail or a descender's foot, which reach only one or two rows past a rule under the baseline and
+// so are no strokes to the search above. The columns of the two touching runs stay ink through
+// the rectangle and both edge rows. One side must reach two rows beyond (the mark's body); the
+// other may lie in its edge row alone (the tip of a comma's tail).
+void keepCrossingTouches(Context& cx, LineObject& o, ListSeeker& seek, const Rectangle& r) {
+    const int above = r.y0 - 1, below = r.y1 + 1, rows = below - above;
+    // Whether the run s ... e - 1 of an edge row meets ink of the row beyond it (within a column)
+    // that is not the line's own.
+    const auto reachesTwoRows = [&](int edgeRow, int step, int s, int e) {
+        const int beyond = edgeRow + step;
+        return !ownInk(o, beyond, s - 1, e + 1) && inkWithin(seek, std::uint32_t(beyond), s - 1, e) > 0;
+    };
+    const auto keep = [&](int y, int s, int e) { // columns s ... e - 1, clipped to the rectangle's
+        s = std::max(s, int(r.x0)), e = std::min(e, int(r.x1) + 1);
+        if (s < e)
+            keepRange(cx, o, static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(s),
+                      static_cast<std::uint16_t>(e - 1));
+    };
+    SideRow a = seek.after(std::uint32_t(above), r.x0), b = seek.after(std::uint32_t(below), r.x0);
+    while (!a.atEnd() && !b.atEnd() && a.s <= r.x1 && b.s <= r.x1) {
+        if (b.e + 1 <= a.s) {
+            b.advance();
+        } else if (a.e + 1 <= b.s) {
+            a.advance();
+        } else {
+            // The side that lies in its edge row alone must be at most half as wide as the other:
+            // the tip of a tail, not a bump of the rule's edge under a letter's foot.
+            const int wa = a.e - a.s, wb = b.e - b.s;
+            const bool mine = ownInk(o, above, a.s, a.e) || ownInk(o, below, b.s, b.e);
+            const bool twoA = reachesTwoRows(above, -1, a.s, a.e), twoB = reachesTwoRows(below, 1, b.s, b.e);
+            if (!mine && wa < kMaxStrokeWidth && wb < kMaxStrokeWidth &&
+                ((twoA && twoB) || (twoA && 2 * wb <= wa) || (twoB && 2 * wa <= wb))) {
+                // The two runs stay, and the rows between them go from one to the other, so that a
+                // slanted mark stays slanted.
+                const auto along = [rows](int from, int to, int k) {
+                    return from + int(std::lround(double(to - from) * k / rows));
+                };
+                for (int y = above; y <= below; ++y)
+                    keep(y, along(a.s, b.s, y - above), along(a.e, b.e, y - above));
+            }
+            if (a.e <= b.e)
+                a.advance();
+            else
+                b.advance();
+        }
+    }
+}
+
 // Takes every rectangle of the object out of its segments: the object stays ink.
 void keepWhole(Context& cx, LineObject& o, const Rectangle& r) {
     for (int y = r.y0; y <= r.y1; ++y) keepRange(cx, o, static_cast<std::uint16_t>(y), r.x0, r.x1);
@@ -276,6 +329,7 @@ void keepStrokesAndEdges(Context& cx, ListArray& lists, LineObject* objects, std
             if (touching) {
                 keepTouchingInk(cx, *o, seek, r->y0 - 1, r->y0 - 2, r->x0, r->x1);
                 keepTouchingInk(cx, *o, seek, r->y1 + 1, r->y1 + 2, r->x0, r->x1);
+                keepCrossingTouches(cx, *o, seek, *r);
             }
         }
     }

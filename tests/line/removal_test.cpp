@@ -252,6 +252,13 @@ TEST(LineRemoval, KeepTouchingKeepsWhatStandsOnARule) {
     const std::vector<Box> digit = {{50, 100, 649, 102}, {300, 78, 302, 99}, {300, 97, 311, 99}};
     const std::vector<Box> period = {{50, 100, 649, 101}, {300, 98, 301, 99}};
     const std::vector<Box> ragged = {{50, 100, 649, 102}, {300, 99, 309, 99}};
+    // Marks through a 2-row rule just under the baseline: a comma, its dot above and the tip of its
+    // tail in the row below (the rule keeps 2 then 1 pixel of it, narrowing to the tip); a
+    // descender that ends two rows below; a stem standing on the rule over
+    // a bump of its edge as wide as the stem.
+    const std::vector<Box> comma = {{50, 100, 649, 101}, {300, 96, 301, 99}, {300, 102, 300, 102}};
+    const std::vector<Box> descender = {{50, 100, 649, 101}, {300, 80, 301, 99}, {300, 102, 301, 103}};
+    const std::vector<Box> stemOverBump = {{50, 100, 649, 101}, {300, 80, 301, 99}, {300, 102, 301, 102}};
     // A bold letter's foot, thicker than the rule, standing on it; a reversed box the rule runs
     // through.
     const std::vector<Box> foot = {{50, 100, 649, 102}, {300, 60, 307, 91}, {300, 92, 359, 99}};
@@ -303,6 +310,24 @@ TEST(LineRemoval, KeepTouchingKeepsWhatStandsOnARule) {
          box,
          touching(true),
          {{{300, 90, 359, 112}, -1}, {{50, 99, 299, 103}, 0}, {{360, 99, 649, 103}, 0}}},
+        {"with it a comma through the rule keeps its tail",
+         700,
+         200,
+         comma,
+         touching(true),
+         {{{300, 96, 301, 102}, 8 + 3 + 1}, {{50, 99, 299, 102}, 0}, {{302, 99, 649, 102}, 0}}},
+        {"with it a descender that ends two rows below the rule stays whole",
+         700,
+         200,
+         descender,
+         touching(true),
+         {{{300, 80, 301, 103}, 2 * 24}, {{50, 99, 299, 104}, 0}, {{302, 99, 649, 104}, 0}}},
+        {"a bump as wide as the stem above it is the rule's edge: the rule under the stem goes",
+         700,
+         200,
+         stemOverBump,
+         touching(true),
+         {{{300, 80, 301, 99}, 2 * 20}, {{50, 100, 649, 103}, 0}}},
         {"a ragged edge one row deep goes either way",
          700,
          200,
