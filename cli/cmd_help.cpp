@@ -42,8 +42,8 @@ const Topic topics[] = {
     {"presets",
      "nyvorn clean --preset form|table|book|music|fax|ocr: form, every stage with its defaults;\n"
      "table, rules down to 12.7 mm too; book and music, no line removal; fax, specks up to 0.35 mm\n"
-     "and corrections up to 3 degrees; ocr (nyvorn ocr's default), specks up to 0.3 mm from words go\n"
-     "too, and no line removal. Options given as well win.\n"},
+     "and corrections up to 3 degrees; ocr (nyvorn ocr's default), every speck goes, also beside\n"
+     "words, and no line removal. Options given as well win.\n"},
 };
 
 int runHelp(CLI::App& self, const std::string& topic) {

@@ -286,8 +286,8 @@ TEST(Subcommands, WordsAndPresetsAreTheOptionsTheyName) {
         {"despeckle --mode 3x3-pinholes", "despeckle --mode 3"},
         {"clean --preset book", "clean --no-lines"},
         {"clean --preset fax --max-angle 5", "clean --despeckle-speck-size 0.35"},
-        {"clean --preset ocr", "clean --no-lines --despeckle-speck-space 0.3"},
-        {"clean --preset ocr --despeckle-speck-space 1.5", "clean --no-lines"},
+        {"clean --preset ocr", "clean --no-lines --despeckle-mode components-all"},
+        {"clean --preset ocr --despeckle-speck-space 0.3", "clean --no-lines --despeckle-speck-space 0.3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);

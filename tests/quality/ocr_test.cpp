@@ -130,7 +130,7 @@ TEST(OcrMeasure, CleanPagesReadWithinBoundsAndThePresetNoWorseThanRaw) {
         double charErrorPercent;
     } bounds[] = {
         {q::TextKind::Turned, 300, 0.3}, {q::TextKind::Turned, 150, 0.7},   {q::TextKind::Ruled, 300, 0.3},
-        {q::TextKind::Ruled, 150, 0.6},  {q::TextKind::Speckled, 300, 2.9}, {q::TextKind::Speckled, 150, 1.4},
+        {q::TextKind::Ruled, 150, 0.3},  {q::TextKind::Speckled, 300, 2.9}, {q::TextKind::Speckled, 150, 1.4},
         {q::TextKind::Grey, 300, 0.3},   {q::TextKind::Grey, 150, 0.3},
     };
     for (const Bound& b : bounds) {
