@@ -59,9 +59,8 @@ const std::string& hostName() {
 }
 
 // The process of this machine that made a temporary file, from its name
-// (".nyvorn-PID-N-HOST.partial"; ".nyvorn-PID-N-HOST.partial.EXT", a piece of an output that is
-// written in page ranges and joined, whose format its extension names; and the older
-// ".nyvorn-PID-N-NAME"); 0 when the name does not say or names another machine.
+// (".nyvorn-PID-N-HOST.partial", and the older ".nyvorn-PID-N-NAME"); 0 when the name does not
+// say or names another machine.
 long temporaryOwner(const std::string& name) {
     if (name.rfind(kTemporaryPrefix, 0) != 0) return 0;
     const char* digits = name.c_str() + std::char_traits<char>::length(kTemporaryPrefix);
@@ -72,10 +71,8 @@ long temporaryOwner(const std::string& name) {
     std::strtoul(number, &end, 10);
     if (end == number || *end != '-') return 0;
     const std::string rest(end + 1), suffix = ".partial";
-    const std::size_t mark = rest.rfind(suffix), after = mark + suffix.size();
-    const bool current = mark != std::string::npos &&
-                         (after == rest.size() || (rest[after] == '.' && rest.find('.', after + 1) == std::string::npos));
-    return !current || rest.substr(0, mark) == hostName() ? pid : 0;
+    const bool current = rest.size() >= suffix.size() && rest.compare(rest.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return !current || rest.substr(0, rest.size() - suffix.size()) == hostName() ? pid : 0;
 }
 
 // Removes the temporary files in `folder` whose process has ended (a run killed before it could
@@ -129,10 +126,15 @@ bool planJobs(const std::vector<std::string>& inputs, const std::string& output,
             }
             std::vector<fs::path> found;
             for (auto it = fs::recursive_directory_iterator(input, ec);
-                 !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-                if (it->is_regular_file(ec) && isPageFileName(it->path().string()) &&
-                    !isTemporaryName(it->path().string()))
-                    found.push_back(it->path());
+                 !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+                if (isTemporaryName(it->path().string())) {
+                    // A folder of a temporary name holds pieces of outputs being written (a cluster's
+                    // page ranges): neither it nor what is in it is a page.
+                    if (it->is_directory(ec)) it.disable_recursion_pending();
+                    continue;
+                }
+                if (it->is_regular_file(ec) && isPageFileName(it->path().string())) found.push_back(it->path());
+            }
             std::sort(found.begin(), found.end());
             for (const fs::path& file : found)
                 jobs.push_back(

@@ -1,5 +1,6 @@
 """nyvorn.cluster on local clusters of worker processes on 127.0.0.1: the same outputs and records
-as nyvorn clean, a worker killed in the middle of a run, a run started again."""
+as nyvorn clean (a multi-page file cleaned in page ranges too), a worker killed in the middle of a
+run, a run started again."""
 
 import ctypes
 import json
@@ -106,14 +107,20 @@ class MovedInto:
         return found
 
 
-def test_outputs_and_records_are_nyvorn_cleans(client, batch, tmp_path):
+@pytest.mark.parametrize("extension, pages_per_task, ranges", [
+    ("tif", 3, 0),  # every file whole
+    ("tif", 1, 1),  # the three-page file in three ranges, joined
+    ("pdf", 2, 1),  # in two ranges, joined into a PDF file
+])
+def test_outputs_and_records_are_nyvorn_cleans(client, batch, tmp_path, extension, pages_per_task, ranges):
     # A stamped counter runs on across the files in input order, pages of the three-page file too;
     # the debug pictures of the subfolder's pages go into a subfolder of their own.
-    options = ["-r", "--format", "tif", "--preset", "table", "--counter-start", "41"]
+    options = ["-r", "--format", extension, "--preset", "table", "--counter-start", "41"]
     expected = tool(options + ["--debug-dir", str(tmp_path / "tool-debug"), str(batch), str(tmp_path / "tool")])
     lines = []
     summary = cluster.clean(options + ["--debug-dir", str(tmp_path / "debug"), str(batch), str(tmp_path / "cluster")],
-                            client=client, files_per_task=2, on_record=lines.append)
+                            client=client, files_per_task=2, pages_per_task=pages_per_task, on_record=lines.append)
+    assert summary["ranges"] == ranges
     assert files_below(tmp_path / "cluster") == files_below(tmp_path / "tool")
     assert len(files_below(tmp_path / "tool")) == 6
     assert files_below(tmp_path / "debug") == files_below(tmp_path / "tool-debug")
@@ -144,6 +151,7 @@ def test_the_module_run_as_a_program_prints_the_records_and_the_summary(batch, t
     (["--format", "gif", "-r", "IN", "OUT"], "--format gif names no format"),
     (["--min-angle", "4", "--max-angle", "2", "-r", "IN", "OUT"], "--min-angle is above --max-angle"),
     (["IN/form_a.bmp"], "an output folder is needed"),
+    (["--pages", "2-3", "-r", "IN", "OUT"], "--pages is not for a cluster run"),
 ])
 def test_arguments_that_make_no_batch_are_refused_before_any_task(batch, tmp_path, args, message):
     args = [a.replace("IN", str(batch)).replace("OUT", str(tmp_path / "out")) for a in args]
@@ -225,3 +233,72 @@ def test_a_run_started_again_does_only_what_is_missing(client, batch, tmp_path):
     assert sum("exists; add --force to replace it" in line for line in lines) == 4
     forced = cluster.clean(["--force"] + args, client=client)
     assert (forced["done"], forced["done_before"], forced["files_written"]) == (8, 0, 6)
+
+
+def test_a_multi_page_file_whose_worker_is_killed_is_joined_once_and_whole(batch, tmp_path):
+    out = tmp_path / "out"
+    out.mkdir()
+    form = nyvorn.read(SAMPLE)
+    nyvorn.write([form] * 12, tmp_path / "long.tif")
+    expected = tool([str(tmp_path / "long.tif"), str(tmp_path / "tool.tif")])
+    watch = MovedInto(out)
+    with local_cluster(2) as pool, distributed.Client(pool) as c:
+        pids = list(c.run(os.getpid).values())
+        killed, stop = [], threading.Event()
+
+        def kill_once_some_ranges_are_done():
+            # Pieces appear in the output's folder as their ranges are done: with some there and
+            # not all, both workers are killed in the middle of their ranges.
+            def done(folder):
+                try:
+                    return os.listdir(out / folder) == ["long.tif"]
+                except FileNotFoundError:  # joined and removed
+                    return False
+
+            while not stop.is_set():
+                pieces = [n for n in os.listdir(out) if n.endswith(".partial") and done(n)]
+                if 0 < len(pieces) < 4:
+                    for pid in pids:
+                        os.kill(pid, signal.SIGKILL)
+                    killed.append(len(pieces))
+                    return
+                time.sleep(0.002)
+
+        killer = threading.Thread(target=kill_once_some_ranges_are_done)
+        killer.start()
+        lines = []
+        try:
+            summary = cluster.clean([str(tmp_path / "long.tif"), str(out / "long.tif")], client=c, pages_per_task=2,
+                                    on_record=lines.append)
+        finally:
+            stop.set()
+            killer.join()
+    assert killed
+    assert [n for n in watch.names() if not n.startswith(".")] == ["long.tif"]  # renamed into place once
+    assert files_below(out) == {"long.tif": open(tmp_path / "tool.tif", "rb").read()}  # whole, nothing left
+    got = records_of(lines)
+    for record in expected.values():
+        record["output"] = str(out / "long.tif")
+    assert got == expected and len(lines) == 12  # one record a page, the tool's
+    assert (summary["done"], summary["files_written"], summary["ranges"], summary["exit"]) == (12, 1, 1, 0)
+
+
+def test_a_failing_page_of_a_file_in_ranges_spoils_only_its_output(client, tmp_path):
+    # The second page of four is over the pixel limit: its range fails with the reader's reason,
+    # and the file's output and its other pages are not written; the other file is.
+    pages = tmp_path / "in"
+    pages.mkdir()
+    nyvorn.write([drawn_page(width=300, height=200 + 1000 * (i == 1), seed=i) for i in range(4)], pages / "four.tif")
+    nyvorn.write(drawn_page(), pages / "one.tif")
+    args = ["--max-pixels", "100000", "-r", str(pages)]
+    expected = tool(args + [str(tmp_path / "tool")])
+    lines = []
+    summary = cluster.clean(args + [str(tmp_path / "out")], client=client, pages_per_task=1, on_record=lines.append)
+    four = str(pages / "four.tif")
+    assert os.listdir(tmp_path / "out") == ["one.tif"]  # no output of four.tif, no piece left
+    got = records_of(lines)
+    assert got[(four, 2)]["status"] == "failed" and got[(four, 2)]["reason"] == expected[(four, 2)]["reason"]
+    assert "more than the limit" in got[(four, 2)]["reason"]
+    others = [r for (name, page), r in got.items() if name == four and page != 2]
+    assert all(r["status"] == "skipped" and r["reason"] == f"not written: page 2 of {four} failed" for r in others)
+    assert (summary["failed"], summary["files_written"], summary["ranges"], summary["exit"]) == (1, 1, 1, 1)

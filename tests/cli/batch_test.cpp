@@ -89,8 +89,8 @@ TEST(Batch, PendingFilesAppearOnlyWhenCommitted) {
 
 // Temporary files that a killed run left: the next run that writes into their folder removes
 // those whose process has ended, keeps a live process's and those of other machines (a folder
-// that a cluster shares, whose pieces of outputs keep their extension), and a recursive plan never
-// takes one for a page (the older names kept the page's extension).
+// that a cluster shares), and a recursive plan never takes one for a page (the older names kept
+// the page's extension), nor a page in a folder of such a name (a cluster's pieces of outputs).
 TEST(Batch, TemporariesOfEndedRunsAreRemovedAndNeverRead) {
     ny::test::TempDir dir;
     const pid_t ended = fork();
@@ -102,11 +102,10 @@ TEST(Batch, TemporariesOfEndedRunsAreRemovedAndNeverRead) {
     const std::string gone = ".nyvorn-" + std::to_string(ended);
     touch(dir.path("out/" + gone + "-3-" + host + ".partial"));
     touch(dir.path("out/" + gone + "-5-another-machine.partial"));
-    touch(dir.path("out/" + gone + "-6-" + host + ".partial.tif"));
-    touch(dir.path("out/" + gone + "-7-another-machine.partial.tif"));
     touch(dir.path("out/" + gone + "-4-page.tif"));
     touch(dir.path("out/.nyvorn-1-0-page.tif")); // process 1 lives as long as the system
     touch(dir.path("out/page.bmp"));
+    touch(dir.path("out/" + gone + "-6-" + host + ".partial/page.tif"));
     std::vector<Job> jobs;
     std::string error;
     ASSERT_TRUE(planJobs({dir.path("out").string()}, dir.path("again").string(), true, "", jobs, error));
@@ -116,8 +115,6 @@ TEST(Batch, TemporariesOfEndedRunsAreRemovedAndNeverRead) {
     PendingFile file(dir.path("out/new.tif").string());
     EXPECT_FALSE(fs::exists(dir.path("out/" + gone + "-3-" + host + ".partial")));
     EXPECT_TRUE(fs::exists(dir.path("out/" + gone + "-5-another-machine.partial")));
-    EXPECT_FALSE(fs::exists(dir.path("out/" + gone + "-6-" + host + ".partial.tif")));
-    EXPECT_TRUE(fs::exists(dir.path("out/" + gone + "-7-another-machine.partial.tif")));
     EXPECT_FALSE(fs::exists(dir.path("out/" + gone + "-4-page.tif")));
     EXPECT_TRUE(fs::exists(dir.path("out/.nyvorn-1-0-page.tif")));
 }
