@@ -168,6 +168,34 @@ def test_option_values_that_look_like_files_stay_with_their_options(batch, tmp_p
     assert plan.force and plan.quiet
 
 
+def clean_killing_the_workers(args, when, **options):
+    """nyvorn.cluster.clean(args) on a local cluster of two workers, both killed (which one works on
+    what is not known) the first time `when()` is true while it runs. Returns the summary, the
+    page records and whether the workers were killed."""
+    with local_cluster(2) as pool, distributed.Client(pool) as c:
+        pids = list(c.run(os.getpid).values())
+        killed, stop = [], threading.Event()
+
+        def kill():
+            while not stop.is_set():
+                if when():
+                    for pid in pids:
+                        os.kill(pid, signal.SIGKILL)
+                    killed.append(True)
+                    return
+                time.sleep(0.002)
+
+        killer = threading.Thread(target=kill)
+        killer.start()
+        lines = []
+        try:
+            summary = cluster.clean(args, client=c, on_record=lines.append, **options)
+        finally:
+            stop.set()
+            killer.join()
+    return summary, lines, bool(killed)
+
+
 def test_a_worker_killed_mid_run_leaves_every_output_written_once(batch, tmp_path):
     inputs, out = tmp_path / "in", tmp_path / "out"
     inputs.mkdir()
@@ -178,32 +206,16 @@ def test_a_worker_killed_mid_run_leaves_every_output_written_once(batch, tmp_pat
     expected = tool(["-r", str(inputs), str(tmp_path / "tool")])
     per_task = 3
     watch = MovedInto(out)
-    with local_cluster(2) as pool, distributed.Client(pool) as c:
-        pids = list(c.run(os.getpid).values())
-        killed, stop = [], threading.Event()
 
-        def kill_in_the_middle_of_a_task():
-            # Tasks are runs of `per_task` files in input order: once one has written some of its
-            # outputs and not all, its worker is killed (both are, as which one is not known).
-            while not stop.is_set():
-                there = set(os.listdir(out))
-                for first in range(0, len(names), per_task):
-                    if 0 < sum(n in there for n in names[first:first + per_task]) < per_task:
-                        for pid in pids:
-                            os.kill(pid, signal.SIGKILL)
-                        killed.append(first)
-                        return
-                time.sleep(0.002)
+    def in_the_middle_of_a_task():
+        # Tasks are runs of `per_task` files in input order: one has written some of its outputs
+        # and not all.
+        there = set(os.listdir(out))
+        return any(0 < sum(n in there for n in names[first:first + per_task]) < per_task
+                   for first in range(0, len(names), per_task))
 
-        killer = threading.Thread(target=kill_in_the_middle_of_a_task)
-        killer.start()
-        lines = []
-        try:
-            summary = cluster.clean(["-r", str(inputs), str(out)], client=c, files_per_task=per_task,
-                                    on_record=lines.append)
-        finally:
-            stop.set()
-            killer.join()
+    summary, lines, killed = clean_killing_the_workers(["-r", str(inputs), str(out)], in_the_middle_of_a_task,
+                                                       files_per_task=per_task)
     moved = watch.names()
     assert killed
     assert sorted(moved) == names  # each output renamed into place once
@@ -242,37 +254,20 @@ def test_a_multi_page_file_whose_worker_is_killed_is_joined_once_and_whole(batch
     nyvorn.write([form] * 12, tmp_path / "long.tif")
     expected = tool([str(tmp_path / "long.tif"), str(tmp_path / "tool.tif")])
     watch = MovedInto(out)
-    with local_cluster(2) as pool, distributed.Client(pool) as c:
-        pids = list(c.run(os.getpid).values())
-        killed, stop = [], threading.Event()
 
-        def kill_once_some_ranges_are_done():
-            # Pieces appear in the output's folder as their ranges are done: with some there and
-            # not all, both workers are killed in the middle of their ranges.
-            def done(folder):
-                try:
-                    return os.listdir(out / folder) == ["long.tif"]
-                except FileNotFoundError:  # joined and removed
-                    return False
+    def some_ranges_done():
+        # Each range's piece appears in a hidden folder beside the output when the range is done:
+        # some are there and not all (six ranges of two pages).
+        def done(folder):
+            try:
+                return os.listdir(out / folder) == ["long.tif"]
+            except FileNotFoundError:  # joined and removed
+                return False
 
-            while not stop.is_set():
-                pieces = [n for n in os.listdir(out) if n.endswith(".partial") and done(n)]
-                if 0 < len(pieces) < 4:
-                    for pid in pids:
-                        os.kill(pid, signal.SIGKILL)
-                    killed.append(len(pieces))
-                    return
-                time.sleep(0.002)
+        return 0 < sum(n.endswith(".partial") and done(n) for n in os.listdir(out)) < 4
 
-        killer = threading.Thread(target=kill_once_some_ranges_are_done)
-        killer.start()
-        lines = []
-        try:
-            summary = cluster.clean([str(tmp_path / "long.tif"), str(out / "long.tif")], client=c, pages_per_task=2,
-                                    on_record=lines.append)
-        finally:
-            stop.set()
-            killer.join()
+    summary, lines, killed = clean_killing_the_workers([str(tmp_path / "long.tif"), str(out / "long.tif")],
+                                                       some_ranges_done, pages_per_task=2)
     assert killed
     assert [n for n in watch.names() if not n.startswith(".")] == ["long.tif"]  # renamed into place once
     assert files_below(out) == {"long.tif": open(tmp_path / "tool.tif", "rb").read()}  # whole, nothing left
