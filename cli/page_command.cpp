@@ -470,6 +470,11 @@ void Runner::runUnit(const Unit& unit, int threads) {
     };
     std::map<std::size_t, Finished> ready;
     const std::size_t window = 2 * std::size_t(std::max(1, threads));
+    // Stored group 4 data is taken as it is only where every 1-bit page is written as group 4 data.
+    Page oneBit;
+    oneBit.bitsPerPixel = 1;
+    const bool keepGroup4 =
+        s_.reading.keepGroup4 && writes && !s_.makeSink && wantsGroup4(unit.format, s_.sink, oneBit);
 
     // Writes the page whose turn it is (the caller holds writeLock), and records it.
     auto writeFinished = [&](Finished& f) {
@@ -602,6 +607,7 @@ void Runner::runUnit(const Unit& unit, int threads) {
             if (!source || sourceJob != job || sourceNext != number) {
                 decode::DecodeOptions options = s_.reading;
                 options.firstPicture = number;
+                options.keepGroup4 = keepGroup4;
                 source = PageSource::open(job->input, error, options);
                 sourceJob = job, sourceNext = number;
                 if (!source && number == 0) failedPage = 0;
@@ -632,7 +638,9 @@ void Runner::runUnit(const Unit& unit, int threads) {
             // Compression too is work on the page alone: done here, by every thread at once.
             std::vector<uint8_t> encoded;
             double encodeMs = 0;
-            if (ok && writes && !s_.makeSink && wantsGroup4(unit.format, s_.sink, page)) {
+            if (ok && !page.group4.empty()) {
+                encoded = std::move(page.group4); // stored as the writer stores it
+            } else if (ok && writes && !s_.makeSink && wantsGroup4(unit.format, s_.sink, page)) {
                 const auto encodeStart = Clock::now();
                 if (!group4Data(page, encoded)) ok = false, error = "the page could not be compressed";
                 encodeMs = msSince(encodeStart);

@@ -32,7 +32,7 @@ struct PageRunSettings {
     uint32_t dpi = 0;      // given to pages whose file names no resolution
     SinkOptions sink;
     std::string tiffCompression = "g4", tiffPhotometric = "min-is-white";
-    decode::DecodeOptions reading;
+    decode::DecodeOptions reading; // keepGroup4: only where the pages are written as group 4
     bool ordinals = false; // number pages across the batch, in input order (counters)
     // --pages: only these pages of each input file, from 1 ("3-10", "7", "5-"; empty: all). The
     // records and the page numbers a step sees stay the file's own.

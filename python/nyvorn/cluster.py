@@ -21,9 +21,12 @@ goes into a piece: a TIFF file of the output's name in a folder of a temporary n
 beside the output (".nyvorn-PID-N-HOST.partial/", PID and HOST the client's), which no run takes
 pages from, so that the debug pictures of its pages are named as the output's. When
 every piece of the file is there, one more task joins them in page order into the output with the
-tool's ``convert`` command: it reads the pieces' 1-bit pages and writes them with the same writer
-and options that ``clean`` writes with (no page is cleaned or binarized again), under a temporary
-name renamed into place whole, so the output is the one ``nyvorn clean`` writes for that file. The
+tool's ``convert --copy-group4`` command: the pieces' pages are group 4 data as clean's writer made
+it, and the same writer puts that data into the output (a group 4 TIFF or PDF file) as it is, with
+the options clean writes with; no page is decoded, cleaned or compressed again (pages the output
+stores otherwise, uncompressed or min-is-black, are decoded once and written). The output is
+written under a temporary name renamed into place whole, so it is the one ``nyvorn clean`` writes
+for that file. The
 records are the ranges' records, one per page with the file's page numbers, given when the output
 is joined.
 
@@ -85,8 +88,10 @@ Part = Tuple[Unit, int, int, str, List[str]]
 # output, files, and folders of pieces of outputs cleaned in page ranges.
 _TEMPORARY = re.compile(r"^\.nyvorn-(\d+)-\d+-(.*)\.partial$")
 
-# The options of clean that decide how its writer writes pages; the join writes with them too.
-_WRITER_OPTIONS = ("--tiff-compression", "--tiff-photometric", "--force", "--jobs")
+# The options of clean that decide how its writer writes pages: the join writes with them, and the
+# pieces are written without them (as group 4 data the join can take as it is).
+_TIFF_OPTIONS = ("--tiff-compression", "--tiff-photometric")
+_WRITER_OPTIONS = _TIFF_OPTIONS + ("--force", "--jobs")
 
 
 class UsageError(ValueError):
@@ -207,6 +212,7 @@ class _Plan:
         self.ocr = "--ocr" in names
         self.writer_options = [w for option_names, words in given if set(option_names) & set(_WRITER_OPTIONS)
                                for w in words]
+        self.writer_options.append("--copy-group4")
         if "--jobs" not in names:
             self.writer_options += ["--jobs", "1"]
         self.dry_run = "--dry-run" in names
@@ -238,6 +244,10 @@ class _Plan:
                         for w in words]
         if "--jobs" not in names:
             self.options += ["--jobs", "1"]  # a worker is one process of one thread
+        self.piece_options = [w for option_names, words in given
+                              if not set(option_names) & set(own_options + _TIFF_OPTIONS) for w in words]
+        if "--jobs" not in names:
+            self.piece_options += ["--jobs", "1"]
         self.units: List[Unit] = []
         self.pages: List[int] = []  # of each unit's file; 0 when it cannot be read
         for index, (source, target) in enumerate(pairs):
@@ -423,7 +433,8 @@ def clean(args: Sequence[str], *, scheduler: Optional[str] = None, client: Any =
 
         # The ranges first, so that a long file's join comes while other tasks still run.
         for spread in ranges:
-            spread.futures = [submit(("part", spread, part), _clean_part, plan.options, part) for part in spread.parts]
+            spread.futures = [submit(("part", spread, part), _clean_part, plan.piece_options, part)
+                              for part in spread.parts]
         for task in tasks:
             submit(("files", task), _clean_units, plan.options, task)
 
