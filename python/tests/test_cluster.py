@@ -107,15 +107,16 @@ class MovedInto:
         return found
 
 
-@pytest.mark.parametrize("extension, pages_per_task, ranges", [
-    ("tif", 3, 0),  # every file whole
-    ("tif", 1, 1),  # the three-page file in three ranges, joined
-    ("pdf", 2, 1),  # in two ranges, joined into a PDF file
+@pytest.mark.parametrize("extension, writer, pages_per_task, ranges", [
+    ("tif", [], 3, 0),  # every file whole
+    ("tif", [], 1, 1),  # the three-page file in three ranges, joined
+    ("tif", ["--tiff-photometric", "min-is-black"], 1, 1),  # joined from pages decoded again
+    ("pdf", [], 2, 1),  # in two ranges, joined into a PDF file
 ])
-def test_outputs_and_records_are_nyvorn_cleans(client, batch, tmp_path, extension, pages_per_task, ranges):
+def test_outputs_and_records_are_nyvorn_cleans(client, batch, tmp_path, extension, writer, pages_per_task, ranges):
     # A stamped counter runs on across the files in input order, pages of the three-page file too;
     # the debug pictures of the subfolder's pages go into a subfolder of their own.
-    options = ["-r", "--format", extension, "--preset", "table", "--counter-start", "41"]
+    options = ["-r", "--format", extension, "--preset", "table", "--counter-start", "41"] + writer
     expected = tool(options + ["--debug-dir", str(tmp_path / "tool-debug"), str(batch), str(tmp_path / "tool")])
     lines = []
     summary = cluster.clean(options + ["--debug-dir", str(tmp_path / "debug"), str(batch), str(tmp_path / "cluster")],

@@ -217,6 +217,59 @@ TEST(Clean, PagesTakesARangeOfEachFile) {
     }
 }
 
+// convert --copy-group4 writes what convert writes, from any 1-bit TIFF file into any output, and
+// takes stored group 4 data as it is: a strip that is no group 4 data is copied, not decoded.
+TEST(Convert, CopyGroup4GivesTheSameFilesWithoutDecoding) {
+    TempDir dir;
+    const std::vector<Page> pages{toPage(smallForm(0, 1), 200, 100), toPage(smallForm(0, 2))};
+    const struct {
+        const char* name;
+        SinkOptions writer;
+    } inputs[] = {{"g4.tif", {}}, {"black.tif", {false, true}}, {"plain.tif", {true, false}}};
+    for (const auto& in : inputs) {
+        std::string error;
+        auto sink = PageSink::create(dir.path(in.name).string(), FileFormat::Tiff, error, in.writer);
+        for (const Page& page : pages) ASSERT_TRUE(sink->write(page, error)) << error;
+        ASSERT_TRUE(sink->close(error)) << error;
+    }
+    const std::string outputs[] = {"out.tif", "out.pdf", "--tiff-photometric min-is-black out.tif",
+                                   "--tiff-compression none out.tif"};
+    for (const auto& in : inputs)
+        for (const std::string& output : outputs) {
+            std::vector<uint8_t> written[2];
+            for (int copy = 0; copy < 2; ++copy) {
+                const fs::path out = dir.path(std::to_string(copy) + output.substr(output.rfind(' ') + 1));
+                const std::string options = output.substr(0, output.rfind(' ') + 1);
+                const Outcome r = nyvorn(dir, "convert -qf " + std::string(copy ? "--copy-group4 " : "") + options +
+                                                  dir.path(in.name).string() + " " + out.string());
+                ASSERT_EQ(r.code, 0) << r.err;
+                written[copy] = ny::test::readAll(out);
+            }
+            EXPECT_TRUE(written[0] == written[1]) << in.name << " -> " << output;
+        }
+    const fs::path noise = dir.path("noise.tif"), copied = dir.path("copied.tif");
+    std::vector<uint8_t> strip(64, 0);
+    {
+        TIFF* tif = TIFFOpen(noise.c_str(), "w");
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 64u);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 32u);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 32u);
+        TIFFWriteRawStrip(tif, 0, strip.data(), tmsize_t(strip.size()));
+        TIFFClose(tif);
+    }
+    EXPECT_EQ(nyvorn(dir, "convert -q " + noise.string() + " " + copied.string()).code, 1);
+    ASSERT_EQ(nyvorn(dir, "convert -q --copy-group4 " + noise.string() + " " + copied.string()).code, 0);
+    TIFF* tif = TIFFOpen(copied.c_str(), "r");
+    ASSERT_TRUE(tif);
+    std::vector<uint8_t> stored(std::size_t(TIFFRawStripSize(tif, 0)));
+    TIFFReadRawStrip(tif, 0, stored.data(), tmsize_t(stored.size()));
+    TIFFClose(tif);
+    EXPECT_EQ(stored, strip);
+}
+
 TEST(Clean, BadArgumentsGiveOneLineAndNonzeroExit) {
     TempDir dir;
     save(toPage(smallForm(0)), dir.path("in.tif"));
