@@ -39,8 +39,8 @@ A batch survives what a cluster does to it:
   again cleans its range again into its piece (a piece is no output); a join run again finds the
   output joined by its first attempt, or joins it again from the pieces.
 - A page that fails is reported with its reason, and the other files go on; a failing page of a
-  file cleaned in ranges spoils its output as in ``nyvorn clean``: the ranges not yet started are
-  cancelled, and the pages done are reported skipped, not written.
+  file cleaned in ranges spoils its output as in ``nyvorn clean``: its other pages are reported
+  skipped, not written.
 - An output appears under its name only when it is whole; the temporary files that workers of the
   client's machine left when they died, and the pieces of this run, are removed at the end of the
   run (pieces of a run that was stopped are not reused: the file is cleaned again), and those of
@@ -298,12 +298,11 @@ def _tasks(units: List[Unit], per_task: int) -> List[List[Unit]]:
 
 class _Ranges:
     """A file cleaned in page ranges, as the client follows it: the ranges' records until the file's
-    fate is known, and the tasks still to finish."""
+    fate is known."""
 
     def __init__(self, unit: Unit, parts: List[Part]):
         self.unit, self.parts = unit, parts
         self.records: Dict[int, List[str]] = {}  # by first page
-        self.futures: List[Any] = []
         self.failure: Optional[str] = None  # why the output is not written, once it is known
         self.ended = False
 
@@ -433,8 +432,9 @@ def clean(args: Sequence[str], *, scheduler: Optional[str] = None, client: Any =
 
         # The ranges first, so that a long file's join comes while other tasks still run.
         for spread in ranges:
-            spread.futures = [submit(("part", spread, part), _clean_part, plan.piece_options, part)
-                              for part in spread.parts]
+            for part in spread.parts:
+                # Not kept beside `work`: a result taken is not made again when its worker is lost.
+                submit(("part", spread, part), _clean_part, plan.piece_options, part)
         for task in tasks:
             submit(("files", task), _clean_units, plan.options, task)
 
@@ -462,38 +462,28 @@ def clean(args: Sequence[str], *, scheduler: Optional[str] = None, client: Any =
                             report(line)
                 elif kind[0] == "part":
                     spread, part = kind[1], kind[2]
-                    # Its result is taken: the scheduler need not make it again if its worker is lost.
-                    spread.futures.remove(future)
                     try:
                         lines, done = future.result()
                     except Exception as failure:
                         reason = f"its task failed on the cluster: {type(failure).__name__}: {failure}"
                         lines, done = [_page_record(spread.unit, "failed", False, reason=reason)], False
                     lines = [spread.of_output(line, part) for line in lines]
-                    if spread.ended:
-                        continue
-                    if spread.failure is not None:
-                        report_all = spread.not_written(lines)
-                    elif not done:
-                        # A page failed: the output will not be whole, so no other range is started.
+                    if not done and spread.failure is None:
+                        # A page failed: the output will not be whole. The other ranges run to their
+                        # end (a range cancelled while it runs could write its piece after the run).
                         failed = [json.loads(line) for line in lines if '"status":"failed"' in line]
                         page = failed[0]["page"] if failed else None
                         spread.failure = (f"page {page} of " if page else "") + f"{spread.unit[1]} failed"
-                        client.cancel(spread.futures)
-                        report_all = spread.not_written(spread.in_order()) + lines
-                    else:
-                        spread.records[part[1]] = lines
-                        if len(spread.records) == len(spread.parts):
-                            if plan.dry_run:
-                                end(spread, spread.in_order(), False)
-                            else:
-                                submit(("join", spread), _join_parts, plan.writer_options, spread.unit,
-                                       [p[3] for p in spread.parts], priority=1)
+                    spread.records[part[1]] = lines
+                    if len(spread.records) < len(spread.parts):
                         continue
-                    for line in report_all:
-                        report(line)
-                    if not spread.futures:
-                        spread.ended = True
+                    if spread.failure is not None:
+                        end(spread, spread.not_written(spread.in_order()), False)
+                    elif plan.dry_run:
+                        end(spread, spread.in_order(), False)
+                    else:
+                        submit(("join", spread), _join_parts, plan.writer_options, spread.unit,
+                               [p[3] for p in spread.parts], priority=1)
                 else:
                     spread = kind[1]
                     try:

@@ -234,13 +234,21 @@ def test_a_run_started_again_does_only_what_is_missing(client, batch, tmp_path):
     first = cluster.clean(args, client=client)
     assert first["files_written"] == 6
     kept = {name: os.stat(out / name).st_ino for name in ("form_a.tif", "drawn1.tif")}
+    three = (out / "sub" / "three.tif").read_bytes()
     os.remove(out / "drawn0.tif")
     os.remove(out / "sub" / "three.tif")
+    # A piece of the three-page file that a stopped run of this machine left is not used, and goes.
+    ended = subprocess.Popen(["true"])
+    ended.wait()
+    stale = out / "sub" / f".nyvorn-{ended.pid}-0-{cluster._host()}.partial"
+    stale.mkdir()
+    (stale / "three.tif").write_bytes(b"II*\0 not a page")
     watches = MovedInto(out), MovedInto(out / "sub")
     lines = []
     again = cluster.clean(args, client=client, on_record=lines.append)
     assert sorted(name for w in watches for name in w.names()) == ["drawn0.tif", "three.tif"]
     assert {name: os.stat(out / name).st_ino for name in kept} == kept
+    assert (out / "sub" / "three.tif").read_bytes() == three and not stale.exists() and again["ranges"] == 1
     # The four outputs there are skipped and not counted as failures; the broken file fails again.
     assert (again["done"], again["done_before"], again["failed"], again["skipped"]) == (4, 4, 1, 0)
     assert sum("exists; add --force to replace it" in line for line in lines) == 4
@@ -296,5 +304,5 @@ def test_a_failing_page_of_a_file_in_ranges_spoils_only_its_output(client, tmp_p
     assert got[(four, 2)]["status"] == "failed" and got[(four, 2)]["reason"] == expected[(four, 2)]["reason"]
     assert "more than the limit" in got[(four, 2)]["reason"]
     others = [r for (name, page), r in got.items() if name == four and page != 2]
-    assert all(r["status"] == "skipped" and r["reason"] == f"not written: page 2 of {four} failed" for r in others)
+    assert len(others) == 3 and all(r["status"] == "skipped" and r["reason"] == f"not written: page 2 of {four} failed" for r in others)
     assert (summary["failed"], summary["files_written"], summary["ranges"], summary["exit"]) == (1, 1, 1, 1)
