@@ -34,7 +34,6 @@ void addPagesOption(CLI::App& app, PageRunSettings& s) {
 } // namespace
 
 void addPageRunOptions(CLI::App& app, PageRunSettings& s, int fewestFiles) {
-    addPagesOption(app, s);
     if (s.reports) {
         app.add_option("files", s.files,
                        "Page files (BMP, TIFF, PNG, JPEG, PNM; - for standard input) or, with --recursive, "
@@ -57,6 +56,7 @@ void addPageRunOptions(CLI::App& app, PageRunSettings& s, int fewestFiles) {
         app.add_flag("-q,--quiet", s.batch.quiet, "No progress (failures are still said)");
         app.add_flag("--json", s.json,
                      "One JSON record per input page and a summary record, on standard output");
+        addPagesOption(app, s);
         return;
     }
     app.add_option(
@@ -78,6 +78,7 @@ void addPageRunOptions(CLI::App& app, PageRunSettings& s, int fewestFiles) {
         ->capture_default_str();
     app.add_flag("-f,--force", s.batch.force, "Replace outputs that exist");
     app.add_flag("-q,--quiet", s.batch.quiet, "No progress and no line per page (failures are still said)");
+    addPagesOption(app, s);
     app.add_flag("-n,--dry-run", s.dryRun, "Read and work on every page, report, and write no file");
     app.add_flag("--json", s.json, "One JSON record per input page and a summary record, on standard output");
     app.add_option("--dpi", s.dpi, "Resolution given to pages whose file names none (kept in the output)")
