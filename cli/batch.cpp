@@ -126,10 +126,15 @@ bool planJobs(const std::vector<std::string>& inputs, const std::string& output,
             }
             std::vector<fs::path> found;
             for (auto it = fs::recursive_directory_iterator(input, ec);
-                 !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-                if (it->is_regular_file(ec) && isPageFileName(it->path().string()) &&
-                    !isTemporaryName(it->path().string()))
-                    found.push_back(it->path());
+                 !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+                if (isTemporaryName(it->path().string())) {
+                    // A folder of a temporary name holds pieces of outputs being written (a cluster's
+                    // page ranges): neither it nor what is in it is a page.
+                    if (it->is_directory(ec)) it.disable_recursion_pending();
+                    continue;
+                }
+                if (it->is_regular_file(ec) && isPageFileName(it->path().string())) found.push_back(it->path());
+            }
             std::sort(found.begin(), found.end());
             for (const fs::path& file : found)
                 jobs.push_back(

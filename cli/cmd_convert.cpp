@@ -16,6 +16,7 @@ struct ConvertOptions {
     PageRunSettings run;
     InputSettings input;
     bool bilevel = false; // --binarize or --threshold given
+    bool copyGroup4 = false;
 };
 
 // Header fields the BMP reader tolerates but that the file written from them must not carry, for
@@ -100,6 +101,7 @@ int runConvert(ConvertOptions& o) {
     if (plainBmp) return copyBmp(o, files[0], out);
     o.run.reading = o.input.decoding();
     o.run.reading.greyIsEnough = o.bilevel;
+    o.run.reading.keepGroup4 = o.copyGroup4 && !o.bilevel;
     return runPages("convert", o.run,
                     [&o](Page& page, const PageContext&, PageOutcome& outcome, std::string&) {
                         return convertPage(o, page, outcome);
@@ -118,6 +120,10 @@ const bool registered = registerCommand(
         auto o = std::make_shared<ConvertOptions>();
         addPageRunOptions(app, o->run);
         addInputOptions(app, o->input);
+        app.add_flag("--copy-group4", o->copyGroup4,
+                     "1-bit TIFF pages stored as one strip of group 4 data (min-is-white, as the tool writes "
+                     "them) go into group 4 TIFF and PDF outputs as they are, neither decoded nor checked: "
+                     "a fast join of such files");
         app.parse_complete_callback(
             [&app, o] { o->bilevel = app.count("--binarize") || app.count("--threshold"); });
         return [o] { return runConvert(*o); };

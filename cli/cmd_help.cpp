@@ -24,10 +24,12 @@ const Topic topics[] = {
      "--force.\n"},
     {"batches",
      "--jobs N works on N pages at once, the pages of one multi-page file too, and writes them in\n"
-     "their order. --dry-run works on every page and writes nothing. --quiet leaves out progress and\n"
-     "the line per page. SIGINT or SIGTERM: no new page starts, an output that would miss pages is\n"
-     "discarded; a second one ends the tool at once. info and read take the inputs, -r, --jobs,\n"
-     "--quiet and --json too, and print their results on standard output in page order.\n"},
+     "their order. --pages FIRST-LAST (or FIRST-, or N) takes only those pages of each file, with\n"
+     "their own page numbers. --dry-run works on every page and writes nothing. --quiet leaves out\n"
+     "progress and the line per page. SIGINT or SIGTERM: no new page starts, an output that would\n"
+     "miss pages is discarded; a second one ends the tool at once. info and read take the inputs, -r,\n"
+     "--jobs, --pages, --quiet and --json too, and print their results on standard output in page\n"
+     "order.\n"},
     {"json",
      "--json: one record per input page on standard output, {\"type\":\"page\", \"command\", \"input\",\n"
      "\"output\", \"page\", \"status\": done|failed|skipped, \"reason\", \"written\", the command's fields,\n"

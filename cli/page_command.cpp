@@ -23,6 +23,16 @@ namespace nyvorn::cli {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+void addPagesOption(CLI::App& app, PageRunSettings& s) {
+    app.add_option("--pages", s.pages,
+                   "Only these pages of each input file: FIRST-LAST (from 1, both taken), FIRST- (to the "
+                   "file's end) or N; the records keep the file's page numbers");
+}
+
+} // namespace
+
 void addPageRunOptions(CLI::App& app, PageRunSettings& s, int fewestFiles) {
     if (s.reports) {
         app.add_option("files", s.files,
@@ -46,6 +56,7 @@ void addPageRunOptions(CLI::App& app, PageRunSettings& s, int fewestFiles) {
         app.add_flag("-q,--quiet", s.batch.quiet, "No progress (failures are still said)");
         app.add_flag("--json", s.json,
                      "One JSON record per input page and a summary record, on standard output");
+        addPagesOption(app, s);
         return;
     }
     app.add_option(
@@ -67,6 +78,7 @@ void addPageRunOptions(CLI::App& app, PageRunSettings& s, int fewestFiles) {
         ->capture_default_str();
     app.add_flag("-f,--force", s.batch.force, "Replace outputs that exist");
     app.add_flag("-q,--quiet", s.batch.quiet, "No progress and no line per page (failures are still said)");
+    addPagesOption(app, s);
     app.add_flag("-n,--dry-run", s.dryRun, "Read and work on every page, report, and write no file");
     app.add_flag("--json", s.json, "One JSON record per input page and a summary record, on standard output");
     app.add_option("--dpi", s.dpi, "Resolution given to pages whose file names none (kept in the output)")
@@ -94,6 +106,25 @@ void onSignal(int signal) {
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A page number from 1, all digits; 0 when `text` is none.
+int pageNumber(const std::string& text) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stoi(text);
+}
+
+// "FIRST-LAST", "FIRST-" (last 0: to the end) or "N".
+bool readPageRange(const std::string& text, int& first, int& last) {
+    const std::size_t dash = text.find('-');
+    if (dash == std::string::npos) {
+        first = last = pageNumber(text);
+        return first > 0;
+    }
+    first = pageNumber(text.substr(0, dash));
+    const std::string rest = text.substr(dash + 1);
+    last = rest.empty() ? 0 : pageNumber(rest);
+    return first > 0 && (rest.empty() || (last > 0 && first <= last));
 }
 
 // One output and the inputs whose pages go into it, in order: one input, or every input when they
@@ -132,6 +163,7 @@ class Runner {
     void result(const std::string& text, const std::string& file);
     void flush(std::vector<Record>& records);
     int pagesOf(const Job& job);
+    std::pair<int, int> taken(int pages) const;
 
     std::string command_;
     PageRunSettings& s_;
@@ -147,7 +179,16 @@ class Runner {
 };
 
 int Runner::pagesOf(const Job& job) {
-    return std::max(1, countPages(job.input));
+    const auto [from, to] = taken(countPages(job.input));
+    return to - from;
+}
+
+// The pages of a file of `pages` pages that the run takes, from 0: [first, end). A file whose pages
+// cannot be counted (0) is read from its first page, so that the reading says why it fails.
+std::pair<int, int> Runner::taken(int pages) const {
+    if (pages <= 0) return {0, 1};
+    const int end = s_.lastPage > 0 ? std::min(pages, s_.lastPage) : pages;
+    return {std::min(s_.firstPage - 1, end), end};
 }
 
 std::string Runner::head(const Job* job, const std::string& output, int page) const {
@@ -225,6 +266,9 @@ bool Runner::plan(std::vector<Job>& jobs) {
         std::fprintf(stderr, "nyvorn: %s: %s\n", command_.c_str(), why.c_str());
         return false;
     };
+    if (!s_.pages.empty() && !readPageRange(s_.pages, s_.firstPage, s_.lastPage))
+        return usage("--pages " + s_.pages +
+                     ": give FIRST-LAST (pages from 1, FIRST not after LAST), FIRST- or one page N");
     if (!s_.format.empty() && s_.format[0] == '.') s_.format.erase(0, 1);
     if (!s_.format.empty() && !formatOfPath("x." + s_.format))
         return usage("--format " + s_.format + " names no format; use bmp, tif, png or pdf");
@@ -257,6 +301,14 @@ bool Runner::plan(std::vector<Job>& jobs) {
     if (!planJobs(inputs, join || output.empty() || output == "-" ? "." : output, s_.recursive, extension,
                   jobs, error))
         return usage(error);
+    if (!s_.pages.empty())
+        for (const Job& job : jobs) {
+            // A file that cannot be read (0 pages) fails when it is read, with its own reason.
+            const int pages = countPages(job.input);
+            if (pages > 0 && s_.firstPage > pages)
+                return usage("--pages " + s_.pages + ": " + shown(job.input) + " holds " + std::to_string(pages) +
+                             (pages == 1 ? " page" : " pages"));
+        }
     if (join || output == "-" || s_.reports) {
         // One stream of pages: the inputs joined into one output, or a report in input order.
         Unit unit;
@@ -363,11 +415,11 @@ void Runner::runUnit(const Unit& unit, int threads) {
     if (writes && !s_.batch.force && unit.output != "-" && fs::exists(firstName, ec)) {
         std::lock_guard lock(outputLock_);
         for (const Job* job : unit.jobs) {
-            const int pages = pagesOf(*job);
-            for (int p = 1; p <= pages; ++p)
+            const auto [from, to] = taken(countPages(job->input));
+            for (int p = from + 1; p <= to; ++p)
                 records.push_back({head(job, unit.output, p), "skipped",
                                    firstName + " exists; add --force to replace it", "", false});
-            skipped_ += std::size_t(pages);
+            skipped_ += std::size_t(to - from);
             say("nyvorn: " + shown(job->input) + ": " + firstName + " exists; add --force to replace it",
                 true, job->input);
         }
@@ -419,6 +471,11 @@ void Runner::runUnit(const Unit& unit, int threads) {
     };
     std::map<std::size_t, Finished> ready;
     const std::size_t window = 2 * std::size_t(std::max(1, threads));
+    // Stored group 4 data is taken as it is only where every 1-bit page is written as group 4 data.
+    Page oneBit;
+    oneBit.bitsPerPixel = 1;
+    const bool keepGroup4 =
+        s_.reading.keepGroup4 && writes && !s_.makeSink && wantsGroup4(unit.format, s_.sink, oneBit);
 
     // Writes the page whose turn it is (the caller holds writeLock), and records it.
     auto writeFinished = [&](Finished& f) {
@@ -514,14 +571,18 @@ void Runner::runUnit(const Unit& unit, int threads) {
                     }
                     job = unit.jobs[jobAt];
                     if (!jobStarted) {
-                        jobStarted = true, pageInFile = 0;
                         const int pages = countPages(job->input); // 0: the reading says why
+                        const auto [from, to] = taken(pages);
+                        jobStarted = true, pageInFile = from;
                         filePages[jobAt] = pages;
-                        if (writes && pages > 1 && !holdsPages(unit.format) && !unit.split) {
+                        if (writes && to - from > 1 && !holdsPages(unit.format) && !unit.split) {
                             stop = true;
                             std::lock_guard w(writeLock);
                             fail(job, 0,
-                                 "the file holds " + std::to_string(pages) + " pages and a " +
+                                 (s_.pages.empty() ? "the file holds " + std::to_string(pages) + " pages"
+                                                   : "--pages " + s_.pages + " takes " + std::to_string(to - from) +
+                                                         " of its pages") +
+                                     " and a " +
                                      formatName(unit.format) +
                                      " file holds one: write it as .tif or .pdf, or one file per page with a "
                                      "name such as page-%03d" +
@@ -529,7 +590,7 @@ void Runner::runUnit(const Unit& unit, int threads) {
                             return;
                         }
                     }
-                    if (pageInFile < std::max(1, filePages[jobAt])) break;
+                    if (pageInFile < taken(filePages[jobAt]).second) break;
                     jobStarted = false, ++jobAt;
                 }
                 if (interruptRequested().load()) {
@@ -547,6 +608,7 @@ void Runner::runUnit(const Unit& unit, int threads) {
             if (!source || sourceJob != job || sourceNext != number) {
                 decode::DecodeOptions options = s_.reading;
                 options.firstPicture = number;
+                options.keepGroup4 = keepGroup4;
                 source = PageSource::open(job->input, error, options);
                 sourceJob = job, sourceNext = number;
                 if (!source && number == 0) failedPage = 0;
@@ -562,7 +624,9 @@ void Runner::runUnit(const Unit& unit, int threads) {
             const PageContext where{.job = job,
                                     .page = number,
                                     .pages = pagesInFile,
-                                    .ordinal = firstOrdinal_.empty() ? 0 : firstOrdinal_[job->index] + number,
+                                    .ordinal = firstOrdinal_.empty()
+                                                   ? 0
+                                                   : firstOrdinal_[job->index] + number - taken(pagesInFile).first,
                                     .writes = writes,
                                     .input = shown(job->input)};
             PageOutcome outcome;
@@ -575,7 +639,9 @@ void Runner::runUnit(const Unit& unit, int threads) {
             // Compression too is work on the page alone: done here, by every thread at once.
             std::vector<uint8_t> encoded;
             double encodeMs = 0;
-            if (ok && writes && !s_.makeSink && wantsGroup4(unit.format, s_.sink, page)) {
+            if (ok && !page.group4.empty()) {
+                encoded = std::move(page.group4); // stored as the writer stores it
+            } else if (ok && writes && !s_.makeSink && wantsGroup4(unit.format, s_.sink, page)) {
                 const auto encodeStart = Clock::now();
                 if (!group4Data(page, encoded)) ok = false, error = "the page could not be compressed";
                 encodeMs = msSince(encodeStart);

@@ -32,8 +32,12 @@ struct PageRunSettings {
     uint32_t dpi = 0;      // given to pages whose file names no resolution
     SinkOptions sink;
     std::string tiffCompression = "g4", tiffPhotometric = "min-is-white";
-    decode::DecodeOptions reading;
+    decode::DecodeOptions reading; // keepGroup4: only where the pages are written as group 4
     bool ordinals = false; // number pages across the batch, in input order (counters)
+    // --pages: only these pages of each input file, from 1 ("3-10", "7", "5-"; empty: all). The
+    // records and the page numbers a step sees stay the file's own.
+    std::string pages;
+    int firstPage = 1, lastPage = 0; // --pages read by runPages; lastPage 0: to the file's end
     // The pages' lines are the command's result (info, read): on standard output in page order, and
     // the files are only read (no output, no --format, --force, --dry-run or TIFF options).
     bool reports = false;
@@ -47,15 +51,15 @@ struct PageRunSettings {
 };
 
 // The files (at least `fewestFiles`: 1 where a measuring run needs no output), -r, --format, -j,
-// -f, -q, -n, --json, --dpi and the TIFF output options, the same in every subcommand; for a run
-// that reports (settings.reports) the files, -r, -j, -q and --json.
+// -f, -q, -n, --json, --dpi, --pages and the TIFF output options, the same in every subcommand; for
+// a run that reports (settings.reports) the files, -r, -j, -q, --pages and --json.
 void addPageRunOptions(CLI::App& app, PageRunSettings& settings, int fewestFiles = 2);
 
 // Where a page stands while a step works on it.
 struct PageContext {
     const Job* job;
-    int page = 0;    // in its file, from 0
-    int pages = 1;   // in its file
+    int page = 0;    // in its file, from 0 (with --pages too)
+    int pages = 1;   // in its file (all of them, with --pages too)
     int ordinal = 0; // in the batch, in input order, from 0 (with settings.ordinals)
     bool writes = true;
     std::string input; // the input as the user named it ("-" for standard input)

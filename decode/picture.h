@@ -30,6 +30,9 @@ struct Picture {
     // What the decoder's library said about a picture it still read whole (an unknown tag, a
     // string without its end): reported with the page.
     std::vector<std::string> warnings;
+    // With DecodeOptions::keepGroup4, the stored data of a 1-bit picture that a TIFF file holds as
+    // one strip of CCITT group 4 data, min-is-white: `pixels` is then empty (not decoded).
+    std::vector<uint8_t> group4;
 
     static int strideFor(int width, int bits) { return int((int64_t(bits) * width + 31) / 32 * 4); }
     void allocate(int w, int h, int bits);
@@ -55,6 +58,9 @@ struct DecodeOptions {
     // When not 0, the most bytes a picture's rows may take (a host with a smaller block than the
     // pixel limit gives): checked once the depth is known, before the rows are allocated.
     uint64_t maxBytes = 0;
+    // 1-bit TIFF pictures stored as one strip of group 4 data, min-is-white, come as that data
+    // (Picture::group4), undecoded and unchecked, for a host that writes it again as it is.
+    bool keepGroup4 = false;
 };
 
 // Said in the error of a picture refused for its size (sizeAllowed, pictureFits), so that a host

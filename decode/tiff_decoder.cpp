@@ -258,8 +258,17 @@ class TiffSource : public PictureSource {
         }
         const std::vector<std::string> directoryWarnings = messages_->warnings;
         messages_->clear();
+        picture.group4.clear();
         bool ok;
-        if (layout == Layout::Other) {
+        if (options_.keepGroup4 && layout == Layout::Bilevel && !invert && storedGroup4()) {
+            // The strip lies inside the file (dataInFile): its bytes are taken as they are.
+            picture.width = int(width), picture.height = int(height), picture.bitsPerPixel = 1;
+            picture.stride = Picture::strideFor(int(width), 1);
+            picture.pixels.clear();
+            picture.group4.resize(std::size_t(TIFFGetStrileByteCount(tif_, 0)));
+            ok = TIFFReadRawStrip(tif_, 0, picture.group4.data(), tmsize_t(picture.group4.size())) ==
+                 tmsize_t(picture.group4.size());
+        } else if (layout == Layout::Other) {
             ok = readRgba(picture, width, height, greyish);
         } else {
             picture.allocate(int(width), int(height), pictureBits);
@@ -289,6 +298,17 @@ class TiffSource : public PictureSource {
     }
 
   private:
+    // One strip of group 4 data in the bit order of the written pages and without options.
+    bool storedGroup4() {
+        uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB;
+        uint32_t options = 0;
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_FILLORDER, &fillOrder);
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_GROUP4OPTIONS, &options);
+        return compression == COMPRESSION_CCITTFAX4 && fillOrder == FILLORDER_MSB2LSB && options == 0 &&
+               !TIFFIsTiled(tif_) && TIFFNumberOfStrips(tif_) == 1;
+    }
+
     // The strips (or tiles) must lie inside the file and hold enough data for the pixels, at the
     // most their compression can expand: none 1, PackBits 64 (two bytes give 128), Deflate 1032,
     // LZW 3641 (a code of 9 bits or more gives at most 4096 bytes); CCITT codes at least a bit a

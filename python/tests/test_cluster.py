@@ -1,5 +1,6 @@
 """nyvorn.cluster on local clusters of worker processes on 127.0.0.1: the same outputs and records
-as nyvorn clean, a worker killed in the middle of a run, a run started again."""
+as nyvorn clean (a multi-page file cleaned in page ranges too), a worker killed in the middle of a
+run, a run started again."""
 
 import ctypes
 import json
@@ -106,14 +107,21 @@ class MovedInto:
         return found
 
 
-def test_outputs_and_records_are_nyvorn_cleans(client, batch, tmp_path):
+@pytest.mark.parametrize("extension, writer, pages_per_task, ranges", [
+    ("tif", [], 3, 0),  # every file whole
+    ("tif", [], 1, 1),  # the three-page file in three ranges, joined
+    ("tif", ["--tiff-photometric", "min-is-black"], 1, 1),  # joined from pages decoded again
+    ("pdf", [], 2, 1),  # in two ranges, joined into a PDF file
+])
+def test_outputs_and_records_are_nyvorn_cleans(client, batch, tmp_path, extension, writer, pages_per_task, ranges):
     # A stamped counter runs on across the files in input order, pages of the three-page file too;
     # the debug pictures of the subfolder's pages go into a subfolder of their own.
-    options = ["-r", "--format", "tif", "--preset", "table", "--counter-start", "41"]
+    options = ["-r", "--format", extension, "--preset", "table", "--counter-start", "41"] + writer
     expected = tool(options + ["--debug-dir", str(tmp_path / "tool-debug"), str(batch), str(tmp_path / "tool")])
     lines = []
     summary = cluster.clean(options + ["--debug-dir", str(tmp_path / "debug"), str(batch), str(tmp_path / "cluster")],
-                            client=client, files_per_task=2, on_record=lines.append)
+                            client=client, files_per_task=2, pages_per_task=pages_per_task, on_record=lines.append)
+    assert summary["ranges"] == ranges
     assert files_below(tmp_path / "cluster") == files_below(tmp_path / "tool")
     assert len(files_below(tmp_path / "tool")) == 6
     assert files_below(tmp_path / "debug") == files_below(tmp_path / "tool-debug")
@@ -144,6 +152,7 @@ def test_the_module_run_as_a_program_prints_the_records_and_the_summary(batch, t
     (["--format", "gif", "-r", "IN", "OUT"], "--format gif names no format"),
     (["--min-angle", "4", "--max-angle", "2", "-r", "IN", "OUT"], "--min-angle is above --max-angle"),
     (["IN/form_a.bmp"], "an output folder is needed"),
+    (["--pages", "2-3", "-r", "IN", "OUT"], "--pages is not for a cluster run"),
 ])
 def test_arguments_that_make_no_batch_are_refused_before_any_task(batch, tmp_path, args, message):
     args = [a.replace("IN", str(batch)).replace("OUT", str(tmp_path / "out")) for a in args]
@@ -160,6 +169,34 @@ def test_option_values_that_look_like_files_stay_with_their_options(batch, tmp_p
     assert plan.force and plan.quiet
 
 
+def clean_killing_the_workers(args, when, **options):
+    """nyvorn.cluster.clean(args) on a local cluster of two workers, both killed (which one works on
+    what is not known) the first time `when()` is true while it runs. Returns the summary, the
+    page records and whether the workers were killed."""
+    with local_cluster(2) as pool, distributed.Client(pool) as c:
+        pids = list(c.run(os.getpid).values())
+        killed, stop = [], threading.Event()
+
+        def kill():
+            while not stop.is_set():
+                if when():
+                    for pid in pids:
+                        os.kill(pid, signal.SIGKILL)
+                    killed.append(True)
+                    return
+                time.sleep(0.002)
+
+        killer = threading.Thread(target=kill)
+        killer.start()
+        lines = []
+        try:
+            summary = cluster.clean(args, client=c, on_record=lines.append, **options)
+        finally:
+            stop.set()
+            killer.join()
+    return summary, lines, bool(killed)
+
+
 def test_a_worker_killed_mid_run_leaves_every_output_written_once(batch, tmp_path):
     inputs, out = tmp_path / "in", tmp_path / "out"
     inputs.mkdir()
@@ -170,32 +207,16 @@ def test_a_worker_killed_mid_run_leaves_every_output_written_once(batch, tmp_pat
     expected = tool(["-r", str(inputs), str(tmp_path / "tool")])
     per_task = 3
     watch = MovedInto(out)
-    with local_cluster(2) as pool, distributed.Client(pool) as c:
-        pids = list(c.run(os.getpid).values())
-        killed, stop = [], threading.Event()
 
-        def kill_in_the_middle_of_a_task():
-            # Tasks are runs of `per_task` files in input order: once one has written some of its
-            # outputs and not all, its worker is killed (both are, as which one is not known).
-            while not stop.is_set():
-                there = set(os.listdir(out))
-                for first in range(0, len(names), per_task):
-                    if 0 < sum(n in there for n in names[first:first + per_task]) < per_task:
-                        for pid in pids:
-                            os.kill(pid, signal.SIGKILL)
-                        killed.append(first)
-                        return
-                time.sleep(0.002)
+    def in_the_middle_of_a_task():
+        # Tasks are runs of `per_task` files in input order: one has written some of its outputs
+        # and not all.
+        there = set(os.listdir(out))
+        return any(0 < sum(n in there for n in names[first:first + per_task]) < per_task
+                   for first in range(0, len(names), per_task))
 
-        killer = threading.Thread(target=kill_in_the_middle_of_a_task)
-        killer.start()
-        lines = []
-        try:
-            summary = cluster.clean(["-r", str(inputs), str(out)], client=c, files_per_task=per_task,
-                                    on_record=lines.append)
-        finally:
-            stop.set()
-            killer.join()
+    summary, lines, killed = clean_killing_the_workers(["-r", str(inputs), str(out)], in_the_middle_of_a_task,
+                                                       files_per_task=per_task)
     moved = watch.names()
     assert killed
     assert sorted(moved) == names  # each output renamed into place once
@@ -213,15 +234,75 @@ def test_a_run_started_again_does_only_what_is_missing(client, batch, tmp_path):
     first = cluster.clean(args, client=client)
     assert first["files_written"] == 6
     kept = {name: os.stat(out / name).st_ino for name in ("form_a.tif", "drawn1.tif")}
+    three = (out / "sub" / "three.tif").read_bytes()
     os.remove(out / "drawn0.tif")
     os.remove(out / "sub" / "three.tif")
+    # A piece of the three-page file that a stopped run of this machine left is not used, and goes.
+    ended = subprocess.Popen(["true"])
+    ended.wait()
+    stale = out / "sub" / f".nyvorn-{ended.pid}-0-{cluster._host()}.partial"
+    stale.mkdir()
+    (stale / "three.tif").write_bytes(b"II*\0 not a page")
     watches = MovedInto(out), MovedInto(out / "sub")
     lines = []
     again = cluster.clean(args, client=client, on_record=lines.append)
     assert sorted(name for w in watches for name in w.names()) == ["drawn0.tif", "three.tif"]
     assert {name: os.stat(out / name).st_ino for name in kept} == kept
+    assert (out / "sub" / "three.tif").read_bytes() == three and not stale.exists() and again["ranges"] == 1
     # The four outputs there are skipped and not counted as failures; the broken file fails again.
     assert (again["done"], again["done_before"], again["failed"], again["skipped"]) == (4, 4, 1, 0)
     assert sum("exists; add --force to replace it" in line for line in lines) == 4
     forced = cluster.clean(["--force"] + args, client=client)
     assert (forced["done"], forced["done_before"], forced["files_written"]) == (8, 0, 6)
+
+
+def test_a_multi_page_file_whose_worker_is_killed_is_joined_once_and_whole(batch, tmp_path):
+    out = tmp_path / "out"
+    out.mkdir()
+    form = nyvorn.read(SAMPLE)
+    nyvorn.write([form] * 12, tmp_path / "long.tif")
+    expected = tool([str(tmp_path / "long.tif"), str(tmp_path / "tool.tif")])
+    watch = MovedInto(out)
+
+    def some_ranges_done():
+        # Each range's piece appears in a hidden folder beside the output when the range is done:
+        # some are there and not all (six ranges of two pages).
+        def done(folder):
+            try:
+                return os.listdir(out / folder) == ["long.tif"]
+            except FileNotFoundError:  # joined and removed
+                return False
+
+        return 0 < sum(n.endswith(".partial") and done(n) for n in os.listdir(out)) < 4
+
+    summary, lines, killed = clean_killing_the_workers([str(tmp_path / "long.tif"), str(out / "long.tif")],
+                                                       some_ranges_done, pages_per_task=2)
+    assert killed
+    assert [n for n in watch.names() if not n.startswith(".")] == ["long.tif"]  # renamed into place once
+    assert files_below(out) == {"long.tif": open(tmp_path / "tool.tif", "rb").read()}  # whole, nothing left
+    got = records_of(lines)
+    for record in expected.values():
+        record["output"] = str(out / "long.tif")
+    assert got == expected and len(lines) == 12  # one record a page, the tool's
+    assert (summary["done"], summary["files_written"], summary["ranges"], summary["exit"]) == (12, 1, 1, 0)
+
+
+def test_a_failing_page_of_a_file_in_ranges_spoils_only_its_output(client, tmp_path):
+    # The second page of four is over the pixel limit: its range fails with the reader's reason,
+    # and the file's output and its other pages are not written; the other file is.
+    pages = tmp_path / "in"
+    pages.mkdir()
+    nyvorn.write([drawn_page(width=300, height=200 + 1000 * (i == 1), seed=i) for i in range(4)], pages / "four.tif")
+    nyvorn.write(drawn_page(), pages / "one.tif")
+    args = ["--max-pixels", "100000", "-r", str(pages)]
+    expected = tool(args + [str(tmp_path / "tool")])
+    lines = []
+    summary = cluster.clean(args + [str(tmp_path / "out")], client=client, pages_per_task=1, on_record=lines.append)
+    four = str(pages / "four.tif")
+    assert os.listdir(tmp_path / "out") == ["one.tif"]  # no output of four.tif, no piece left
+    got = records_of(lines)
+    assert got[(four, 2)]["status"] == "failed" and got[(four, 2)]["reason"] == expected[(four, 2)]["reason"]
+    assert "more than the limit" in got[(four, 2)]["reason"]
+    others = [r for (name, page), r in got.items() if name == four and page != 2]
+    assert len(others) == 3 and all(r["status"] == "skipped" and r["reason"] == f"not written: page 2 of {four} failed" for r in others)
+    assert (summary["failed"], summary["files_written"], summary["ranges"], summary["exit"]) == (1, 1, 1, 1)

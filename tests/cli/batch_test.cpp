@@ -90,7 +90,7 @@ TEST(Batch, PendingFilesAppearOnlyWhenCommitted) {
 // Temporary files that a killed run left: the next run that writes into their folder removes
 // those whose process has ended, keeps a live process's and those of other machines (a folder
 // that a cluster shares), and a recursive plan never takes one for a page (the older names kept
-// the page's extension).
+// the page's extension), nor a page in a folder of such a name (a cluster's pieces of outputs).
 TEST(Batch, TemporariesOfEndedRunsAreRemovedAndNeverRead) {
     ny::test::TempDir dir;
     const pid_t ended = fork();
@@ -105,6 +105,7 @@ TEST(Batch, TemporariesOfEndedRunsAreRemovedAndNeverRead) {
     touch(dir.path("out/" + gone + "-4-page.tif"));
     touch(dir.path("out/.nyvorn-1-0-page.tif")); // process 1 lives as long as the system
     touch(dir.path("out/page.bmp"));
+    touch(dir.path("out/" + gone + "-6-" + host + ".partial/page.tif"));
     std::vector<Job> jobs;
     std::string error;
     ASSERT_TRUE(planJobs({dir.path("out").string()}, dir.path("again").string(), true, "", jobs, error));

@@ -157,6 +157,119 @@ TEST(Convert, AnyPageFileAtItsDepthOrBinarized) {
     EXPECT_EQ(inkPixels(bits), 10u * 20); // levels 0 to 54
 }
 
+// --pages: the pages of the range are the whole file's cleaned pages, the records keep the file's
+// page numbers, a counter starts at the first page taken, and the pages before the range are not
+// decoded (the first page here is over the pixel limit). Bad ranges make no batch.
+TEST(Clean, PagesTakesARangeOfEachFile) {
+    TempDir dir;
+    const fs::path in = dir.path("six.tif");
+    {
+        ny::bench::PageOptions big;
+        big.width = 1600, big.height = 1200, big.specks = 50;
+        std::vector<Page> pages{toPage(ny::bench::makePage(big))};
+        for (uint32_t seed = 2; seed <= 6; ++seed) pages.push_back(toPage(smallForm(0.5, seed)));
+        save(pages, in);
+    }
+    ASSERT_EQ(nyvorn(dir, "clean -q " + in.string() + " " + dir.path("whole.tif").string()).code, 0);
+    const std::vector<Page> whole = load(dir.path("whole.tif"));
+    const struct {
+        std::string range;
+        int first, last;
+    } ranges[] = {{"2-4", 2, 4}, {"5-", 5, 6}, {"3", 3, 3}, {"4-99", 4, 6}};
+    for (const auto& c : ranges) {
+        const fs::path out = dir.path("range" + std::to_string(c.first) + ".tif");
+        const Outcome r = nyvorn(dir, "clean -q --json --max-pixels 500000 --pages " + c.range + " " +
+                                          in.string() + " " + out.string());
+        ASSERT_EQ(r.code, 0) << c.range << ": " << r.err;
+        const std::vector<Page> got = load(out);
+        ASSERT_EQ(got.size(), std::size_t(c.last - c.first + 1)) << c.range;
+        for (int p = c.first; p <= c.last; ++p) {
+            EXPECT_EQ(got[p - c.first].pixels, whole[p - 1].pixels) << c.range << " page " << p;
+            EXPECT_EQ(count(r.out, "\"page\":" + std::to_string(p) + ","), 1u) << c.range << ": " << r.out;
+        }
+        EXPECT_EQ(count(r.out, "\"type\":\"page\""), std::size_t(c.last - c.first + 1)) << r.out;
+    }
+    Outcome r;
+#if NYVORN_HAS_NYSTMP32
+    r = nyvorn(dir, "clean -q --json --counter-start 7 --pages 3-4 " + in.string() + " " +
+                        dir.path("counted.tif").string());
+    EXPECT_EQ(r.out.substr(r.out.find("\"counter\":", r.out.find("\"page\":3,")), 11), "\"counter\":7") << r.out;
+#endif
+    // One page of a multi-page file fits a format of one page; the reports take ranges too.
+    r = nyvorn(dir, "clean -q --pages 6 " + in.string() + " " + dir.path("six.png").string());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(load(dir.path("six.png")).at(0).pixels, whole[5].pixels);
+    r = nyvorn(dir, "info --pages 2-3 " + in.string());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(count(r.out, "page "), 2u) << r.out;
+    EXPECT_EQ(r.out.find("page 1 "), std::string::npos) << r.out;
+    const struct {
+        std::string range, says;
+    } bad[] = {{"0-3", "give FIRST-LAST"}, {"4-2", "give FIRST-LAST"}, {"two", "give FIRST-LAST"},
+               {"2-x", "give FIRST-LAST"}, {"-3", "give FIRST-LAST"},  {"7", "holds 6 pages"},
+               {"7-9", "holds 6 pages"}};
+    for (const auto& c : bad) {
+        r = nyvorn(dir, "clean --pages " + c.range + " " + in.string() + " " + dir.path("bad.tif").string());
+        EXPECT_EQ(r.code, 2) << c.range;
+        EXPECT_NE(r.err.find("--pages " + c.range + ": "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.path("bad.tif"))) << c.range;
+    }
+}
+
+// convert --copy-group4 writes what convert writes, from any 1-bit TIFF file into any output, and
+// takes stored group 4 data as it is: a strip that is no group 4 data is copied, not decoded.
+TEST(Convert, CopyGroup4GivesTheSameFilesWithoutDecoding) {
+    TempDir dir;
+    const std::vector<Page> pages{toPage(smallForm(0, 1), 200, 100), toPage(smallForm(0, 2))};
+    const struct {
+        const char* name;
+        SinkOptions writer;
+    } inputs[] = {{"g4.tif", {}}, {"black.tif", {false, true}}, {"plain.tif", {true, false}}};
+    for (const auto& in : inputs) {
+        std::string error;
+        auto sink = PageSink::create(dir.path(in.name).string(), FileFormat::Tiff, error, in.writer);
+        for (const Page& page : pages) ASSERT_TRUE(sink->write(page, error)) << error;
+        ASSERT_TRUE(sink->close(error)) << error;
+    }
+    const std::string outputs[] = {"out.tif", "out.pdf", "--tiff-photometric min-is-black out.tif",
+                                   "--tiff-compression none out.tif"};
+    for (const auto& in : inputs)
+        for (const std::string& output : outputs) {
+            std::vector<uint8_t> written[2];
+            for (int copy = 0; copy < 2; ++copy) {
+                const fs::path out = dir.path(std::to_string(copy) + output.substr(output.rfind(' ') + 1));
+                const std::string options = output.substr(0, output.rfind(' ') + 1);
+                const Outcome r = nyvorn(dir, "convert -qf " + std::string(copy ? "--copy-group4 " : "") + options +
+                                                  dir.path(in.name).string() + " " + out.string());
+                ASSERT_EQ(r.code, 0) << r.err;
+                written[copy] = ny::test::readAll(out);
+            }
+            EXPECT_TRUE(written[0] == written[1]) << in.name << " -> " << output;
+        }
+    const fs::path noise = dir.path("noise.tif"), copied = dir.path("copied.tif");
+    std::vector<uint8_t> strip(64, 0);
+    {
+        TIFF* tif = TIFFOpen(noise.c_str(), "w");
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 64u);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 32u);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 32u);
+        TIFFWriteRawStrip(tif, 0, strip.data(), tmsize_t(strip.size()));
+        TIFFClose(tif);
+    }
+    EXPECT_EQ(nyvorn(dir, "convert -q " + noise.string() + " " + copied.string()).code, 1);
+    ASSERT_EQ(nyvorn(dir, "convert -q --copy-group4 " + noise.string() + " " + copied.string()).code, 0);
+    TIFF* tif = TIFFOpen(copied.c_str(), "r");
+    ASSERT_TRUE(tif);
+    std::vector<uint8_t> stored(std::size_t(TIFFRawStripSize(tif, 0)));
+    TIFFReadRawStrip(tif, 0, stored.data(), tmsize_t(stored.size()));
+    TIFFClose(tif);
+    EXPECT_EQ(stored, strip);
+}
+
 TEST(Clean, BadArgumentsGiveOneLineAndNonzeroExit) {
     TempDir dir;
     save(toPage(smallForm(0)), dir.path("in.tif"));
