@@ -100,12 +100,9 @@ const char* const presetHelp =
 
 void applyPreset(const std::string& preset, CleanOptions& o, const CLI::App& app) {
     auto unset = [&app](const char* option) { return app.count(option) == 0; };
-#if NYVORN_HAS_NYLINE32
     if ((preset == "book" || preset == "music" || preset == "ocr") && unset("--no-lines"))
         o.stages.lines = false;
     if (preset == "table" && unset("--lines-min-length")) o.stages.line.minLengthMm = 12.7;
-#endif
-#if NYVORN_HAS_NYDSPK32
     if (preset == "fax" && unset("--despeckle-speck-size")) o.stages.speck.speckSizeMm = 0.35;
     // Specks near words are what Tesseract misreads most (as periods, colons, dashes, accents), and
     // they lie as close to a letter as a period does: every mark up to the speck size goes, wherever
@@ -115,10 +112,7 @@ void applyPreset(const std::string& preset, CleanOptions& o, const CLI::App& app
     // and from 0.15 % to 0.07 % at 150 dpi, and rises by 0.01 % on clean 150-dpi pages.
     if (preset == "ocr" && unset("--despeckle-mode") && unset("--despeckle-speck-space"))
         o.stages.speck.mode = "components-all";
-#endif
-#if NYVORN_HAS_NYSKEW32
     if (preset == "fax" && unset("--max-angle")) o.stages.skew.maxAngle = 3.0;
-#endif
 }
 
 int runClean(const char* command, CleanOptions& o) {
@@ -204,10 +198,7 @@ Run setupClean(CLI::App& app, bool ocrCommand) {
             std::fprintf(stderr, "nyvorn: %s: %s\n", command, error.c_str());
             return ExitUsage;
         }
-#if NYVORN_HAS_NYSTMP32
         o->stages.stampOn = !o->stages.stamp.text.empty() || o->stages.counterOn;
-#endif
-#if NYVORN_HAS_NYSKEW32
         if (o->stages.detectOnly && !o->stages.deskew) {
             std::fprintf(stderr,
                          "nyvorn: clean: --detect-only with --no-deskew measures nothing; drop one\n");
@@ -224,7 +215,6 @@ Run setupClean(CLI::App& app, bool ocrCommand) {
                          command);
             return ExitUsage;
         }
-#endif
         return runClean(command, *o);
     };
 }

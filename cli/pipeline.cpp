@@ -53,7 +53,6 @@ bool runStage(const char* name, StageEffect effect, Page& page, bool keepPicture
     return true;
 }
 
-#if NYVORN_HAS_NYSKEW32
 // The deskew stage's decision, made on the page as read: what to straighten by, or why not.
 struct SkewDecision {
     SkewParams record{};
@@ -152,7 +151,6 @@ bool applySkew(Page& page, const CleanSettings& s, SkewDecision& decision, PageR
     report.stages.push_back(std::move(stage));
     return true;
 }
-#endif
 
 } // namespace
 
@@ -163,28 +161,21 @@ std::string resolutionNeeded(const char* what) {
 }
 
 void addCleanStageOptions(CLI::App& app, CleanSettings& s) {
-#if NYVORN_HAS_NYDSPK32
     {
         auto* g = app.add_option_group("Despeckle", "Border margins and specks (NyDspk32)");
         g->add_flag("!--no-despeckle", s.despeckle, "Leave margins and specks alone");
         addDespeckleOptions(*g, s.speck, "despeckle-");
     }
-#endif
-#if NYVORN_HAS_NYSKEW32
     {
         auto* g = app.add_option_group("Deskew", "Skew measured and straightened (NySkew32)");
         g->add_flag("!--no-deskew", s.deskew, "Neither measure nor straighten");
         addSkewOptions(*g, s.skew, "deskew-");
     }
-#endif
-#if NYVORN_HAS_NYLINE32
     {
         auto* g = app.add_option_group("Lines", "Ruled lines removed (NyLine32)");
         g->add_flag("!--no-lines", s.lines, "Leave ruled lines alone");
         addLineOptions(*g, s.line, "lines-");
     }
-#endif
-#if NYVORN_HAS_NYSTMP32
     {
         auto* g = app.add_option_group("Stamp", "A text and/or a counter stamped into each page (NyStmp32)");
         addStampOptions(*g, s.stamp, "stamp-");
@@ -193,8 +184,6 @@ void addCleanStageOptions(CLI::App& app, CleanSettings& s) {
                       "following ones, whatever --jobs is")
             ->each([&s](const std::string&) { s.counterOn = true; });
     }
-#endif
-#if NYVORN_HAS_NY5W32
     {
         auto* g = app.add_option_group("Code One", "A Code One symbol painted into each page (Ny5w32)");
         g->add_option("--codeone-data", s.symbolData,
@@ -208,28 +197,17 @@ void addCleanStageOptions(CLI::App& app, CleanSettings& s) {
         g->add_flag("--codeone-right", s.symbolRight, "Against the right edge of the page");
         g->add_flag("--codeone-bottom", s.symbolBottom, "Against the bottom edge of the page");
     }
-#endif
     (void)app, (void)s;
 }
 
 std::string availableStages() {
     std::string stages;
     auto add = [&](const char* name) { stages += stages.empty() ? name : std::string(" ") + name; };
-#if NYVORN_HAS_NYDSPK32
     add("despeckle");
-#endif
-#if NYVORN_HAS_NYSKEW32
     add("deskew");
-#endif
-#if NYVORN_HAS_NYLINE32
     add("lines");
-#endif
-#if NYVORN_HAS_NYSTMP32
     add("stamp");
-#endif
-#if NYVORN_HAS_NY5W32
     add("codeone");
-#endif
     (void)add;
     return stages.empty() ? "none" : stages;
 }
@@ -262,12 +240,9 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
     const bool changes = !s.detectOnly;
     report.showBoxes = s.showBoxes;
     std::optional<uint64_t> ink; // the page's ink, while the stages keep it known
-#if NYVORN_HAS_NYSKEW32
     // The skew is measured on the page as read: despeckling smooths small pages into false slopes.
     SkewDecision skew;
     if (s.deskew && !measureSkew(page, s, report, skew, error)) return false;
-#endif
-#if NYVORN_HAS_NYDSPK32
     if (s.despeckle && changes) {
         const DespeckleParams crop = despeckleRecord(s.speck, false, true);
         if (crop.Crop && !runStage("borders", StageEffect::ClearsInk, page, keepPictures, ink, report, error,
@@ -287,12 +262,8 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
                       }))
             return false;
     }
-#endif
-#if NYVORN_HAS_NYSKEW32
     if (s.deskew && !applySkew(page, s, skew, report, error)) return false;
     ink.reset(); // turning and registering move ink past the edges and round it: counted anew
-#endif
-#if NYVORN_HAS_NYLINE32
     if (s.lines && changes) {
         const LineParams record = s.line.record(page.xDpi, page.yDpi);
         if (!runStage("lines", StageEffect::ClearsInk, page, keepPictures, ink, report, error,
@@ -303,8 +274,6 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
                       }))
             return false;
     }
-#endif
-#if NYVORN_HAS_NYSTMP32
     if (s.stampOn && changes) {
         StampParams record = stampRecord(s.stamp, s.counterOn, counter);
         if (!runStage("stamp", StageEffect::Paints, page, false, ink, report, error,
@@ -317,8 +286,6 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
         report.stamped = true;
         report.counter = counter;
     }
-#endif
-#if NYVORN_HAS_NY5W32
     if (!s.symbolData.empty() && changes) {
         std::string data = s.symbolData;
         char number[16];
@@ -343,7 +310,6 @@ bool cleanPage(Page& page, const CleanSettings& s, int32_t counter, bool keepPic
                       }))
             return false;
     }
-#endif
     (void)changes;
     return true;
 }

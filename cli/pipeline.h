@@ -13,21 +13,11 @@
 
 #include "cli/page.h"
 
-#if NYVORN_HAS_NYDSPK32
-#include "cli/despeckle_settings.h"
-#endif
-#if NYVORN_HAS_NYLINE32
-#include "cli/line_settings.h"
-#endif
-#if NYVORN_HAS_NYSKEW32
-#include "cli/skew_settings.h"
-#endif
-#if NYVORN_HAS_NYSTMP32
-#include "cli/stamp_settings.h"
-#endif
-#if NYVORN_HAS_NY5W32
 #include "cli/codeone_settings.h"
-#endif
+#include "cli/despeckle_settings.h"
+#include "cli/line_settings.h"
+#include "cli/skew_settings.h"
+#include "cli/stamp_settings.h"
 
 namespace nyvorn::cli {
 
@@ -35,25 +25,15 @@ struct CleanSettings {
     bool despeckle = true, deskew = true, lines = true;
     bool detectOnly = false; // measure only: no stage changes the page
     bool showBoxes = false;  // let the modules show their report boxes
-#if NYVORN_HAS_NYDSPK32
     DespeckleSettings speck;
-#endif
-#if NYVORN_HAS_NYSKEW32
     SkewSettings skew;
-#endif
-#if NYVORN_HAS_NYLINE32
     LineSettings line;
-#endif
-#if NYVORN_HAS_NYSTMP32
     StampSettings stamp;
-#endif
-#if NYVORN_HAS_NY5W32
     CodeOneSettings symbol;
     std::string symbolData; // "{counter}" becomes the page's counter, eight digits
     int32_t symbolX = 0, symbolY = 0;
     std::string symbolUnits = "px";
     bool symbolRight = false, symbolBottom = false;
-#endif
     bool stampOn = false; // text given or counter asked for
     bool counterOn = false;
     int32_t counterStart = 1;

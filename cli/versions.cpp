@@ -4,21 +4,11 @@
 #include <cstdio>
 
 #include "nyvorn/bmp.h"
-#if NYVORN_HAS_NYDSPK32
-#include "nyvorn/despeckle.h"
-#endif
-#if NYVORN_HAS_NYLINE32
-#include "nyvorn/line.h"
-#endif
-#if NYVORN_HAS_NYSKEW32
-#include "nyvorn/skew.h"
-#endif
-#if NYVORN_HAS_NYSTMP32
-#include "nyvorn/stamp.h"
-#endif
-#if NYVORN_HAS_NY5W32
 #include "nyvorn/codeone.h"
-#endif
+#include "nyvorn/despeckle.h"
+#include "nyvorn/line.h"
+#include "nyvorn/skew.h"
+#include "nyvorn/stamp.h"
 
 namespace nyvorn::cli {
 namespace {
@@ -34,21 +24,11 @@ std::string line(const char* module, uint32_t version) {
 
 std::string moduleVersions() {
     std::string text = line("Ny1bmp32", NyBmpGetVersion());
-#if NYVORN_HAS_NYDSPK32
     text += line("NyDspk32", NyDspkGetVersion32());
-#endif
-#if NYVORN_HAS_NYLINE32
     text += line("NyLine32", NyLineGetVersion32());
-#endif
-#if NYVORN_HAS_NYSKEW32
     text += line("NySkew32", NySkewGetVersion32());
-#endif
-#if NYVORN_HAS_NYSTMP32
     text += line("NyStmp32", NyStampGetVersion32());
-#endif
-#if NYVORN_HAS_NY5W32
     text += line("Ny5w32", NyCodeOneWriteGetVersion());
-#endif
     return text;
 }
 

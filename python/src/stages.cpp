@@ -64,7 +64,6 @@ CleanSettings settingsFrom(const py::dict& given, int32_t& counter) {
             s.detectOnly = v.cast<bool>();
         else if (key == "report_box")
             s.showBoxes = v.cast<bool>();
-#if NYVORN_HAS_NYDSPK32
         else if (key == "despeckle_mode")
             s.speck.mode = choice(
                 v, name,
@@ -85,8 +84,6 @@ CleanSettings settingsFrom(const py::dict& given, int32_t& counter) {
             s.speck.bottom = whole<uint32_t>(v, name, 0, u32);
         else if (key == "margin_units")
             s.speck.units = choice(v, name, {units[0], units[1], units[2]});
-#endif
-#if NYVORN_HAS_NYSKEW32
         else if (key == "method")
             s.skew.method = choice(v, name, {"projection", "lines", "margin"});
         else if (key == "shear")
@@ -116,8 +113,6 @@ CleanSettings settingsFrom(const py::dict& given, int32_t& counter) {
             s.skew.searchWidth = whole<uint32_t>(v, name, 0, u32), s.skew.searchGiven = true;
         else if (key == "search_units")
             s.skew.searchUnits = choice(v, name, {units[0], units[1], units[2]}), s.skew.searchGiven = true;
-#endif
-#if NYVORN_HAS_NYLINE32
         else if (key == "min_length_mm")
             s.line.minLengthMm = within(v, name, 0, 10000);
         else if (key == "max_thickness_mm")
@@ -140,8 +135,6 @@ CleanSettings settingsFrom(const py::dict& given, int32_t& counter) {
             s.line.keepPictures = v.cast<bool>() ? 1 : 0;
         else if (key == "keep_beams")
             s.line.keepBeams = v.cast<bool>() ? 1 : 0;
-#endif
-#if NYVORN_HAS_NYSTMP32
         else if (key == "stamp_text") {
             s.stamp.text = v.cast<std::string>();
             s.stampOn = s.stampOn || !s.stamp.text.empty();
@@ -167,8 +160,6 @@ CleanSettings settingsFrom(const py::dict& given, int32_t& counter) {
             s.stamp.underline = v.cast<bool>();
         else if (key == "stamp_strikeout")
             s.stamp.strikeOut = v.cast<bool>();
-#endif
-#if NYVORN_HAS_NY5W32
         else if (key == "codeone_data")
             s.symbolData = v.cast<std::string>();
         else if (key == "codeone_version")
@@ -191,7 +182,6 @@ CleanSettings settingsFrom(const py::dict& given, int32_t& counter) {
             s.symbolRight = v.cast<bool>();
         else if (key == "codeone_bottom")
             s.symbolBottom = v.cast<bool>();
-#endif
         else
             throw std::invalid_argument("no stage of this build takes " + key);
     }

@@ -12,11 +12,9 @@
 
 #include "bench/page_generator.h"
 #include "cli/page_files.h"
+#include "cli/skew_settings.h"
 #include "tests/cli/tool.h"
 #include "tests/support/files.h"
-#if NYVORN_HAS_NYSKEW32
-#include "cli/skew_settings.h"
-#endif
 
 namespace nyvorn::cli {
 namespace {
@@ -190,11 +188,10 @@ TEST(Clean, PagesTakesARangeOfEachFile) {
         EXPECT_EQ(count(r.out, "\"type\":\"page\""), std::size_t(c.last - c.first + 1)) << r.out;
     }
     Outcome r;
-#if NYVORN_HAS_NYSTMP32
     r = nyvorn(dir, "clean -q --json --counter-start 7 --pages 3-4 " + in.string() + " " +
                         dir.path("counted.tif").string());
-    EXPECT_EQ(r.out.substr(r.out.find("\"counter\":", r.out.find("\"page\":3,")), 11), "\"counter\":7") << r.out;
-#endif
+    EXPECT_EQ(r.out.substr(r.out.find("\"counter\":", r.out.find("\"page\":3,")), 11), "\"counter\":7")
+        << r.out;
     // One page of a multi-page file fits a format of one page; the reports take ranges too.
     r = nyvorn(dir, "clean -q --pages 6 " + in.string() + " " + dir.path("six.png").string());
     EXPECT_EQ(r.code, 0) << r.err;
@@ -240,8 +237,8 @@ TEST(Convert, CopyGroup4GivesTheSameFilesWithoutDecoding) {
             for (int copy = 0; copy < 2; ++copy) {
                 const fs::path out = dir.path(std::to_string(copy) + output.substr(output.rfind(' ') + 1));
                 const std::string options = output.substr(0, output.rfind(' ') + 1);
-                const Outcome r = nyvorn(dir, "convert -qf " + std::string(copy ? "--copy-group4 " : "") + options +
-                                                  dir.path(in.name).string() + " " + out.string());
+                const Outcome r = nyvorn(dir, "convert -qf " + std::string(copy ? "--copy-group4 " : "") +
+                                                  options + dir.path(in.name).string() + " " + out.string());
                 ASSERT_EQ(r.code, 0) << r.err;
                 written[copy] = ny::test::readAll(out);
             }
@@ -319,12 +316,8 @@ TEST(Clean, BatchIsTheSameWithAnyJobsAndGoesOnPastAFailure) {
     }
     ny::test::writeAll(dir.path("in") / "p100.tif", {'I', 'I', 42, 0, 1, 2}); // corrupt
     std::string stamp;
-#if NYVORN_HAS_NYSTMP32
     stamp = " --counter-start 7 --stamp-size 6";
-#endif
-#if NYVORN_HAS_NY5W32
     stamp += " --codeone-data {counter} --codeone-right --codeone-bottom";
-#endif
     std::vector<std::vector<uint8_t>> outputs[2];
     for (int run = 0; run < 2; ++run) {
         const fs::path out = dir.path(run ? "j8" : "j1");
@@ -342,12 +335,10 @@ TEST(Clean, BatchIsTheSameWithAnyJobsAndGoesOnPastAFailure) {
                                                           : std::vector<uint8_t>{});
         }
         for (const auto& e : fs::directory_iterator(out)) EXPECT_NE(e.path().filename().string()[0], '.');
-#if NYVORN_HAS_NYSTMP32
         // Counters in input order: p150 is the 151st input (the corrupt p100 keeps its number too).
         const auto at = r.out.find("p150.tif\"");
         ASSERT_NE(at, std::string::npos);
         EXPECT_EQ(r.out.substr(r.out.find("\"counter\":", at), 13), "\"counter\":157");
-#endif
     }
     EXPECT_TRUE(outputs[0] == outputs[1]);
     const Outcome again =
@@ -388,7 +379,6 @@ TEST(Clean, DebugDirHoldsWhatEachStageRemoved) {
     const Outcome r = nyvorn(dir, "clean --debug-dir " + dir.path("dbg").string() + " " +
                                       dir.path("in.tif").string() + " " + dir.path("out.tif").string());
     ASSERT_EQ(r.code, 0) << r.err;
-#if NYVORN_HAS_NYDSPK32
     const auto specks = load(dir.path("dbg") / "out-specks.png");
     ASSERT_EQ(specks.size(), 1u);
     // Every pixel of the picture was ink in the input and is paper in the output.
@@ -399,7 +389,6 @@ TEST(Clean, DebugDirHoldsWhatEachStageRemoved) {
             if (specks[0].ink(x, y)) ++removed, wrong += !in.ink(x, y);
     EXPECT_GT(removed, 0u);
     EXPECT_EQ(wrong, 0u);
-#endif
 }
 
 TEST(Clean, DebugPicturesOfABatchMirrorItsFolders) {
@@ -407,7 +396,8 @@ TEST(Clean, DebugPicturesOfABatchMirrorItsFolders) {
     // the folder of its output's place in the batch.
     TempDir dir;
     fs::create_directories(dir.path("in/sub"));
-    for (int i = 0; i < 8; ++i) save(toPage(smallForm(0.5, uint32_t(i + 1))), dir.path("in/sub/p" + std::to_string(i) + ".tif"));
+    for (int i = 0; i < 8; ++i)
+        save(toPage(smallForm(0.5, uint32_t(i + 1))), dir.path("in/sub/p" + std::to_string(i) + ".tif"));
     const Outcome r = nyvorn(dir, "clean -r -j 8 --debug-dir " + dir.path("dbg").string() + " " +
                                       dir.path("in").string() + " " + dir.path("out").string());
     ASSERT_EQ(r.code, 0) << r.err;
@@ -418,7 +408,6 @@ TEST(Clean, DebugPicturesOfABatchMirrorItsFolders) {
     EXPECT_GE(below, 8u);
 }
 
-#if NYVORN_HAS_NYSKEW32
 double measuredSkew(const Page& page) {
     Page copy = page;
     SkewParams p;
@@ -441,7 +430,6 @@ TEST(Clean, StandardFormComesOutLevelAndClean) {
     EXPECT_NE(r.err.find(", straightened"), std::string::npos) << r.err;
     const Page out = load(dir.path("out.tif")).at(0);
     EXPECT_LT(std::fabs(measuredSkew(out)), 0.1);
-#if NYVORN_HAS_NYLINE32
     // The level page's masks: the straightened result is compared with them.
     ny::bench::PageOptions level;
     level.skewDegrees = 0;
@@ -466,7 +454,6 @@ TEST(Clean, StandardFormComesOutLevelAndClean) {
     // stage keeps and the speck filter's pinhole filling can widen: well under 2% of them.
     EXPECT_LT(double(rulesLeft), 0.02 * double(rules)) << rulesLeft << " of " << rules << " rule pixels left";
     EXPECT_GT(double(textKept), 0.95 * double(text)) << textKept << " of " << text << " text pixels kept";
-#endif
 }
 
 // Angles are positive for pages turned clockwise, measured and given; corrections beyond
@@ -593,7 +580,6 @@ TEST(Clean, PagesWithoutResolution) {
     EXPECT_NE(r.code, 0);
     EXPECT_NE(r.err.find("add --dpi N"), std::string::npos) << r.err;
 }
-#endif
 
 } // namespace
 } // namespace nyvorn::cli

@@ -14,11 +14,9 @@ TEST(StageCounts, AgreeWithThePageComparedBeforeAndAfter) {
     for (const char* mode : {"components", "components-fill", "1", "2"}) {
         SCOPED_TRACE(mode);
         CleanSettings settings;
-#if NYVORN_HAS_NYDSPK32
         settings.speck.mode = mode;
         settings.speck.top = settings.speck.left = 40; // the borders stage too
         settings.speck.units = "px";
-#endif
         Page counted = standard, compared = standard;
         PageReport byCount, byComparison;
         std::string error;
