@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kUnit = "Memory";
 // Alignment of the addresses handed out: enough for the records of addresses that users keep.
-constexpr std::size_t kAlign = alignof(void*) > 4 ? alignof(void*) : 4;
+constexpr std::uint32_t kAlign = alignof(void*) > 4 ? std::uint32_t{alignof(void*)} : 4;
 // The bytes skipped at the start of a fresh chunk (whose start the platform aligns).
 constexpr std::uint32_t kFreshGap = (kAlign - Memory::kHeaderBytes % kAlign) % kAlign;
 
