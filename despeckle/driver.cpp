@@ -27,7 +27,7 @@ uint32_t workRows(const ImageDescriptor& image) {
 
 } // namespace
 
-frame::Status checkImage(frame::Call& call) {
+frame::Status checkImage(frame::Call& call, Context& context) {
     call.locked = nullptr;
     const ImageDescriptor& image = call.image;
     if (image.Width <= 0) return StatusDspkBadWidth;
@@ -39,11 +39,15 @@ frame::Status checkImage(frame::Call& call) {
     if (!image.Pixels && (!image.MemoryHandle || !call.lockPixels())) return StatusLockFailed;
     if (!call.params) return StatusNoParameters;
     // A locked block must hold the rows the filter and crop will read and write.
-    return frame::checkBlock(call, workRows(image));
+    if (const frame::Status status = frame::checkBlock(call, workRows(image)); status != StatusOk)
+        return status;
+    context = workingValues(image);
+    context.settings = normaliseRecord(call.params);
+    return StatusOk;
 }
 
-Work workingValues(const ImageDescriptor& image) {
-    Work w;
+Context workingValues(const ImageDescriptor& image) {
+    Context w;
     w.width = uint32_t(image.Width);
     w.rowBytes = (w.width + 7) / 8;
     w.stride = image.BytesPerRow;
@@ -74,9 +78,7 @@ Settings normaliseRecord(const void* record) {
     return s;
 }
 
-frame::Status runDriver(frame::Call& call) {
-    Work work = workingValues(call.image);
-    work.settings = normaliseRecord(call.params);
+frame::Status runDriver(frame::Call&, Context& work) {
     const Settings& s = work.settings;
     const bool components =
         s.despeckle && (s.components & (NY_DSPK_REMOVE_COMPONENTS | NY_DSPK_FILL_HOLES)) != 0;

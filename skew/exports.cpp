@@ -17,7 +17,7 @@ struct SkewModule {
     static constexpr SkewParams defaults = kDefaults;
     // prepareSkew is the check (its failures unlock and show the box like any other); the context
     // it fills is what the operation works from.
-    using Context = skew::SkewContext;
+    using Context = skew::Context;
     static Status check(Call& call, Context& c) { return skew::prepareSkew(call, c); }
     static Status run(Call& call, Context& c) { return skew::runSkew(call, c); }
 };
