@@ -2,8 +2,8 @@
 // the text straight into the caller's bitmap: no copy of the bits is made and none is written back.
 #include "frame/entry.h"
 #include "nyvorn/stamp.h"
+#include "stamp/driver.h"
 #include "stamp/module.h"
-#include "stamp/stamp.h"
 
 using namespace ny;
 using frame::Status;

@@ -6,7 +6,7 @@
 // comes from the call's own pool. When the pool fails to deliver (it has reported the failure by
 // then), the call stops before any pixel is written, releases the pool and returns
 // StatusNoMemory.
-#include "line/remove_lines.h"
+#include "line/driver.h"
 
 #include <algorithm>
 

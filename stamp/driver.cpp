@@ -2,7 +2,7 @@
 // DIB forms then render it through the working bitmap into the pixels, the bitmap form has the
 // platform draw it into the bitmap itself. Whatever the drawing returned, the text box is written
 // back into the record when StampMeasure or StampAtOrigin asks for it.
-#include "stamp/stamp.h"
+#include "stamp/driver.h"
 
 #include "stamp/colours.h"
 #include "stamp/context.h"
