@@ -62,7 +62,7 @@ Context workingValues(const ImageDescriptor& image) {
 }
 
 Settings normaliseRecord(const void* record) {
-    DespeckleParams r = defaultParams;
+    DespeckleParams r = kDefaultParams;
     frame::RecordReader(record).take(r, r.Top, r.Left, r.Right, r.Bottom, r.Despeckle, r.SpeckMode, r.Crop,
                                      r.Units, r.Components, r.SpeckSize);
     Settings s;

@@ -11,8 +11,8 @@ using frame::Status;
 namespace {
 
 struct StampModule {
-    static constexpr frame::ModuleInfo info = stamp::moduleInfo;
-    static constexpr StampParams defaults = stamp::defaultParams;
+    static constexpr frame::ModuleInfo info = stamp::kModuleInfo;
+    static constexpr StampParams defaults = stamp::kDefaultParams;
     static constexpr bool anyDepth = true;
     // The stamp's checks belong to its driver, which needs what they read.
     static Status check(frame::Call&) { return StatusOk; }

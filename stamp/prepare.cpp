@@ -62,7 +62,7 @@ Status prepare(frame::Call& call, Context& c) {
     if (!call.params) return StatusNoParameters;
     const StampParams* caller = call.record<const StampParams>();
     c.length = usableLength(caller->Length);
-    c.record = defaultParams;
+    c.record = kDefaultParams;
     std::memcpy(&c.record, caller, c.length);
     if (call.form == frame::Form::Dib && !dibReadable(*call.dib)) return StatusNoBitmap;
 
