@@ -32,7 +32,7 @@ struct Spread {
 constexpr Spread spread;
 
 uint8_t lastByteMask(int width) {
-    return width % 8 ? uint8_t(0xFF00 >> (width % 8)) : 0xFF;
+    return width % 8 ? uint8_t(0xFF00 >> (width % 8)) : uint8_t{0xFF};
 }
 
 // Sides as the page layer takes them: rows of `bits` per pixel that fit its int arithmetic.
