@@ -1,5 +1,5 @@
-// The state of one despeckle call, shared by the driver, the crop and the speck filter: the driver's
-// check fills it from the working descriptor and the caller's record, the operation reads it.
+// The state of one despeckle call, shared by the driver, the crop and the speck filter: the driver
+// fills it from the working descriptor and the caller's record, the stages read it.
 #pragma once
 
 #include <cstddef>

@@ -27,7 +27,7 @@ uint32_t workRows(const ImageDescriptor& image) {
 
 } // namespace
 
-frame::Status checkImage(frame::Call& call, Context& context) {
+frame::Status checkImage(frame::Call& call) {
     call.locked = nullptr;
     const ImageDescriptor& image = call.image;
     if (image.Width <= 0) return StatusDspkBadWidth;
@@ -39,11 +39,7 @@ frame::Status checkImage(frame::Call& call, Context& context) {
     if (!image.Pixels && (!image.MemoryHandle || !call.lockPixels())) return StatusLockFailed;
     if (!call.params) return StatusNoParameters;
     // A locked block must hold the rows the filter and crop will read and write.
-    if (const frame::Status status = frame::checkBlock(call, workRows(image)); status != StatusOk)
-        return status;
-    context = workingValues(image);
-    context.settings = normaliseRecord(call.params);
-    return StatusOk;
+    return frame::checkBlock(call, workRows(image));
 }
 
 Context workingValues(const ImageDescriptor& image) {
@@ -78,7 +74,9 @@ Settings normaliseRecord(const void* record) {
     return s;
 }
 
-frame::Status runDriver(frame::Call&, Context& work) {
+frame::Status runDriver(frame::Call& call) {
+    Context work = workingValues(call.image);
+    work.settings = normaliseRecord(call.params);
     const Settings& s = work.settings;
     const bool components =
         s.despeckle && (s.components & (NY_DSPK_REMOVE_COMPONENTS | NY_DSPK_FILL_HOLES)) != 0;

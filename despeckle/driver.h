@@ -8,12 +8,14 @@
 namespace ny::despeckle {
 
 // Replaces the frame's check-and-lock step: the sizes first, then planes and depth, then the pixel
-// address (locking the memory handle when Pixels is null), then the record. Once all have passed,
-// fills the call's context: the working values and the normalised record.
-frame::Status checkImage(frame::Call& call, Context& context);
+// address (locking the memory handle when Pixels is null), then the record.
+frame::Status checkImage(frame::Call& call);
 
-// The operation on an image that checkImage passed: crop, speck filter.
-frame::Status runDriver(frame::Call& call, Context& context);
+// The operation on an image that checkImage passed: working values, record normalisation, crop,
+// speck filter. The call's context is the driver's own local: the pixel stores of the filters
+// cannot reach it, so they keep its fields in registers (read through the entry's context, the
+// blank page's fast skip took a fifth longer).
+frame::Status runDriver(frame::Call& call);
 
 // The record as the operations read it; `record` points at the caller's bytes, of which only the
 // Length word and the fields that Length covers are read.

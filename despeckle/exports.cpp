@@ -14,10 +14,8 @@ struct DespeckleModule {
     // Unlike the frame's usual descriptor form, a missing record is refused before the report
     // switch is read, as in the other two forms: no report box.
     static constexpr bool plainNeedsRecord = true;
-    // The driver's check fills the context that the operation works from.
-    using Context = despeckle::Context;
-    static frame::Status check(frame::Call& call, Context& c) { return despeckle::checkImage(call, c); }
-    static frame::Status run(frame::Call& call, Context& c) { return despeckle::runDriver(call, c); }
+    static frame::Status check(frame::Call& call) { return despeckle::checkImage(call); }
+    static frame::Status run(frame::Call& call) { return despeckle::runDriver(call); }
 };
 
 using Export = frame::Entry<DespeckleModule>::Export;
