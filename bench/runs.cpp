@@ -127,7 +127,8 @@ void BM_TransposeThereAndBack(benchmark::State& state) {
     ny::line::Context cx;
     if (!cx.pool.startPool()) return state.SkipWithError("no pool");
     std::vector<RunWord> scratch(p.width + 8);
-    ny::line::ListArray rows{cx.allocArray<ny::line::List>(p.height), uint32_t(p.height), uint32_t(p.width)};
+    ny::line::ListArray rows{cx.allocArray<ny::line::ListHead>(p.height), uint32_t(p.height),
+                             uint32_t(p.width)};
     for (int y = 0; y < p.height; ++y) {
         const auto n =
             ny::runs::rowToRuns(&p.bits[std::size_t(y) * p.stride], scratch.data(), p.width, false, false);

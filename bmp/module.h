@@ -4,5 +4,5 @@
 #include "frame/call.h"
 
 namespace ny::bmp {
-inline constexpr frame::ModuleInfo moduleInfo{"NY1BMP32.DLL", 1, 20};
+inline constexpr frame::ModuleInfo kModuleInfo{"NY1BMP32.DLL", 1, 20};
 }

@@ -13,7 +13,7 @@ using frame::Status;
 
 namespace {
 
-constexpr BmpReadParams readDefaults{nullptr, NY_BMP_READ_ALL, 0, sizeof(BmpReadParams)};
+constexpr BmpReadParams kReadDefaults{nullptr, NY_BMP_READ_ALL, 0, sizeof(BmpReadParams)};
 
 void releaseBlock(ImageDescriptor& image) {
     if (image.MemoryHandle) {
@@ -64,7 +64,7 @@ Status readEntry(ReadForm form, ImageDescriptor* descriptor, BmpReadParams* reco
     if (status != StatusOk) releaseBlock(*descriptor);
 
     record->Mode = callerMode & 0xFF;
-    frame::report(bmp::moduleInfo, status, start, on);
+    frame::report(bmp::kModuleInfo, status, start, on);
     return status;
 }
 
@@ -73,12 +73,12 @@ Status readEntry(ReadForm form, ImageDescriptor* descriptor, BmpReadParams* reco
 extern "C" {
 
 NY_API uint32_t NY_CALL NyBmpGetVersion(void) {
-    return bmp::moduleInfo.version();
+    return bmp::kModuleInfo.version();
 }
 
 NY_API uint32_t NY_CALL NyBmpReadInit(BmpReadParams* record, uint32_t length) {
     return frame::guarded([&] {
-        return frame::initRecord(record, length, &readDefaults, sizeof readDefaults,
+        return frame::initRecord(record, length, &kReadDefaults, sizeof kReadDefaults,
                                  offsetof(BmpReadParams, Length));
     });
 }

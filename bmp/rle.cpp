@@ -84,7 +84,8 @@ void fillNibbles(uint8_t* row, uint64_t x, uint64_t count, uint8_t first, uint8_
     // From here pixel x + i starts a byte; its pixel takes `first` when i is even.
     const uint8_t high = i & 1 ? second : first, low = i & 1 ? first : second;
     const uint64_t pairs = (count - i) / 2;
-    if (pairs) fillBytes(row + ((x + i) >> 1), uint8_t(high << 4 | low), pairs);
+    // A run is at most 255 pixels, so its pairs are a small count on every target.
+    if (pairs) fillBytes(row + ((x + i) >> 1), uint8_t(high << 4 | low), static_cast<std::size_t>(pairs));
     i += 2 * pairs;
     if (i < count) putNibble(row, x + i, high);
 }

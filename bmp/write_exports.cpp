@@ -15,7 +15,7 @@ using frame::Status;
 
 namespace {
 
-constexpr BmpWriteParams writeDefaults{nullptr, 0, 0, sizeof(BmpWriteParams)};
+constexpr BmpWriteParams kWriteDefaults{nullptr, 0, 0, sizeof(BmpWriteParams)};
 
 // The descriptor check of the descriptor and DIB forms.
 Status checkDescriptor(const ImageDescriptor* image) {
@@ -126,7 +126,7 @@ bool reportOn(const ImageDescriptor& caller, const BmpWriteParams& record) {
 }
 
 Status finish(Status status, uint32_t start, bool on) {
-    frame::report(bmp::moduleInfo, status, start, on);
+    frame::report(bmp::kModuleInfo, status, start, on);
     return status;
 }
 
@@ -232,7 +232,7 @@ extern "C" {
 
 NY_API uint32_t NY_CALL NyBmpWriteInit(BmpWriteParams* record, uint32_t length) {
     return frame::guarded([&] {
-        return frame::initRecord(record, length, &writeDefaults, sizeof writeDefaults,
+        return frame::initRecord(record, length, &kWriteDefaults, sizeof kWriteDefaults,
                                  offsetof(BmpWriteParams, Length));
     });
 }

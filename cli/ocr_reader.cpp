@@ -45,7 +45,8 @@ PixPtr pixOfPage(const Page& page) {
         l_uint32* to = data + std::size_t(y) * wpl;
         if (page.bitsPerPixel == 24) {
             for (int x = 0; x < page.width; ++x) // blue-green-red to grey, as the binarizer weighs them
-                SET_DATA_BYTE(to, x, (29 * row[3 * x] + 150 * row[3 * x + 1] + 77 * row[3 * x + 2]) >> 8);
+                SET_DATA_BYTE(to, x, // the weights sum to 256: a byte again
+                              static_cast<l_uint8>((29 * row[3 * x] + 150 * row[3 * x + 1] + 77 * row[3 * x + 2]) >> 8));
             continue;
         }
         // 1-bit rows and 8-bit rows are both whole words in our layout: big-endian bytes to words.

@@ -25,7 +25,7 @@ ImageDescriptor Page::descriptor() {
 namespace {
 
 uint8_t lastByteMask(int width) {
-    return width % 8 ? uint8_t(0xFF00 >> (width % 8)) : 0xFF;
+    return width % 8 ? uint8_t(0xFF00 >> (width % 8)) : uint8_t{0xFF};
 }
 
 // Set bits of each byte value: the counts go byte by byte through this table (the tool is built

@@ -217,9 +217,9 @@ void Runner::say(const std::string& line, bool always, const std::string& file, 
     if (!terminal_) return;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
     const std::size_t finished = done_ + failed_ + skipped_;
-    const double rate = elapsed > 0 ? finished / elapsed : 0;
+    const double rate = elapsed > 0 ? static_cast<double>(finished) / elapsed : 0;
     const std::size_t total = std::max(totalPages_, finished);
-    const int left = rate > 0 ? int((total - finished) / rate) : 0;
+    const int left = rate > 0 ? int(static_cast<double>(total - finished) / rate) : 0;
     const int width = 30, filled = total ? int(width * finished / total) : width;
     std::fprintf(stderr, "\r[%s%s] %zu/%zu pages, %.1f pages/s, %d:%02d left, %s ",
                  std::string(filled, '#').c_str(), std::string(width - filled, '.').c_str(), finished, total,
@@ -389,7 +389,7 @@ int Runner::run() {
                    : std::string(s_.dryRun ? "nothing written (dry run)" : "nothing written");
         std::fprintf(stderr, "%zu page%s done, %zu failed, %zu skipped%s; %s in %.2f s (%.1f pages/s)\n",
                      done_, done_ == 1 ? "" : "s", failed_, skipped_, interrupted ? ", interrupted" : "",
-                     written.c_str(), seconds, seconds > 0 ? (done_ + failed_) / seconds : 0.0);
+                     written.c_str(), seconds, seconds > 0 ? static_cast<double>(done_ + failed_) / seconds : 0.0);
     }
     if (s_.json) {
         char text[512];

@@ -8,6 +8,7 @@
 // module, is simply "too wide" (44) or "too tall" (45) instead of a wrapped number.
 #include "driver.h"
 
+#include "context.h"
 #include "dib_header.h"
 #include "encodation.h"
 #include "fill.h"
@@ -48,17 +49,6 @@ int32_t imageHeight(const ImageDescriptor& image) {
 int64_t roundedDiv(int64_t a, int64_t c) {
     return a >= 0 ? (a + c / 2) / c : -((-a + c / 2) / c);
 }
-
-// The record, checked and converted into pixels.
-struct Request {
-    uint32_t flags = 0;
-    uint32_t version = 0;
-    Message message;
-    int64_t module = 5;
-    int64_t left = 0, top = 0, width = 0, height = 0; // the placement area, then the symbol
-    uint32_t bar = 0, space = 0xFFFFFFFFu;
-    bool noBackground = false;
-};
 
 // The data handle, locked for the call when the record gives no address.
 class DataLock {
@@ -105,7 +95,7 @@ Status messageLength(const void* data, uint32_t dataLength, const DataLock& lock
 }
 
 // Shrinks the area to the symbol of `version` and aligns it inside; 44 or 45 when it does not fit.
-Status place(Request& r, int version) {
+Status place(Context& r, int version) {
     const VersionInfo& v = versionInfo(version);
     const int64_t needW = int64_t(v.quietWidth()) * r.module, needH = int64_t(v.quietHeight()) * r.module;
     if (needW > r.width) return StatusC1TooWide;
@@ -126,7 +116,7 @@ Status place(Request& r, int version) {
 
 // Steps that follow the image checks: record fields, data, version, structured append, module
 // size, units, area and, for a fixed version, the symbol's place.
-Status prepare(const ImageDescriptor& image, const CodeOneWriteParams& rec, DataLock& lock, Request& r) {
+Status prepare(const ImageDescriptor& image, const CodeOneWriteParams& rec, DataLock& lock, Context& r) {
     r.flags = rec.Flags;
     r.version = rec.Version;
     if (rec.Length > kColoursOffset) {
@@ -182,7 +172,7 @@ Status prepare(const ImageDescriptor& image, const CodeOneWriteParams& rec, Data
 }
 
 // The pixel values of dark and light modules.
-void pixelValues(const Call& call, const Request& r, uint32_t& dark, uint32_t& light) {
+void pixelValues(const Call& call, const Context& r, uint32_t& dark, uint32_t& light) {
     const ImageDescriptor& image = call.image;
     if (image.BitsPerPixel == 1) {
         dark = image.PaperIsOne ? 0 : 1;
@@ -209,7 +199,7 @@ void pixelValues(const Call& call, const Request& r, uint32_t& dark, uint32_t& l
 
 Status paint(Call& call) {
     const ImageDescriptor& image = call.image;
-    Request r;
+    Context r;
     DataLock lock;
     Status status = prepare(image, *call.record<const CodeOneWriteParams>(), lock, r);
     if (status != StatusOk) return status;
@@ -299,7 +289,7 @@ Status symbolSize(const ImageDescriptor* descriptor, CodeOneWriteParams* record)
     image.YResolution = descriptor->YResolution ? descriptor->YResolution : image.XResolution;
     image.Size = sizeof image;
 
-    Request r;
+    Context r;
     DataLock lock;
     Status status = prepare(image, *record, lock, r);
     if (status != StatusOk) return status;

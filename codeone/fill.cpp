@@ -131,9 +131,9 @@ void moduleRowPacked(const Canvas& c, uint8_t* row, int x0, const uint8_t* cells
     int n = lead;
     if (c.lsbFirst) {
         acc = *out & ((1u << lead) - 1);
-        auto push = [&](uint64_t bits, int count) {
+        auto push = [&](uint64_t bits, int bitCount) {
             acc |= bits << n;
-            n += count;
+            n += bitCount;
             for (; n >= 8; n -= 8, acc >>= 8) *out++ = uint8_t(acc);
         };
         for (int i = 0; i < count; ++i) {
@@ -144,9 +144,9 @@ void moduleRowPacked(const Canvas& c, uint8_t* row, int x0, const uint8_t* cells
         if (n > 0) *out = uint8_t((acc & ((1u << n) - 1)) | (*out & ~((1u << n) - 1)));
     } else {
         acc = lead ? *out >> (8 - lead) : 0;
-        auto push = [&](uint64_t bits, int count) {
-            acc = acc << count | bits;
-            n += count;
+        auto push = [&](uint64_t bits, int bitCount) {
+            acc = acc << bitCount | bits;
+            n += bitCount;
             for (; n >= 8; n -= 8) *out++ = uint8_t(acc >> (n - 8));
             acc &= (1u << n) - 1;
         };

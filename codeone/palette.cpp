@@ -16,7 +16,7 @@ constexpr uint8_t kLevels8[8] = {0, 32, 64, 96, 128, 160, 192, 255};
 void fixedPalette(int bitsPerPixel, NyRgbQuad palette[256]) {
     if (bitsPerPixel == 4) {
         for (int i = 0; i < 16; ++i) {
-            const uint32_t c = frame::standardColours[i];
+            const uint32_t c = frame::kStandardColours[i];
             palette[i] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 0};
         }
     } else if (bitsPerPixel == 8) {

@@ -194,7 +194,7 @@ class PngSource : public OnePictureFile {
         const bool ink0 = entries > 0 && luminance(palette[0]) < 128;
         const bool ink1 = entries > 1 && luminance(palette[1]) < 128;
         const int bytes = (picture.width + 7) / 8;
-        const uint8_t last = picture.width % 8 ? uint8_t(0xFF00 >> (picture.width % 8)) : 0xFF;
+        const uint8_t last = picture.width % 8 ? uint8_t(0xFF00 >> (picture.width % 8)) : uint8_t{0xFF};
         for (int y = 0; y < picture.height; ++y) {
             uint8_t* row = picture.row(y);
             for (int i = 0; i < bytes; ++i) row[i] = uint8_t((ink1 ? row[i] : 0) | (ink0 ? ~row[i] : 0));

@@ -44,7 +44,7 @@ inline uint8_t trailingPixels(uint32_t n, bool lsbFirst) {
 
 } // namespace
 
-frame::Status cropMargins(const Work& work) {
+frame::Status cropMargins(const Context& work) {
     const Settings& s = work.settings;
     if (frame::needsResolution(s.units) && work.xResolution == 0) return frame::StatusNoResolution;
     const uint64_t top = marginToPixels(s.top, s.units, work.yResolution);

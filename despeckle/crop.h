@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "despeckle/work.h"
+#include "despeckle/context.h"
 #include "frame/call.h"
 
 namespace ny::despeckle {
@@ -14,6 +14,6 @@ uint64_t marginToPixels(uint32_t v, uint32_t unit, uint32_t res);
 
 // Clears the margins of work.settings; 27 before any change when the unit needs a horizontal
 // resolution and the image has none.
-frame::Status cropMargins(const Work& work);
+frame::Status cropMargins(const Context& work);
 
 } // namespace ny::despeckle

@@ -42,8 +42,8 @@ frame::Status checkImage(frame::Call& call) {
     return frame::checkBlock(call, workRows(image));
 }
 
-Work workingValues(const ImageDescriptor& image) {
-    Work w;
+Context workingValues(const ImageDescriptor& image) {
+    Context w;
     w.width = uint32_t(image.Width);
     w.rowBytes = (w.width + 7) / 8;
     w.stride = image.BytesPerRow;
@@ -58,7 +58,7 @@ Work workingValues(const ImageDescriptor& image) {
 }
 
 Settings normaliseRecord(const void* record) {
-    DespeckleParams r = defaultParams;
+    DespeckleParams r = kDefaultParams;
     frame::RecordReader(record).take(r, r.Top, r.Left, r.Right, r.Bottom, r.Despeckle, r.SpeckMode, r.Crop,
                                      r.Units, r.Components, r.SpeckSize);
     Settings s;
@@ -75,7 +75,7 @@ Settings normaliseRecord(const void* record) {
 }
 
 frame::Status runDriver(frame::Call& call) {
-    Work work = workingValues(call.image);
+    Context work = workingValues(call.image);
     work.settings = normaliseRecord(call.params);
     const Settings& s = work.settings;
     const bool components =

@@ -9,8 +9,8 @@ using namespace ny;
 namespace {
 
 struct DespeckleModule {
-    static constexpr frame::ModuleInfo info = despeckle::moduleInfo;
-    static constexpr DespeckleParams defaults = despeckle::defaultParams;
+    static constexpr frame::ModuleInfo info = despeckle::kModuleInfo;
+    static constexpr DespeckleParams defaults = despeckle::kDefaultParams;
     // Unlike the frame's usual descriptor form, a missing record is refused before the report
     // switch is read, as in the other two forms: no report box.
     static constexpr bool plainNeedsRecord = true;

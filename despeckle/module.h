@@ -6,20 +6,20 @@
 
 namespace ny::despeckle {
 
-inline constexpr frame::ModuleInfo moduleInfo{"NyDspk32.DLL", 2, 30};
+inline constexpr frame::ModuleInfo kModuleInfo{"NyDspk32.DLL", 2, 30};
 
 // Both operations off, so that the default record changes nothing.
-inline constexpr DespeckleParams defaultParams{sizeof(DespeckleParams),
-                                               0,
-                                               0,
-                                               0,
-                                               0,
-                                               /*Reserved*/ 2,
-                                               /*Despeckle*/ 0,
-                                               /*SpeckMode*/ 1,
-                                               /*Crop*/ 0,
-                                               /*Units*/ 1,
-                                               /*Components*/ 0,
-                                               /*SpeckSize*/ 0};
+inline constexpr DespeckleParams kDefaultParams{sizeof(DespeckleParams),
+                                                0,
+                                                0,
+                                                0,
+                                                0,
+                                                /*Reserved*/ 2,
+                                                /*Despeckle*/ 0,
+                                                /*SpeckMode*/ 1,
+                                                /*Crop*/ 0,
+                                                /*Units*/ 1,
+                                                /*Components*/ 0,
+                                                /*SpeckSize*/ 0};
 
 } // namespace ny::despeckle

@@ -137,7 +137,7 @@ ComponentFilter::~ComponentFilter() {
 }
 
 bool ComponentFilter::prepare() {
-    const Work& w = work_;
+    const Context& w = work_;
     uint64_t runs = 0;
     for (uint32_t y = 0; y < w.workRows; ++y)
         runs += w.lsbFirst ? countInkRuns<true>(w.row(y), w.width, w.rowBytes, w.paperIsOne)
@@ -191,7 +191,7 @@ bool ComponentFilter::standsAlone(uint32_t r, const uint32_t* b) const {
 
 template <bool LsbFirst>
 void ComponentFilter::pass(bool ink) {
-    const Work& w = work_;
+    const Context& w = work_;
     const uint32_t rows = w.workRows, slack = ink ? 1 : 0;
     uint32_t* parent = parent_;
     auto find = [parent](uint32_t x) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "despeckle/work.h"
+#include "despeckle/context.h"
 
 namespace ny::despeckle {
 
@@ -18,7 +18,7 @@ class ComponentFilter {
     // maxWidth and maxHeight are the size in pixels: a component is small when its box is at
     // most maxWidth wide and at most maxHeight tall. A component stands alone when no other ink
     // lies within aloneWithin times that size of its box.
-    ComponentFilter(const Work& work, uint64_t maxWidth, uint64_t maxHeight, uint64_t aloneWithin = 2)
+    ComponentFilter(const Context& work, uint64_t maxWidth, uint64_t maxHeight, uint64_t aloneWithin = 2)
         : work_(work), maxWidth_(maxWidth), maxHeight_(maxHeight), aloneWithin_(aloneWithin) {}
     ~ComponentFilter();
     ComponentFilter(const ComponentFilter&) = delete;
@@ -37,7 +37,7 @@ class ComponentFilter {
     void pass(bool ink);
     bool standsAlone(uint32_t root, const uint32_t* box) const;
 
-    const Work& work_;
+    const Context& work_;
     uint64_t maxWidth_, maxHeight_, aloneWithin_;
     std::size_t capacity_ = 0; // runs the block has room for
     void* block_ = nullptr;    // holds all of:

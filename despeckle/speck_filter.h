@@ -3,14 +3,14 @@
 
 #include <cstdint>
 
+#include "despeckle/context.h"
 #include "despeckle/speck_row.h"
-#include "despeckle/work.h"
 
 namespace ny::despeckle {
 
 class SpeckFilter {
   public:
-    explicit SpeckFilter(const Work& work) : work_(work) {}
+    explicit SpeckFilter(const Context& work) : work_(work) {}
     ~SpeckFilter();
     SpeckFilter(const SpeckFilter&) = delete;
     SpeckFilter& operator=(const SpeckFilter&) = delete;
@@ -33,7 +33,7 @@ class SpeckFilter {
 
     bool radius2() const { return work_.settings.speckMode <= 1 || work_.settings.speckMode == 4; }
 
-    const Work& work_;
+    const Context& work_;
     void* block_ = nullptr;       // holds both of:
     void* lists_ = nullptr;       // one change list per pending row
     uint8_t* paperRow_ = nullptr; // stands for the rows above the first and below the last

@@ -30,15 +30,15 @@ constexpr ThresholdLanes makeThresholdLanes(bool lsbFirst) {
     ThresholdLanes t{};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < ColumnClassCount; ++c)
-            t.byClass[r][c] = byteThresholds(thresholds5[r], ColumnClass(c), lsbFirst);
+            t.byClass[r][c] = byteThresholds(kThresholds5[r], ColumnClass(c), lsbFirst);
     return t;
 }
 
-inline constexpr ThresholdLanes thresholdLanes5[2] = {makeThresholdLanes(false), makeThresholdLanes(true)};
+inline constexpr ThresholdLanes kThresholdLanes5[2] = {makeThresholdLanes(false), makeThresholdLanes(true)};
 
 // What window row k adds to the lanes, from its word.
 inline Lanes rowSum5(int k, uint32_t word) {
-    const Table5& t = k == 2 ? centreTable5 : k == 1 || k == 3 ? nearTable5 : outerTable5;
+    const Table5& t = k == 2 ? kCentreTable5 : k == 1 || k == 3 ? kNearTable5 : kOuterTable5;
     return t.low[word >> 6 & 0xFF] + t.high[word >> 10 & 0xFF];
 }
 
@@ -75,7 +75,7 @@ uint32_t evaluateRun5(const SpeckRow& r, uint32_t start, const uint64_t* thresho
                                  : other;
     for (uint32_t j = start;; ++j) {
         const uint64_t sum = (rowSum5(K, v[K]) + ...);
-        const uint8_t reached = gatherLanes(((sum | laneHighBits) - t) & laneHighBits);
+        const uint8_t reached = gatherLanes(((sum | kLaneHighBits) - t) & kLaneHighBits);
         const uint8_t ink = uint8_t(v[2] >> 8);
         const uint8_t change = Fill ? uint8_t(ink ^ reached) : uint8_t(ink & ~reached);
         // Written always, kept only when something changes: no branch on the outcome.
@@ -96,11 +96,11 @@ uint32_t evaluateRun5(const SpeckRow& r, uint32_t start, const uint64_t* thresho
 template <bool Fill, bool LsbFirst>
 ByteChange* evaluateBytes5(const SpeckRow& r, ByteChange* out) {
     constexpr auto windowRows = std::make_integer_sequence<int, 5>{};
-    constexpr uint8_t tail = LsbFirst ? 0xC0 : 0x03; // the last two pixels of a byte
-    const uint64_t* thresholds = thresholdLanes5[LsbFirst].byClass[r.rowClass];
+    constexpr uint8_t kTail = LsbFirst ? 0xC0 : 0x03; // the last two pixels of a byte
+    const uint64_t* thresholds = kThresholdLanes5[LsbFirst].byClass[r.rowClass];
     const uint32_t rowBytes = r.rowBytes;
     auto scanMore = [](uint8_t here, uint8_t right, uint8_t rightAny) {
-        return right != 0 || ((here & tail) != 0 && rightAny != 0);
+        return right != 0 || ((here & kTail) != 0 && rightAny != 0);
     };
     auto fullMore = [](uint8_t, uint8_t, uint8_t rightAny) { return rightAny != 0; };
     if (r.full) {

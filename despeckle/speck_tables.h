@@ -22,12 +22,12 @@ namespace ny::despeckle {
 // 12, its edge neighbours 4 and its corner neighbours 1, total 32; see speck_words.h.)
 using WeightRow = std::array<uint8_t, 5>;
 
-inline constexpr WeightRow outerWeights5 = {1, 2, 3, 2, 1};     // 5 x 5, rows -2 and +2
-inline constexpr WeightRow nearWeights5 = {2, 7, 11, 7, 2};     // 5 x 5, rows -1 and +1
-inline constexpr WeightRow centreWeights5 = {3, 11, 17, 11, 3}; // 5 x 5, the pixel's row (total 121)
+inline constexpr WeightRow kOuterWeights5 = {1, 2, 3, 2, 1};     // 5 x 5, rows -2 and +2
+inline constexpr WeightRow kNearWeights5 = {2, 7, 11, 7, 2};     // 5 x 5, rows -1 and +1
+inline constexpr WeightRow kCentreWeights5 = {3, 11, 17, 11, 3}; // 5 x 5, the pixel's row (total 121)
 
 using Lanes = uint64_t;
-inline constexpr Lanes laneHighBits = 0x8080808080808080ull;
+inline constexpr Lanes kLaneHighBits = 0x8080808080808080ull;
 
 constexpr Lanes lanes(const std::array<uint8_t, 8>& v) {
     Lanes l = 0;
@@ -63,19 +63,19 @@ struct Table5 {
 constexpr Table5 makeTable5(const WeightRow& w) {
     return {makeWindowTable<256>(w, 6, 0, 4), makeWindowTable<256>(w, 10, 4, 8)};
 }
-inline constexpr Table5 outerTable5 = makeTable5(outerWeights5);
-inline constexpr Table5 nearTable5 = makeTable5(nearWeights5);
-inline constexpr Table5 centreTable5 = makeTable5(centreWeights5);
+inline constexpr Table5 kOuterTable5 = makeTable5(kOuterWeights5);
+inline constexpr Table5 kNearTable5 = makeTable5(kNearWeights5);
+inline constexpr Table5 kCentreTable5 = makeTable5(kCentreWeights5);
 
 // Thresholds by the place of the pixel in its row: first, second, other, second to last, last (the
 // 3 x 3 window knows only first, other and last: its second and second to last are "other").
 // Each is half, rounded down, of the weight that the window positions inside the image's rows and
 // the row's bytes add up to. Rows are classed by their distance from the first or last row.
-inline constexpr uint8_t thresholds3[2][5] = {
+inline constexpr uint8_t kThresholds3[2][5] = {
     {10, 13, 13, 13, 10}, // first or last row
     {13, 16, 16, 16, 13}, // any other row
 };
-inline constexpr uint8_t thresholds5[3][5] = {
+inline constexpr uint8_t kThresholds5[3][5] = {
     {28, 38, 41, 38, 28}, // rows 0 and WorkRows - 1
     {38, 52, 56, 52, 38}, // rows 1 and WorkRows - 2
     {41, 56, 60, 56, 41}, // any other row

@@ -60,7 +60,7 @@ struct PixelOrder {
     static uint64_t byteLeftOf(uint64_t w, uint64_t previous) {
         return LsbFirst ? w << 8 | previous >> 56 : w >> 8 | previous << 56;
     }
-    static constexpr uint64_t firstPixels = LsbFirst ? 0x0101010101010101ull : 0x8080808080808080ull;
+    static constexpr uint64_t kFirstPixels = LsbFirst ? 0x0101010101010101ull : 0x8080808080808080ull;
     // Whole bytes from their first pixels' bits.
     static uint64_t wholeBytes(uint64_t firstPixelBits) {
         return (LsbFirst ? firstPixelBits : firstPixelBits >> 7) * 0xFF;
@@ -70,8 +70,8 @@ struct PixelOrder {
 
 // 0xFF in every byte that is not zero.
 inline uint64_t nonZeroBytes(uint64_t v) {
-    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-    return (((((v & low7) + low7) | v) & ~low7) >> 7) * 0xFF;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    return (((((v & kLow7) + kLow7) | v) & ~kLow7) >> 7) * 0xFF;
 }
 
 // At every pixel, whether at least 1, 2, 3 or all 4 of four neighbours are ink.
@@ -101,7 +101,7 @@ WordChange* evaluateWords(const SpeckRow& r, WordChange* out) {
     const uint8_t *above = r.window[0], *row = r.window[1], *below = r.window[2];
     const uint8_t paper = r.paper;
     // Thresholds of the other pixels and of the row's first and last pixel.
-    const int other = thresholds3[r.rowClass][2], end = thresholds3[r.rowClass][0];
+    const int other = kThresholds3[r.rowClass][2], end = kThresholds3[r.rowClass][0];
     const uint64_t firstEnd = r.firstApplies() ? Order::pixel(0) : 0;
     const uint64_t lastEnd = r.lastApplies() ? Order::pixel((8 * rowBytes - 1) % 64) : 0;
 
@@ -142,9 +142,9 @@ WordChange* evaluateWords(const SpeckRow& r, WordChange* out) {
         if (r.full) {
             evaluated = occupied;
         } else {
-            evaluated = nonZeroBytes(b1) | (Order::wholeBytes(bl & Order::firstPixels) & occupied);
+            evaluated = nonZeroBytes(b1) | (Order::wholeBytes(bl & Order::kFirstPixels) & occupied);
             const uint64_t starts =
-                evaluated & ~Order::byteLeftOf(evaluated, evaluatedBefore) & Order::firstPixels;
+                evaluated & ~Order::byteLeftOf(evaluated, evaluatedBefore) & Order::kFirstPixels;
             al &= ~starts, cl &= ~starts;
         }
         const Count4 e = count4(a1, c1, bl, br), d = count4(al, ar, cl, cr);

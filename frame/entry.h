@@ -9,7 +9,7 @@
 //                                                         // the record every form takes
 //       static Status run(Call& call);                   // the operation
 //       // optional:
-//       using Context = SkewContext;                     // per-call state: the check fills it,
+//       using Context = skew::Context;               // per-call state: the check fills it,
 //       static Status check(Call& call, Context& c);     //   the operation receives it
 //       static Status run(Call& call, Context& c);
 //       static Status check(Call& call);                 // replaces validateImage

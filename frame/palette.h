@@ -19,15 +19,15 @@ constexpr uint32_t colourDistance(uint32_t a, uint32_t b) {
 
 // The standard 16-colour palette, 0x00BBGGRR: black, the eight dark colours with light grey, then
 // dark grey and the bright colours, white last.
-inline constexpr uint32_t standardColours[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
-                                                 0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
-                                                 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+inline constexpr uint32_t kStandardColours[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
+                                                  0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
+                                                  0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
 // The index of the standard colour nearest to `colour`, ties to the lowest.
 constexpr uint32_t nearestStandardColour(uint32_t colour) {
     uint32_t best = 0;
     for (uint32_t i = 1; i < 16; ++i)
-        if (colourDistance(colour, standardColours[i]) < colourDistance(colour, standardColours[best]))
+        if (colourDistance(colour, kStandardColours[i]) < colourDistance(colour, kStandardColours[best]))
             best = i;
     return best;
 }

@@ -12,19 +12,19 @@ namespace {
 
 constexpr const char* kUnit = "Memory";
 // Alignment of the addresses handed out: enough for the records of addresses that users keep.
-constexpr std::size_t kAlign = alignof(void*) > 4 ? alignof(void*) : 4;
+constexpr std::uint32_t kAlign = alignof(void*) > 4 ? std::uint32_t{alignof(void*)} : 4;
 // The bytes skipped at the start of a fresh chunk (whose start the platform aligns).
-constexpr std::uint32_t kFreshGap = (kAlign - Memory::kHeaderBytes % kAlign) % kAlign;
+constexpr std::uint32_t kFreshGap = (kAlign - Pool::kHeaderBytes % kAlign) % kAlign;
 
 } // namespace
 
-bool Memory::startPool() {
+bool Pool::startPool() {
     releasePool();
     failed_ = false;
     return addChunk(kChunkKiB);
 }
 
-bool Memory::addChunk(std::uint32_t kib) {
+bool Pool::addChunk(std::uint32_t kib) {
     if (kib > 0xFFFFFFFFu / 1024) {
         reportError("GlobalAlloc failed", kUnit, __LINE__);
         failed_ = true;
@@ -57,7 +57,7 @@ bool Memory::addChunk(std::uint32_t kib) {
     return true;
 }
 
-void* Memory::poolAlloc(std::size_t n) {
+void* Pool::poolAlloc(std::size_t n) {
     if (n > 0x7FFF0000u) {
         reportError("GlobalAlloc failed", kUnit, __LINE__);
         failed_ = true;
@@ -85,7 +85,7 @@ void* Memory::poolAlloc(std::size_t n) {
     return block + kHeaderBytes;
 }
 
-void Memory::releasePool() {
+void Pool::releasePool() {
     while (Chunk* chunk = newest_) {
         if (platform::memUnlock(chunk->handle)) reportError("GlobalUnlock failed", kUnit, __LINE__);
         if (platform::memFree(chunk->handle)) reportError("GlobalFree failed", kUnit, __LINE__);
@@ -94,7 +94,7 @@ void Memory::releasePool() {
     }
 }
 
-std::size_t Memory::chunkCount() const {
+std::size_t Pool::chunkCount() const {
     std::size_t count = 0;
     for (const Chunk* c = newest_; c; c = c->next) ++count;
     return count;

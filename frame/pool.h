@@ -8,8 +8,9 @@
 // than the bump pointer, so that records holding addresses are aligned; the size tags are the same
 // on every target.
 //
-// A failed platform call is reported with reportError ("GlobalAlloc failed in Memory at line 123")
-// and poolAlloc then returns null; failed() stays true until the next startPool.
+// A failed platform call is reported with reportError ("GlobalAlloc failed in Memory at line 123":
+// the reports name the pool's source unit "Memory", as they always have) and poolAlloc then returns
+// null; failed() stays true until the next startPool.
 #pragma once
 
 #include <cstddef>
@@ -20,15 +21,15 @@
 
 namespace ny::frame {
 
-class Memory {
+class Pool {
   public:
     static constexpr std::uint32_t kChunkKiB = 512;
     static constexpr std::uint32_t kHeaderBytes = 4;
 
-    Memory() = default;
-    ~Memory() { releasePool(); }
-    Memory(const Memory&) = delete;
-    Memory& operator=(const Memory&) = delete;
+    Pool() = default;
+    ~Pool() { releasePool(); }
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
 
     // Releases what the pool holds and adds one chunk of kChunkKiB. False when that failed.
     bool startPool();

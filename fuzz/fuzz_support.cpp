@@ -178,11 +178,11 @@ std::vector<uint8_t> Picture::snapshot() const {
 Guard::Guard(Input& in, bool injectFaults)
     : blocks_(NyPlatformMemBlockCount()), bitmaps_(NyPlatformBitmapCount()) {
     // A failing free would leave a block behind whatever the module did: not among the kinds.
-    static constexpr int kinds[] = {NyFaultMemAlloc, NyFaultMemLock,  NyFaultMemUnlock, NyFaultBitmapBits,
-                                    NyFaultHeap,     NyFaultMemAlloc, NyFaultMemLock,   NyFaultHeap};
+    static constexpr int kKinds[] = {NyFaultMemAlloc, NyFaultMemLock,  NyFaultMemUnlock, NyFaultBitmapBits,
+                                     NyFaultHeap,     NyFaultMemAlloc, NyFaultMemLock,   NyFaultHeap};
     const uint8_t fault = in.u8();
     if (injectFaults && (fault & 3) == 3) {
-        faultKind_ = kinds[fault >> 2 & 7];
+        faultKind_ = kKinds[fault >> 2 & 7];
         faultAfter_ = 1 + (fault >> 5);
     }
 }

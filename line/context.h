@@ -80,7 +80,7 @@ struct FreeList {
 
 class Context {
   public:
-    frame::Memory pool;
+    frame::Pool pool;
     RunWord* freeBlocks = nullptr; // list blocks given back, linked through their link words
     FreeList<RunRecord> runs;
     FreeList<LineObject> objects;

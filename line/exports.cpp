@@ -1,6 +1,6 @@
 // The exports of NyLine32.
 #include "frame/entry.h"
-#include "line/remove_lines.h"
+#include "line/driver.h"
 #include "nyvorn/line.h"
 
 using namespace ny;

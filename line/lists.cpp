@@ -14,10 +14,10 @@
 
 namespace ny::line {
 
-List makeFlatList(Context& cx, const RunWord* source, std::uint32_t words) {
+ListHead makeFlatList(Context& cx, const RunWord* source, std::uint32_t words) {
     std::size_t bytes = std::size_t{words} * sizeof(RunWord);
-    if (frame::Memory::tagFor(bytes) == kBlockTag) bytes += 4; // never mistaken for a list block
-    auto* list = static_cast<List>(cx.alloc(bytes));
+    if (frame::Pool::tagFor(bytes) == kBlockTag) bytes += 4; // never mistaken for a list block
+    auto* list = static_cast<ListHead>(cx.alloc(bytes));
     std::memcpy(list, source, std::size_t{words} * sizeof(RunWord));
     return list;
 }
@@ -32,17 +32,17 @@ RunWord* takeBlock(Context& cx) {
     return block;
 }
 
-void startLists(Context& cx, std::uint32_t n, List* heads, RunWord** cursors) {
+void startLists(Context& cx, std::uint32_t n, ListHead* heads, RunWord** cursors) {
     for (std::uint32_t i = 0; i < n; ++i) {
-        List list = takeBlock(cx);
+        ListHead list = takeBlock(cx);
         list[0] = kFirstBlockValues;
         heads[i] = list;
         cursors[i] = list + 1;
     }
 }
 
-void releaseList(Context& cx, List list) {
-    if (frame::Memory::blockSize(list) != kBlockTag) return;
+void releaseList(Context& cx, ListHead list) {
+    if (frame::Pool::blockSize(list) != kBlockTag) return;
     for (RunWord* block = list; block;) {
         RunWord* next =
             block[kMarkerWord] == runs::kChainMarker ? runs::loadLink(block + kMarkerWord + 1) : nullptr;
@@ -78,12 +78,12 @@ int inkWithin(ListSeeker& seek, std::uint32_t i, int x0, int x1) {
     return n;
 }
 
-void cutRun(Context& cx, List* entry, std::uint32_t len, std::uint32_t a, std::uint32_t b) {
+void cutRun(Context& cx, ListHead* entry, std::uint32_t len, std::uint32_t a, std::uint32_t b) {
     const Cut cut{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)};
     cutRuns(cx, entry, len, &cut, 1);
 }
 
-bool cutRunsInPlace(List list, std::uint32_t len, const Cut* cuts, std::uint32_t n) {
+bool cutRunsInPlace(ListHead list, std::uint32_t len, const Cut* cuts, std::uint32_t n) {
     // The first walk only checks that no run splits; the second writes.
     for (const bool write : {false, true}) {
         RunCursor run(list);
@@ -109,8 +109,8 @@ bool cutRunsInPlace(List list, std::uint32_t len, const Cut* cuts, std::uint32_t
     return true;
 }
 
-void cutRuns(Context& cx, List* entry, std::uint32_t len, const Cut* cuts, std::uint32_t n) {
-    List out = takeBlock(cx);
+void cutRuns(Context& cx, ListHead* entry, std::uint32_t len, const Cut* cuts, std::uint32_t n) {
+    ListHead out = takeBlock(cx);
     out[0] = 0;
     RunWord* cursor = out + 1;
     RunWord counter = kFirstBlockValues;

@@ -16,31 +16,33 @@
 
 namespace ny::line {
 
-using List = RunWord*; // the first word (header) of a flat list or of a chained list's first block
+// A run list is known by its head: the first word (the header) of a flat list or of a chained list's
+// first block.
+using ListHead = RunWord*;
 
 inline constexpr std::uint32_t kFirstBlockValues = 50;
 inline constexpr std::uint32_t kBlockValues = 51;
 inline constexpr std::uint32_t kMarkerWord = 51;
 inline constexpr std::uint32_t kBlockWords = kMarkerWord + 1 + runs::kLinkWords;
 inline constexpr std::uint32_t kBlockBytes = kBlockWords * sizeof(RunWord);
-inline constexpr std::uint32_t kBlockTag = frame::Memory::tagFor(kBlockBytes);
+inline constexpr std::uint32_t kBlockTag = frame::Pool::tagFor(kBlockBytes);
 static_assert(sizeof(void*) != 4 || (kBlockBytes == 108 && kBlockTag == 112), "list block of 54 words");
 
 // n lists, one per line of an image (rows or columns), all of one line length.
 struct ListArray {
-    List* lists = nullptr;
+    ListHead* lists = nullptr;
     std::uint32_t count = 0;
     std::uint32_t length = 0; // pixels per line
 };
 
 // A flat copy of the `words` words at `source` (a complete list without markers).
-List makeFlatList(Context& cx, const RunWord* source, std::uint32_t words);
+ListHead makeFlatList(Context& cx, const RunWord* source, std::uint32_t words);
 
 // A list block taken for writing: from the free blocks, else from the pool; its marker word is 0.
 RunWord* takeBlock(Context& cx);
 
 // Starts n chained lists: first blocks with header kFirstBlockValues, cursors at word 1.
-void startLists(Context& cx, std::uint32_t n, List* heads, RunWord** cursors);
+void startLists(Context& cx, std::uint32_t n, ListHead* heads, RunWord** cursors);
 
 // Appends a value at the cursor. `counter` is the number of free value slots in the current block
 // (the header of the list's first block, or a counter kept aside); at 0 a block is chained on.
@@ -87,7 +89,7 @@ inline void overwriteNext(RunWord*& cursor, RunWord value) {
 }
 
 // A cursor on the first value of a list.
-inline RunWord* valuesOf(List list) {
+inline RunWord* valuesOf(ListHead list) {
     return list + 1;
 }
 
@@ -97,7 +99,7 @@ struct RunCursor {
     RunWord* at; // where the current run was read from, to delete it
     int s = 0, e = 0;
 
-    explicit RunCursor(List list) : RunCursor(valuesOf(list), 0) {}
+    explicit RunCursor(ListHead list) : RunCursor(valuesOf(list), 0) {}
     // Reading from `position`, a place between two runs of a list.
     RunCursor(RunWord* position, int) : cursor(position), at(position) { advance(); }
 
@@ -137,11 +139,11 @@ class ListSeeker {
 int inkWithin(ListSeeker& seek, std::uint32_t i, int x0, int x1);
 
 // Gives a chained list's blocks back to the free blocks; a flat list stays with the pool.
-void releaseList(Context& cx, List list);
+void releaseList(Context& cx, ListHead list);
 void releaseLists(Context& cx, const ListArray& array);
 
 // Replaces *entry by a new chained list without the pixels [a, b) (a < b <= len).
-void cutRun(Context& cx, List* entry, std::uint32_t len, std::uint32_t a, std::uint32_t b);
+void cutRun(Context& cx, ListHead* entry, std::uint32_t len, std::uint32_t a, std::uint32_t b);
 
 // A range of pixels [a, b) to cut from a list.
 struct Cut {
@@ -151,12 +153,12 @@ struct Cut {
 // The same for n ranges at once (sorted by a, each a < b <= len, none overlapping or touching the
 // next): one rebuild of the list instead of one per range, with the same result as cutting them
 // one after another.
-void cutRuns(Context& cx, List* entry, std::uint32_t len, const Cut* cuts, std::uint32_t n);
+void cutRuns(Context& cx, ListHead* entry, std::uint32_t len, const Cut* cuts, std::uint32_t n);
 
 // The same in place, where no run is split in two: each run keeps at most one piece, which its two
 // values then hold, and a run cut whole becomes two deleted entries. Returns false, having changed
 // nothing, when some run would keep two pieces or more.
-bool cutRunsInPlace(List list, std::uint32_t len, const Cut* cuts, std::uint32_t n);
+bool cutRunsInPlace(ListHead list, std::uint32_t len, const Cut* cuts, std::uint32_t n);
 
 // The column lists of the lines in `lines`: list x of the result describes pixel x of every line.
 ListArray transpose(Context& cx, const ListArray& lines);

@@ -77,9 +77,9 @@ ListArray nearColumns(Context& cx, const ListArray& rows, std::uint32_t margin) 
 
     // The columns that are not wanted share one flat empty list (giving a flat list back does
     // nothing); the wanted ones are chained lists, appended to row by row.
-    ListArray columns{cx.allocArray<List>(len), len, n};
+    ListArray columns{cx.allocArray<ListHead>(len), len, n};
     const RunWord empty[5] = {0, RunWord(n), RunWord(n), RunWord(n), RunWord(n)};
-    const List none = makeFlatList(cx, empty, 5);
+    const ListHead none = makeFlatList(cx, empty, 5);
     RunWord** cursors = cx.allocArray<RunWord*>(len);
     RunWord* counters = cx.allocArray<RunWord>(len);
     auto isWanted = [&](std::uint32_t x) { return (wanted[x / 64] >> (63 - x % 64)) & 1; };

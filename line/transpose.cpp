@@ -24,7 +24,7 @@ constexpr RunWord kBeyond = 0xFFFF; // ends a boundary array: above every positi
 // start that is not below the line length, with a closing end added when the last run reaches the
 // end of the line). Returns the count; the array is closed by kBeyond. The lists of the line
 // removal are strictly ascending, so equal boundaries of two lines are the same pixel edge.
-std::uint32_t readBoundaries(List list, std::uint32_t len, RunWord* out) {
+std::uint32_t readBoundaries(ListHead list, std::uint32_t len, RunWord* out) {
     std::uint32_t k = 0;
     const RunWord* p = valuesOf(list);
     for (;;) {
@@ -80,7 +80,7 @@ std::uint32_t mergeBoundaries(const RunWord* a, const RunWord* b, RunWord* out) 
 
 ListArray transpose(Context& cx, const ListArray& lines) {
     const std::uint32_t n = lines.count, len = lines.length;
-    ListArray columns{cx.allocArray<List>(len), len, n};
+    ListArray columns{cx.allocArray<ListHead>(len), len, n};
     RunWord** cursors = cx.allocArray<RunWord*>(len);
     startLists(cx, len, columns.lists, cursors);
     // The free-slot counters sit side by side rather than in each list's header, which keeps the

@@ -1,6 +1,6 @@
 // The state of one NySkew32 call, shared by its steps, and the small arithmetic they all use.
 //
-// prepareSkew fills a SkewContext from the working descriptor and the caller's record; the
+// prepareSkew fills a Context from the working descriptor and the caller's record; the
 // measuring, registering and straightening steps exchange their results only through skewDx,
 // skewDy, shiftX and shiftY. Positions and the skew are kept in 64 bits: the measured pair grows
 // with the page and its products (256 x skewDy, the line stepping) pass 32 bits on wide pages.
@@ -13,7 +13,7 @@
 
 namespace ny::skew {
 
-struct SkewContext {
+struct Context {
     int32_t width = 0;  // pixels per row
     int32_t height = 0; // rows
     std::ptrdiff_t stride = 0;
@@ -38,7 +38,7 @@ struct SkewContext {
 };
 
 // The skew check of registration and straightening.
-inline bool skewUsable(const SkewContext& c) {
+inline bool skewUsable(const Context& c) {
     const int64_t adx = c.skewDx < 0 ? -c.skewDx : c.skewDx;
     return c.skewDy > 0 && adx <= c.skewDy;
 }

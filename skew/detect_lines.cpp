@@ -28,7 +28,7 @@ void fitPair(int64_t& dx, int64_t& dy) {
 
 } // namespace
 
-void detectSkewFromLines(SkewContext& c, std::size_t lineCapacity) {
+void detectSkewFromLines(Context& c, std::size_t lineCapacity) {
     const int32_t W = c.rowBytes / 2 - c.rowBytes / 32;
     if (lineCapacity == 0) lineCapacity = 3 * std::size_t(2 * W) + 1;
     LineList lines(lineCapacity);

@@ -24,8 +24,8 @@ struct PathTrace {
 };
 
 // Traces both half-paths of W byte columns from the middle of row row0.
-void traceLeft(const SkewContext& c, int32_t row0, int32_t W, std::vector<PathRun>& runs);
-void traceRight(const SkewContext& c, int32_t row0, int32_t W, std::vector<PathRun>& runs);
+void traceLeft(const Context& c, int32_t row0, int32_t W, std::vector<PathRun>& runs);
+void traceRight(const Context& c, int32_t row0, int32_t W, std::vector<PathRun>& runs);
 
 // The height profile along a traced path: -1 no ink above, 0 the path went through ink, else the
 // height of the nearest ink above the path, counted from the lowest row the path reached.
@@ -37,7 +37,7 @@ struct Profile {
 };
 enum Mark : uint8_t { MarkNone = 0, MarkStart, MarkContinuation, MarkEnd };
 
-void buildProfile(const SkewContext& c, const PathTrace& trace, Profile& profile);
+void buildProfile(const Context& c, const PathTrace& trace, Profile& profile);
 
 // A measured line piece: dx pixels to the right it falls dy rows (dy > 0 descends to the right).
 struct Line {
@@ -81,6 +81,6 @@ void dropOutliers(std::vector<Line>& lines);
 void sumLines(const std::vector<Line>& lines, int64_t& skewDx, int64_t& skewDy);
 
 // The method: three passes, then the verdict. lineCapacity 0 sizes the line list from the image.
-void detectSkewFromLines(SkewContext& c, std::size_t lineCapacity = 0);
+void detectSkewFromLines(Context& c, std::size_t lineCapacity = 0);
 
 } // namespace ny::skew

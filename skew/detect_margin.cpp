@@ -60,7 +60,7 @@ double meanSquare(const std::vector<Point>& points, const Line& l) {
 
 } // namespace
 
-int64_t marginEdge(const SkewContext& c, int64_t y) {
+int64_t marginEdge(const Context& c, int64_t y) {
     const int64_t first = std::min<int64_t>(c.margin, c.rowBytes);
     const int64_t end = std::min<int64_t>(c.margin + c.searchWidth, c.rowBytes);
     if (end <= first) return -1;
@@ -69,7 +69,7 @@ int64_t marginEdge(const SkewContext& c, int64_t y) {
     return paper == n ? -1 : 8 * int64_t(paper);
 }
 
-BandFit fitMarginBand(const SkewContext& c, int64_t firstRow, int64_t endRow) {
+BandFit fitMarginBand(const Context& c, int64_t firstRow, int64_t endRow) {
     const std::size_t least = std::size_t((endRow - firstRow) / 10);
     std::vector<Point> points;
     points.reserve(std::size_t(endRow - firstRow));
@@ -129,7 +129,7 @@ int64_t combineMarginSlots(std::vector<BandFit> slots) {
     return int64_t(std::clamp(dx, double(INT32_MIN), double(INT32_MAX)));
 }
 
-void detectSkewFromMargin(SkewContext& c) {
+void detectSkewFromMargin(Context& c) {
     const int64_t q = c.height / 6, r = c.height % 6;
     std::vector<BandFit> slots;
     for (int64_t k = 0; k < 6; ++k) {

@@ -82,7 +82,7 @@ struct PageGeometry {
     double xDpi, yDpi;
     double aspect; // rows per pixel of a physical slope of 1: yRes / xRes
 };
-PageGeometry geometryOf(const SkewContext& c) {
+PageGeometry geometryOf(const Context& c) {
     PageGeometry g;
     if (c.xRes > 0 && c.yRes > 0) {
         g.xDpi = c.xRes, g.yDpi = c.yRes;
@@ -180,7 +180,7 @@ struct Search {
 
 } // namespace
 
-void countInk(const SkewContext& c, InkStrips& cells, int32_t stripBytes) {
+void countInk(const Context& c, InkStrips& cells, int32_t stripBytes) {
     cells.width = c.width;
     cells.stripWidth = 8 * stripBytes;
     cells.rowsPerCell = 1;
@@ -438,7 +438,7 @@ double projectionScore(const InkCells& cells, double slope, const ScoreOptions& 
     return score(space.wide, wholeRowProfile(cells, space.moves, space.wide));
 }
 
-ProjectionResult measureProjection(const SkewContext& c) {
+ProjectionResult measureProjection(const Context& c) {
     ProjectionResult result;
     InkStrips strips;
     countInk(c, strips, kStripPixels / 8);
@@ -519,7 +519,7 @@ ProjectionResult measureProjection(const SkewContext& c) {
     return result;
 }
 
-void detectSkewFromProjection(SkewContext& c) {
+void detectSkewFromProjection(Context& c) {
     const ProjectionResult r = measureProjection(c);
     c.skewDy = kProjectionSkewDy;
     c.skewDx = -std::llround(r.slope * double(kProjectionSkewDy));

@@ -37,7 +37,7 @@ using InkCells = Cells<uint16_t>; // merged cells
 // The strips of the page, `stripBytes` (4 or 1) bytes wide. Padding bits past the width do not
 // count; paper costs one comparison per eight bytes.
 inline constexpr int32_t kStripPixels = 32;
-void countInk(const SkewContext& c, InkStrips& strips, int32_t stripBytes);
+void countInk(const Context& c, InkStrips& strips, int32_t stripBytes);
 
 // Cells of `strips` adjacent strips and `rows` adjacent rows. Before they are merged, the strips of
 // a cell are moved against each other by `slope` rows per pixel, so that lines of about that slope
@@ -76,11 +76,11 @@ struct ProjectionResult {
     double slope = 0;
     uint16_t confidence = 0;
 };
-ProjectionResult measureProjection(const SkewContext& c);
+ProjectionResult measureProjection(const Context& c);
 
 // The method: measureProjection, its slope as the pair (-slope * kProjectionSkewDy, kProjectionSkewDy)
 // and its confidence into the context.
 inline constexpr int64_t kProjectionSkewDy = int64_t(1) << 20;
-void detectSkewFromProjection(SkewContext& c);
+void detectSkewFromProjection(Context& c);
 
 } // namespace ny::skew

@@ -22,7 +22,7 @@ using frame::Status;
 
 namespace {
 
-void reverseRows(const SkewContext& c, uint8_t* buffer) {
+void reverseRows(const Context& c, uint8_t* buffer) {
     const std::size_t n = std::size_t(c.stride);
     for (int64_t k = 0; 2 * k < c.height; ++k) {
         uint8_t* a = c.row(k);
@@ -36,7 +36,7 @@ void reverseRows(const SkewContext& c, uint8_t* buffer) {
 // Turns a bottom-up picture top-down for as long as it lives.
 class TopDown {
   public:
-    TopDown(const SkewContext& c, uint8_t* buffer) : c_(c), buffer_(buffer) { reverseRows(c_, buffer_); }
+    TopDown(const Context& c, uint8_t* buffer) : c_(c), buffer_(buffer) { reverseRows(c_, buffer_); }
     ~TopDown() {
         reverseRows(c_, buffer_);
         platform::heapFree(buffer_);
@@ -45,11 +45,11 @@ class TopDown {
     TopDown& operator=(const TopDown&) = delete;
 
   private:
-    const SkewContext& c_;
+    const Context& c_;
     uint8_t* buffer_;
 };
 
-Status operate(SkewContext& c, SkewParams& record) {
+Status operate(Context& c, SkewParams& record) {
     if (c.detect()) detectSkew(c);
     if (c.registers()) {
         const Status status = registerPage(c);
@@ -65,7 +65,7 @@ Status operate(SkewContext& c, SkewParams& record) {
 
 } // namespace
 
-void detectSkew(SkewContext& c) {
+void detectSkew(Context& c) {
     if (c.method == NY_SKEW_METHOD_MARGIN)
         detectSkewFromMargin(c);
     else if (c.method == NY_SKEW_METHOD_PROJECTION)
@@ -74,7 +74,7 @@ void detectSkew(SkewContext& c) {
         detectSkewFromLines(c);
 }
 
-Status runSkew(frame::Call& call, SkewContext& c) {
+Status runSkew(frame::Call& call, Context& c) {
     call.writeBack = c.straighten();
     SkewParams& record = *call.record<SkewParams>();
     // The steps take their working arrays before they change any pixel, so running out of memory

@@ -13,11 +13,11 @@ namespace {
 constexpr SkewParams kDefaults{sizeof(SkewParams), 0, 0, 0, 0, 0, 400, 0, 0, 1, 0, 0, 0, 0};
 
 struct SkewModule {
-    static constexpr frame::ModuleInfo info = skew::moduleInfo;
+    static constexpr frame::ModuleInfo info = skew::kModuleInfo;
     static constexpr SkewParams defaults = kDefaults;
     // prepareSkew is the check (its failures unlock and show the box like any other); the context
     // it fills is what the operation works from.
-    using Context = skew::SkewContext;
+    using Context = skew::Context;
     static Status check(Call& call, Context& c) { return skew::prepareSkew(call, c); }
     static Status run(Call& call, Context& c) { return skew::runSkew(call, c); }
 };

@@ -4,5 +4,5 @@
 #include "frame/call.h"
 
 namespace ny::skew {
-inline constexpr frame::ModuleInfo moduleInfo{"NySkew32.DLL", 2, 10};
+inline constexpr frame::ModuleInfo kModuleInfo{"NySkew32.DLL", 2, 10};
 }

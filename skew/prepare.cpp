@@ -31,7 +31,7 @@ int64_t convertedLength(uint32_t value, uint32_t unit, int32_t res) {
 
 } // namespace
 
-Status prepareSkew(frame::Call& call, SkewContext& c) {
+Status prepareSkew(frame::Call& call, Context& c) {
     if (!call.params) return StatusNoParameters;
     const ImageDescriptor& image = call.image;
     const int64_t width = image.Width;
@@ -104,7 +104,7 @@ Status prepareSkew(frame::Call& call, SkewContext& c) {
     return StatusOk;
 }
 
-void writeBackSkew(SkewParams& record, const SkewContext& c) {
+void writeBackSkew(SkewParams& record, const Context& c) {
     if (!c.detect()) return;
     record.SkewDx = frame::fromPixels(int32_t(c.skewDx), c.units, c.xRes);
     record.SkewDy = frame::fromPixels(int32_t(c.skewDy), c.units, c.yRes);

@@ -17,7 +17,7 @@ namespace ny::skew {
 namespace {
 
 // Heights for the columns first .. first + n - 1 (n <= 8) below which the path runs at row R.
-void lookUp(const SkewContext& c, int64_t R, int32_t first, int32_t n, int32_t lift, int32_t* out) {
+void lookUp(const Context& c, int64_t R, int32_t first, int32_t n, int32_t lift, int32_t* out) {
     const int64_t N = R - R / 16;
     const uint64_t paper = paperWord(c.paperByte);
     for (int32_t i = 0; i < n; ++i) out[i] = -1;
@@ -36,8 +36,7 @@ void lookUp(const SkewContext& c, int64_t R, int32_t first, int32_t n, int32_t l
     }
 }
 
-void runProfile(const SkewContext& c, int32_t row0, int32_t M, int32_t first, const PathRun& run,
-                int32_t* out) {
+void runProfile(const Context& c, int32_t row0, int32_t M, int32_t first, const PathRun& run, int32_t* out) {
     const int64_t R = int64_t(row0) + run.offset;
     for (int32_t done = 0; done < run.length; done += 8)
         lookUp(c, R, first + done, std::min(8, run.length - done), M - run.offset, out + done);
@@ -45,7 +44,7 @@ void runProfile(const SkewContext& c, int32_t row0, int32_t M, int32_t first, co
 
 } // namespace
 
-void buildProfile(const SkewContext& c, const PathTrace& trace, Profile& profile) {
+void buildProfile(const Context& c, const PathTrace& trace, Profile& profile) {
     int32_t M = 0, T = 0;
     for (const auto* half : {&trace.left, &trace.right})
         for (const PathRun& run : *half) M = std::max(M, run.offset), T += run.length;

@@ -49,12 +49,12 @@ uint32_t firstInk(const RunWord* w, uint32_t L, uint32_t gap, uint32_t minInk, u
     return w[i];
 }
 
-int64_t edgeRowOffset(const SkewContext& c, int64_t x) {
+int64_t edgeRowOffset(const Context& c, int64_t x) {
     const int64_t m = c.skewDx < 0 ? -c.skewDx : c.skewDx;
     return -signOf(c.skewDx) * lineOffset(x, m, c.skewDy);
 }
 
-int64_t edgeColumnOffset(const SkewContext& c, int64_t y) {
+int64_t edgeColumnOffset(const Context& c, int64_t y) {
     const int64_t m = c.skewDx < 0 ? -c.skewDx : c.skewDx;
     return signOf(c.skewDx) * lineOffset(y, m, c.skewDy);
 }
@@ -90,7 +90,7 @@ struct Walker {
 
 } // namespace
 
-Corner intersectEdges(const SkewContext& c, int64_t xTop, int64_t yTopRaw, int64_t xLeftRaw, int64_t yLeft) {
+Corner intersectEdges(const Context& c, int64_t xTop, int64_t yTopRaw, int64_t xLeftRaw, int64_t yLeft) {
     if (c.skewDx == 0) return {xLeftRaw, yTopRaw};
     const int64_t m = c.skewDx < 0 ? -c.skewDx : c.skewDx, M = c.skewDy, sign = signOf(c.skewDx);
     // T walks the top edge along x; L walks the left edge along y. Both follow the unsheared
@@ -146,12 +146,12 @@ namespace {
 
 // The thresholds, margin, line lengths and run buffer that both searches share.
 struct EdgeSearch {
-    const SkewContext& c;
+    const Context& c;
     RegisterThresholds t;
     uint32_t margin, columnLength, rowLength;
     std::vector<RunWord> buffer;
 
-    EdgeSearch(const SkewContext& context, int64_t marginPixels)
+    EdgeSearch(const Context& context, int64_t marginPixels)
         : c(context), t(thresholdsFor(context.xRes)),
           // Margins beyond any line leave nothing to search; keep the comparisons within 16 bits.
           margin(uint32_t(std::clamp<int64_t>(marginPixels, 0, runs::kMaxLineLength))),
@@ -171,7 +171,7 @@ uint32_t cutLength(uint32_t full, int64_t limit, uint32_t minInk) {
     return uint32_t(std::clamp<int64_t>(limit + minInk + 1, 0, full));
 }
 
-TopEdge findTopEdge(const SkewContext& c, int64_t marginPixels) {
+TopEdge findTopEdge(const Context& c, int64_t marginPixels) {
     EdgeSearch s(c, marginPixels);
     TopEdge top;
     const int64_t xEnd = std::min<int64_t>(frame::mulDivRound(c.width, 7, 8), c.width - 1);
@@ -201,7 +201,7 @@ TopEdge findTopEdge(const SkewContext& c, int64_t marginPixels) {
     return top;
 }
 
-LeftEdge findLeftEdge(const SkewContext& c, int64_t marginPixels) {
+LeftEdge findLeftEdge(const Context& c, int64_t marginPixels) {
     EdgeSearch s(c, marginPixels);
     LeftEdge left;
     const int64_t yEnd = std::min<int64_t>(frame::mulDivRound(c.height, 7, 8), c.height - 1);
@@ -221,7 +221,7 @@ LeftEdge findLeftEdge(const SkewContext& c, int64_t marginPixels) {
 namespace {
 
 // The horizontal shear's offset of row y without the shift.
-int64_t rowTerm(const SkewContext& c, int64_t y) {
+int64_t rowTerm(const Context& c, int64_t y) {
     const HorizontalFactor f = horizontalFactor(c.skewDx, c.skewDy);
     const int64_t t = lineOffset(y < 0 ? -y : y, f.a, f.b);
     return signOf(c.skewDx) * (y < 0 ? -t : t);
@@ -229,7 +229,7 @@ int64_t rowTerm(const SkewContext& c, int64_t y) {
 
 } // namespace
 
-frame::Status registerPage(SkewContext& c) {
+frame::Status registerPage(Context& c) {
     if (!skewUsable(c)) return StatusSkewUnusable;
     const int64_t margin = c.margin ? c.margin * 8 : int64_t(thresholdsFor(c.xRes).margin);
     const TopEdge top = findTopEdge(c, margin);

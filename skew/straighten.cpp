@@ -53,7 +53,7 @@ uint64_t byteMask(int32_t from, int32_t to) {
     return m;
 }
 
-StripPlan planStrips(const SkewContext& c) {
+StripPlan planStrips(const Context& c) {
     StripPlan plan;
     const int32_t n = c.rowBytes;
     plan.width = std::size_t(std::min(n, 8));
@@ -88,7 +88,7 @@ StripPlan planStrips(const SkewContext& c) {
 // row, and the window's moving bytes become paper. So paper is never copied, every byte is moved
 // at most once, and the rows touched form a band as deep as the largest offset, which stays in
 // cache.
-void moveStripRows(const SkewContext& c, const StripPlan& plan, int dir) {
+void moveStripRows(const Context& c, const StripPlan& plan, int dir) {
     const int64_t h = c.height;
     const uint64_t paper = paperWord(c.paperByte);
     const std::size_t width = plan.width;
@@ -139,17 +139,17 @@ void moveStripRows(const SkewContext& c, const StripPlan& plan, int dir) {
 
 } // namespace
 
-int64_t verticalOffset(const SkewContext& c, int64_t column) {
+int64_t verticalOffset(const Context& c, int64_t column) {
     const int64_t x = column == 0 ? 0 : 8 * column - 4;
     return c.shiftY - signOf(c.skewDx) * lineOffset(x, c.skewDx < 0 ? -c.skewDx : c.skewDx, c.skewDy);
 }
 
-int64_t horizontalOffset(const SkewContext& c, int64_t y) {
+int64_t horizontalOffset(const Context& c, int64_t y) {
     const HorizontalFactor f = horizontalFactor(c.skewDx, c.skewDy);
     return c.shiftX + signOf(c.skewDx) * lineOffset(y, f.a, f.b);
 }
 
-void shearVertical(const SkewContext& c) {
+void shearVertical(const Context& c) {
     const StripPlan plan = planStrips(c);
     bool up = false, down = false;
     for (const StripWindow& w : plan.windows) up |= w.mask[0] != 0, down |= w.mask[1] != 0;
@@ -157,7 +157,7 @@ void shearVertical(const SkewContext& c) {
     if (down) moveStripRows(c, plan, 1);
 }
 
-void shearHorizontal(const SkewContext& c) {
+void shearHorizontal(const Context& c) {
     const HorizontalFactor f = horizontalFactor(c.skewDx, c.skewDy);
     const int64_t sign = signOf(c.skewDx);
     LineStepper line(f.a, f.b);
@@ -170,7 +170,7 @@ void shearHorizontal(const SkewContext& c) {
     }
 }
 
-uint32_t straightenPage(const SkewContext& c) {
+uint32_t straightenPage(const Context& c) {
     if (!skewUsable(c)) return StatusSkewUnusable;
     if (c.shearMode != NY_SKEW_SHEAR_HORIZONTAL) shearVertical(c);
     if (c.shearMode != NY_SKEW_SHEAR_VERTICAL) shearHorizontal(c);

@@ -16,7 +16,7 @@ namespace {
 constexpr int kDetourRows = 64;
 
 // dir is -1 for the left half (starting left of the middle byte), +1 for the right half.
-void trace(const SkewContext& c, int32_t row0, int32_t W, int dir, std::vector<PathRun>& runs) {
+void trace(const Context& c, int32_t row0, int32_t W, int dir, std::vector<PathRun>& runs) {
     runs.clear();
     const int32_t start = c.rowBytes / 2;
     int64_t r = row0, up = row0, down = int64_t(c.height) - row0;
@@ -66,11 +66,11 @@ void trace(const SkewContext& c, int32_t row0, int32_t W, int dir, std::vector<P
 
 } // namespace
 
-void traceLeft(const SkewContext& c, int32_t row0, int32_t W, std::vector<PathRun>& runs) {
+void traceLeft(const Context& c, int32_t row0, int32_t W, std::vector<PathRun>& runs) {
     trace(c, row0, W, -1, runs);
 }
 
-void traceRight(const SkewContext& c, int32_t row0, int32_t W, std::vector<PathRun>& runs) {
+void traceRight(const Context& c, int32_t row0, int32_t W, std::vector<PathRun>& runs) {
     trace(c, row0, W, +1, runs);
 }
 

@@ -2,8 +2,8 @@
 // the text straight into the caller's bitmap: no copy of the bits is made and none is written back.
 #include "frame/entry.h"
 #include "nyvorn/stamp.h"
+#include "stamp/driver.h"
 #include "stamp/module.h"
-#include "stamp/stamp.h"
 
 using namespace ny;
 using frame::Status;
@@ -11,8 +11,8 @@ using frame::Status;
 namespace {
 
 struct StampModule {
-    static constexpr frame::ModuleInfo info = stamp::moduleInfo;
-    static constexpr StampParams defaults = stamp::defaultParams;
+    static constexpr frame::ModuleInfo info = stamp::kModuleInfo;
+    static constexpr StampParams defaults = stamp::kDefaultParams;
     static constexpr bool anyDepth = true;
     // The stamp's checks belong to its driver, which needs what they read.
     static Status check(frame::Call&) { return StatusOk; }

@@ -17,29 +17,29 @@ int32_t fontHeight(int32_t fontSize, int32_t yResolution, int32_t systemHeight) 
     return int32_t(std::clamp<int64_t>(height, -INT32_MAX, INT32_MAX));
 }
 
-platform::FontDescription fontFor(const Job& job, const TextService& text) {
+platform::FontDescription fontFor(const Context& c, const TextService& text) {
     platform::FontDescription d{};
     if (!text.systemFont(d)) {
         d = platform::FontDescription{};
         d.height = 16;
     }
-    d.height = fontHeight(job.fontSize, job.yResolution, d.height);
+    d.height = fontHeight(c.fontSize, c.yResolution, d.height);
     d.width = 0;
     std::memset(d.faceName, 0, sizeof d.faceName);
-    const char* face = job.faceName[0] ? job.faceName : "Arial";
+    const char* face = c.faceName[0] ? c.faceName : "Arial";
     std::memcpy(d.faceName, face, std::min(std::strlen(face), sizeof d.faceName - 1));
-    d.weight = job.style & NY_STAMP_BOLD ? 700 : 400;
-    d.italic = job.style & NY_STAMP_ITALIC ? 1 : 0;
-    d.underline = job.style & NY_STAMP_UNDERLINE ? 1 : 0;
-    d.strikeOut = job.style & NY_STAMP_STRIKEOUT ? 1 : 0;
+    d.weight = c.style & NY_STAMP_BOLD ? 700 : 400;
+    d.italic = c.style & NY_STAMP_ITALIC ? 1 : 0;
+    d.underline = c.style & NY_STAMP_UNDERLINE ? 1 : 0;
+    d.strikeOut = c.style & NY_STAMP_STRIKEOUT ? 1 : 0;
     return d;
 }
 
-void measure(const TextService& text, platform::FontHandle font, Job& job) {
+void measure(const TextService& text, platform::FontHandle font, Context& c) {
     platform::TextExtent extent{};
-    if (!font || !text.extent(font, std::string_view(job.line, std::size_t(job.lineLength)), extent)) return;
-    job.box.width = extent.width;
-    job.box.height = extent.height;
+    if (!font || !text.extent(font, std::string_view(c.line, std::size_t(c.lineLength)), extent)) return;
+    c.box.width = extent.width;
+    c.box.height = extent.height;
 }
 
 } // namespace ny::stamp

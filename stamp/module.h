@@ -6,9 +6,9 @@
 
 namespace ny::stamp {
 
-inline constexpr frame::ModuleInfo moduleInfo{"NyStmp32.DLL", 1, 64};
+inline constexpr frame::ModuleInfo kModuleInfo{"NyStmp32.DLL", 1, 64};
 
-inline constexpr StampParams defaultParams{
+inline constexpr StampParams kDefaultParams{
     sizeof(StampParams), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, {}, 0x000000, 0xFFFFFF};
 
 } // namespace ny::stamp

@@ -12,7 +12,7 @@
 #include "frame/image.h"
 #include "frame/units.h"
 #include "stamp/colours.h"
-#include "stamp/job.h"
+#include "stamp/context.h"
 #include "stamp/module.h"
 
 namespace ny::stamp {
@@ -56,14 +56,14 @@ int composeLine(const StampParams& record, char (&line)[128]) {
     return std::clamp(n, 0, int(sizeof line) - 1);
 }
 
-Status prepare(frame::Call& call, Job& job) {
+Status prepare(frame::Call& call, Context& c) {
     ImageDescriptor& image = call.image;
     if (call.form == frame::Form::Plain && image.BitsPerPixel != 1) return StatusNotOneBit;
     if (!call.params) return StatusNoParameters;
     const StampParams* caller = call.record<const StampParams>();
-    job.length = usableLength(caller->Length);
-    job.record = defaultParams;
-    std::memcpy(&job.record, caller, job.length);
+    c.length = usableLength(caller->Length);
+    c.record = kDefaultParams;
+    std::memcpy(&c.record, caller, c.length);
     if (call.form == frame::Form::Dib && !dibReadable(*call.dib)) return StatusNoBitmap;
 
     // The image. Negative sizes are refused as firmly as zero ones.
@@ -77,55 +77,55 @@ Status prepare(frame::Call& call, Job& job) {
     }
     if (image.Planes != 1) return StatusNotOnePlane;
     if (const Status block = frame::checkBlock(call, height); block != StatusOk) return block;
-    job.lsbFirst = image.LsbFirst == 1;
-    job.imageHeight = int32_t(height);
+    c.lsbFirst = image.LsbFirst == 1;
+    c.imageHeight = int32_t(height);
     // A row never reaches past BytesPerRow, whatever Width says.
     const int64_t rowPixels = int64_t(image.BytesPerRow) * 8 / std::max<int>(image.BitsPerPixel, 1);
-    job.imageWidth = int32_t(std::min<int64_t>(image.Width, rowPixels));
+    c.imageWidth = int32_t(std::min<int64_t>(image.Width, rowPixels));
 
     // Positions and sizes into pixels.
-    const StampParams& r = job.record;
-    job.flags = r.Flags;
-    job.style = r.Style;
-    job.units = r.Units;
-    job.fontSize = r.FontSize;
-    job.xResolution = frame::horizontalResolution(image);
-    job.yResolution = frame::verticalResolution(image);
-    if (frame::needsResolution(job.units) && job.xResolution == 0) return frame::StatusNoResolution;
-    auto horizontal = [&](int32_t v) { return frame::toPixels(v, job.units, job.xResolution); };
-    auto vertical = [&](int32_t v) { return frame::toPixels(v, job.units, job.yResolution); };
-    job.box.x = job.atOrigin() ? 0 : horizontal(r.TextLeft);
-    job.box.y = job.atOrigin() ? 0 : vertical(r.TextTop);
-    job.box.width = job.measure() ? 0 : horizontal(r.TextWidth);
-    job.box.height = job.measure() ? 0 : vertical(r.TextHeight);
-    job.area = {horizontal(r.AreaLeft), vertical(r.AreaTop), horizontal(r.AreaWidth), vertical(r.AreaHeight)};
+    const StampParams& r = c.record;
+    c.flags = r.Flags;
+    c.style = r.Style;
+    c.units = r.Units;
+    c.fontSize = r.FontSize;
+    c.xResolution = frame::horizontalResolution(image);
+    c.yResolution = frame::verticalResolution(image);
+    if (frame::needsResolution(c.units) && c.xResolution == 0) return frame::StatusNoResolution;
+    auto horizontal = [&](int32_t v) { return frame::toPixels(v, c.units, c.xResolution); };
+    auto vertical = [&](int32_t v) { return frame::toPixels(v, c.units, c.yResolution); };
+    c.box.x = c.atOrigin() ? 0 : horizontal(r.TextLeft);
+    c.box.y = c.atOrigin() ? 0 : vertical(r.TextTop);
+    c.box.width = c.measure() ? 0 : horizontal(r.TextWidth);
+    c.box.height = c.measure() ? 0 : vertical(r.TextHeight);
+    c.area = {horizontal(r.AreaLeft), vertical(r.AreaTop), horizontal(r.AreaWidth), vertical(r.AreaHeight)};
 
     // The validation area is checked for its size only; it neither moves nor clips the text.
-    if (job.area.width == 0) job.area.width = clampToInt32(int64_t(image.Width) - job.area.x);
-    if (job.area.width <= 0 || job.area.width > image.Width) return StatusStampAreaWidth;
-    if (job.area.height == 0) job.area.height = clampToInt32(height - job.area.y);
-    if (job.area.height <= 0 || job.area.height > height) return StatusStampAreaHeight;
+    if (c.area.width == 0) c.area.width = clampToInt32(int64_t(image.Width) - c.area.x);
+    if (c.area.width <= 0 || c.area.width > image.Width) return StatusStampAreaWidth;
+    if (c.area.height == 0) c.area.height = clampToInt32(height - c.area.y);
+    if (c.area.height <= 0 || c.area.height > height) return StatusStampAreaHeight;
 
-    std::memcpy(job.faceName, r.FaceName, std::size_t(fieldLength(r.FaceName, sizeof r.FaceName - 1)));
-    job.lineLength = composeLine(r, job.line);
-    const bool colours = image.BitsPerPixel > 1 && (job.flags & NY_STAMP_USE_COLORS) &&
-                         job.length > offsetof(StampParams, TextColor);
-    job.textColour = colours ? r.TextColor : 0x000000;
-    job.backColour = colours ? r.BackColor : 0xFFFFFF;
+    std::memcpy(c.faceName, r.FaceName, std::size_t(fieldLength(r.FaceName, sizeof r.FaceName - 1)));
+    c.lineLength = composeLine(r, c.line);
+    const bool colours = image.BitsPerPixel > 1 && (c.flags & NY_STAMP_USE_COLORS) &&
+                         c.length > offsetof(StampParams, TextColor);
+    c.textColour = colours ? r.TextColor : 0x000000;
+    c.backColour = colours ? r.BackColor : 0xFFFFFF;
     return StatusOk;
 }
 
-void writeBack(const Job& job, StampParams& caller) {
-    auto covers = [&](std::size_t offset) { return job.length >= offset + sizeof(int32_t); };
-    if (job.atOrigin()) {
+void writeBack(const Context& c, StampParams& caller) {
+    auto covers = [&](std::size_t offset) { return c.length >= offset + sizeof(int32_t); };
+    if (c.atOrigin()) {
         if (covers(offsetof(StampParams, TextLeft))) caller.TextLeft = 0;
         if (covers(offsetof(StampParams, TextTop))) caller.TextTop = 0;
     }
-    if (job.measure()) {
+    if (c.measure()) {
         if (covers(offsetof(StampParams, TextWidth)))
-            caller.TextWidth = frame::fromPixels(job.box.width, job.units, job.xResolution);
+            caller.TextWidth = frame::fromPixels(c.box.width, c.units, c.xResolution);
         if (covers(offsetof(StampParams, TextHeight)))
-            caller.TextHeight = frame::fromPixels(job.box.height, job.units, job.yResolution);
+            caller.TextHeight = frame::fromPixels(c.box.height, c.units, c.yResolution);
     }
 }
 

@@ -13,10 +13,10 @@
 
 namespace ny::stamp {
 
-Status renderAndTransfer(const Job& job, const TextService& text, platform::FontHandle font,
+Status renderAndTransfer(const Context& c, const TextService& text, platform::FontHandle font,
                          const Target& target) {
-    const Box& box = job.box;
-    const Transfer transfer = transferFor(target.bits, job.transparent(), target.lsbFirst);
+    const Box& box = c.box;
+    const Transfer transfer = transferFor(target.bits, c.transparent(), target.lsbFirst);
     if (!transfer || box.width <= 0 || box.height <= 0) return StatusOk;
     const int32_t perByte = target.bits == 1 ? 8 : target.bits == 4 ? 2 : 1;
     const int32_t e = ((box.x % perByte) + perByte) % perByte;
@@ -29,7 +29,7 @@ Status renderAndTransfer(const Job& job, const TextService& text, platform::Font
     auto* working = static_cast<uint8_t*>(block.address());
     if (!working) return StatusNoMemory;
     Status status = StatusNoBitmap;
-    const std::string_view line(job.line, std::size_t(job.lineLength));
+    const std::string_view line(c.line, std::size_t(c.lineLength));
     if (text.render(font, e, line, int32_t(workingWidth), box.height, working)) {
         status = StatusOk;
         const int64_t firstColumn = std::max<int64_t>(0, -int64_t(box.x));

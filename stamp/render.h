@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 #include "stamp/colours.h"
-#include "stamp/job.h"
+#include "stamp/context.h"
 #include "stamp/text_service.h"
 
 namespace ny::stamp {
@@ -24,7 +24,7 @@ struct Target {
 
 // Status 0, 92 (no memory for the working bits) or 32 (the working bitmap could not be made). A box
 // without width or height draws nothing.
-Status renderAndTransfer(const Job& job, const TextService& text, platform::FontHandle font,
+Status renderAndTransfer(const Context& c, const TextService& text, platform::FontHandle font,
                          const Target& target);
 
 } // namespace ny::stamp

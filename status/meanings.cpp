@@ -11,10 +11,10 @@ struct Meaning {
     const char* text;
 };
 
-constexpr const char* modules[] = {"Ny1bmp32", "NyDspk32", "NyLine32", "NySkew32",
-                                   "Ny5w32",   "NyStmp32", "Ny132",    "Ny7r32"};
+constexpr const char* kModules[] = {"Ny1bmp32", "NyDspk32", "NyLine32", "NySkew32",
+                                    "Ny5w32",   "NyStmp32", "Ny132",    "Ny7r32"};
 
-constexpr Meaning meanings[] = {
+constexpr Meaning kMeanings[] = {
     {nullptr, 0, "success"},
     {nullptr, 10, "parameter record missing"},
     {nullptr, 20, "image descriptor missing"},
@@ -98,7 +98,7 @@ bool sameName(const char* a, const char* b) {
 }
 
 bool isModule(const char* name) {
-    for (const char* m : modules)
+    for (const char* m : kModules)
         if (sameName(m, name)) return true;
     return false;
 }
@@ -108,9 +108,9 @@ bool isModule(const char* name) {
 const char* meaning(const char* module, uint32_t status) {
     if (module && !isModule(module)) return "unknown module";
     if (module)
-        for (const auto& m : meanings)
+        for (const auto& m : kMeanings)
             if (m.module && m.status == status && sameName(m.module, module)) return m.text;
-    for (const auto& m : meanings)
+    for (const auto& m : kMeanings)
         if (!m.module && m.status == status) return m.text;
     return "unknown status";
 }

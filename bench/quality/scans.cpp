@@ -18,7 +18,7 @@
 namespace ny::quality {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNoMeasure = std::numeric_limits<double>::quiet_NaN();
 
 double check(const nyvorn::cli::Page& p, const std::vector<uint8_t>& bits) {
     const int x = p.xDpi ? int(p.xDpi) : 300, y = p.yDpi ? int(p.yDpi) : x;
@@ -71,7 +71,8 @@ std::vector<ScanResult> runScans(const std::string& folder, const std::string& n
             r.error = "nyvorn deskew failed: " + json;
         } else {
             const std::string measured = field(json, "skew_degrees"), note = field(json, "note");
-            r.nyvornMeasured = measured.empty() || measured == "null" ? nan : std::atof(measured.c_str());
+            r.nyvornMeasured =
+                measured.empty() || measured == "null" ? kNoMeasure : std::atof(measured.c_str());
             r.nyvornNote = note == "null" ? "" : note;
             const std::string ms =
                 json.substr(json.find("\"deskew\":") == std::string::npos ? 0 : json.find("\"deskew\":"));
@@ -86,7 +87,7 @@ std::vector<ScanResult> runScans(const std::string& folder, const std::string& n
         PIX* pix = bench::pixOf(page.pixels.data(), page.width, page.height, page.stride);
         l_float32 angle = 0, conf = 0;
         pixFindSkew(pix, &angle, &conf);
-        r.leptonicaMeasured = conf >= 3.0f ? -angle : nan; // in pixels; the pages have square pixels
+        r.leptonicaMeasured = conf >= 3.0f ? -angle : kNoMeasure; // in pixels; the pages have square pixels
         const auto start = std::chrono::steady_clock::now();
         PIX* level = pixDeskew(pix, 0);
         r.leptonicaMs =

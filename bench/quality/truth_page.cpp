@@ -37,9 +37,9 @@ double physicalDegrees(double pixel, int xDpi, int yDpi) {
 
 namespace {
 
-// MARK: rule-like ink shorter than an inch (dashes, the short sides of form boxes). Line removal
+// kMark: rule-like ink shorter than an inch (dashes, the short sides of form boxes). Line removal
 // may take it or keep it; it counts neither as text nor as a rule, but text near it is "under a rule".
-constexpr uint8_t TEXT = 1, RULE = 2, SPECK = 4, MARK = 8;
+constexpr uint8_t kText = 1, kRule = 2, kSpeck = 4, kMark = 8;
 
 struct Canvas {
     int width, height;
@@ -59,8 +59,8 @@ struct Canvas {
             for (int x = x0; x < x1; ++x) {
                 if (!flag)
                     f[x] = 0;
-                else if (flag == TEXT)
-                    f[x] |= TEXT, k[x] = c;
+                else if (flag == kText)
+                    f[x] |= kText, k[x] = c;
                 else
                     f[x] |= flag;
             }
@@ -130,9 +130,9 @@ struct Face {
     double capHeight() const { return 0.70 * em; }
 };
 
-// A lower-case letter with its baseline at `base`; returns its advance. `flag` is TEXT, or 0 to
+// A lower-case letter with its baseline at `base`; returns its advance. `flag` is kText, or 0 to
 // cut the letter out of ink (reversed type).
-double letter(Canvas& c, Rng& rng, double x, double base, const Face& f, uint8_t flag = TEXT) {
+double letter(Canvas& c, Rng& rng, double x, double base, const Face& f, uint8_t flag = kText) {
     const double s = f.stroke, xh = f.xHeight(), asc = 0.72 * f.em, desc = 0.22 * f.em;
     const double w = f.em * uniform(rng, 0.42, 0.56);
     const uint8_t k = f.cls;
@@ -176,7 +176,7 @@ double letter(Canvas& c, Rng& rng, double x, double base, const Face& f, uint8_t
 
 // A capital (headlines, drop capitals) or a digit: `height` tall, standing on `base`.
 double capital(Canvas& c, Rng& rng, double x, double base, double height, const Face& f,
-               uint8_t flag = TEXT) {
+               uint8_t flag = kText) {
     const double s = f.stroke, w = height * uniform(rng, 0.6, 0.8), top = base - height;
     const uint8_t k = f.cls;
     switch (rng() % 6) {
@@ -215,7 +215,7 @@ void textLine(Canvas& c, Rng& rng, double x0, double x1, double base, const Face
         for (int i = 0; i < letters; ++i) x += letter(c, rng, x, base, f);
         if (rng() % 4 == 0) {
             const double d = std::max(f.stroke * 1.2, 1.5 / c.yd);
-            c.rect(x, base - d, x + std::max(f.stroke * 1.2, 1.5 / c.xd), base, TEXT, Dot);
+            c.rect(x, base - d, x + std::max(f.stroke * 1.2, 1.5 / c.xd), base, kText, Dot);
             x += d + f.gap;
         }
         x += 0.3 * f.em;
@@ -236,7 +236,7 @@ double paragraph(Canvas& c, Rng& rng, double x0, double x1, double top, double b
 }
 
 void headline(Canvas& c, Rng& rng, double x, double base, double points, int letters, uint8_t cls = Bold,
-              uint8_t flag = TEXT) {
+              uint8_t flag = kText) {
     const Face f = Face::of(points, true, cls);
     for (int i = 0; i < letters; ++i) {
         x += capital(c, rng, x, base, f.capHeight(), f, flag);
@@ -245,7 +245,7 @@ void headline(Canvas& c, Rng& rng, double x, double base, double points, int let
 }
 
 void dashedRule(Canvas& c, double x0, double x1, double y, double thick) {
-    for (double x = x0; x < x1; x += 0.18) c.rect(x, y, std::min(x1, x + 0.12), y + thick, MARK);
+    for (double x = x0; x < x1; x += 0.18) c.rect(x, y, std::min(x1, x + 0.12), y + thick, kMark);
 }
 
 void book(Canvas& c, Rng& rng, double W, double H) {
@@ -265,13 +265,13 @@ void book(Canvas& c, Rng& rng, double W, double H) {
 
 void columns(Canvas& c, Rng& rng, double W, double H) {
     headline(c, rng, 0.8, 1.6, 48 + int(rng() % 25), 6 + int(rng() % 3));
-    c.rect(0.8, 1.8, W - 0.8, 1.8 + 0.012, RULE);
+    c.rect(0.8, 1.8, W - 0.8, 1.8 + 0.012, kRule);
     const Face f = Face::of(8 + int(rng() % 2), false, Body);
     const double colW = (W - 1.6 - 0.6) / 3;
     for (int k = 0; k < 3; ++k) {
         const double x0 = 0.8 + k * (colW + 0.3);
         paragraph(c, rng, x0, x0 + colW, 2.0, H - 0.9, f);
-        if (k) c.rect(x0 - 0.15, 2.0, x0 - 0.15 + 0.006, H - 0.9, RULE);
+        if (k) c.rect(x0 - 0.15, 2.0, x0 - 0.15 + 0.006, H - 0.9, kRule);
     }
 }
 
@@ -290,9 +290,9 @@ void table(Canvas& c, Rng& rng, double W, double H) {
     const int cols = 5 + int(rng() % 3), rows = 24 + int(rng() % 8);
     const double x0 = 1.0, x1 = W - 1.0, y0 = 2.0, pitch = 0.3, thick = uniform(rng, 0.007, 0.012);
     const double cell = (x1 - x0) / cols;
-    for (int r = 0; r <= rows; ++r) c.rect(x0, y0 + r * pitch, x1, y0 + r * pitch + thick, RULE);
+    for (int r = 0; r <= rows; ++r) c.rect(x0, y0 + r * pitch, x1, y0 + r * pitch + thick, kRule);
     for (int k = 0; k <= cols; ++k)
-        c.rect(x0 + k * cell, y0, x0 + k * cell + thick, y0 + rows * pitch + thick, RULE);
+        c.rect(x0 + k * cell, y0, x0 + k * cell + thick, y0 + rows * pitch + thick, kRule);
     const Face head = Face::of(10, true, Bold), digit = Face::of(9, false, Digit);
     for (int r = 0; r < rows; ++r)
         for (int k = 0; k < cols; ++k) {
@@ -318,9 +318,9 @@ void form(Canvas& c, Rng& rng, double W, double H) {
         const double w = (W - 2.0) / boxes;
         for (int b = 0; b < boxes; ++b) {
             const double x0 = 1.0 + b * w;
-            c.rect(x0, y, x0 + w, y + thick, RULE),
-                c.rect(x0, y + 0.75, x0 + w + thick, y + 0.75 + thick, RULE);
-            c.rect(x0, y, x0 + thick, y + 0.75, MARK), c.rect(x0 + w, y, x0 + w + thick, y + 0.75, MARK);
+            c.rect(x0, y, x0 + w, y + thick, kRule),
+                c.rect(x0, y + 0.75, x0 + w + thick, y + 0.75 + thick, kRule);
+            c.rect(x0, y, x0 + thick, y + 0.75, kMark), c.rect(x0 + w, y, x0 + w + thick, y + 0.75, kMark);
             // Half of the labels touch the box's top line with their ascenders.
             const double base = y + thick + 0.72 * label.em - (b % 2 ? 0.5 / c.yd : -0.02);
             textLine(c, rng, x0 + 0.05, x0 + std::min(w - 0.1, 1.6), base, label);
@@ -330,12 +330,12 @@ void form(Canvas& c, Rng& rng, double W, double H) {
     for (int i = 0; i < 6; ++i, y += 0.45) {
         const double base = y + 0.3;
         textLine(c, rng, 1.0, 1.0 + uniform(rng, 2.5, 5.5), base, field);
-        c.rect(1.0, base + 0.08 * field.em, W - 1.0, base + 0.08 * field.em + 0.008, RULE);
+        c.rect(1.0, base + 0.08 * field.em, W - 1.0, base + 0.08 * field.em + 0.008, kRule);
     }
     for (int i = 0; i < 3; ++i, y += 0.35) dashedRule(c, 1.0, W - 1.0, y, thick);
     for (double x = 1.5; x < W - 1.0; x += 2.0)
         for (double yy = y; yy < H - 1.0; yy += 0.18)
-            c.rect(x, yy, x + thick, std::min(H - 1.0, yy + 0.12), MARK);
+            c.rect(x, yy, x + thick, std::min(H - 1.0, yy + 0.12), kMark);
 }
 
 void music(Canvas& c, Rng& rng, double W, double H) {
@@ -343,10 +343,10 @@ void music(Canvas& c, Rng& rng, double W, double H) {
     const double sp = 0.075, line = 0.008, stem = 0.011;
     for (double top = 1.6; top + 5 * sp < H - 0.8; top += 0.95) {
         const double x0 = 0.8, x1 = W - 0.8;
-        for (int l = 0; l < 5; ++l) c.rect(x0, top + l * sp, x1, top + l * sp + line, RULE);
-        c.ellipse(x0 + 0.15, top + 2 * sp, 0.06, 3 * sp, TEXT, Music, 0.02); // a clef-like ring
+        for (int l = 0; l < 5; ++l) c.rect(x0, top + l * sp, x1, top + l * sp + line, kRule);
+        c.ellipse(x0 + 0.15, top + 2 * sp, 0.06, 3 * sp, kText, Music, 0.02); // a clef-like ring
         for (double bar = x0 + 1.8; bar < x1; bar += 1.7)
-            c.rect(bar, top, bar + 0.012, top + 4 * sp + line, TEXT, Music);
+            c.rect(bar, top, bar + 0.012, top + 4 * sp + line, kText, Music);
         double x = x0 + 0.45;
         while (x < x1 - 0.5) {
             const int group = rng() % 3 == 0 ? 1 : 2 + int(rng() % 3);
@@ -360,16 +360,16 @@ void music(Canvas& c, Rng& rng, double W, double H) {
                 if (n == 0) first = x;                             // the beam starts at the first stem
                 const double cy = top + (int(rng() % 11) - 1) * sp / 2 + line / 2;
                 const double rx = 0.65 * sp, ry = 0.5 * sp;
-                c.ellipse(x + rx, cy, rx, ry, TEXT, Music);
+                c.ellipse(x + rx, cy, rx, ry, kText, Music);
                 const double sx = up ? x + 2 * rx - stem : x;
                 const double end = group > 1 ? beamY + slope * (x - first) / 0.28 / std::max(1, group - 1)
                                              : (up ? cy - 3.5 * sp : cy + 3.5 * sp);
-                c.rect(sx, std::min(cy, end), sx + stem, std::max(cy, end), TEXT, Music);
+                c.rect(sx, std::min(cy, end), sx + stem, std::max(cy, end), kText, Music);
                 lastX = sx;
             }
             if (group > 1)
                 c.band(first + (up ? 1.3 * sp - stem : 0), beamY - (up ? 0 : 0.45 * sp), lastX + stem,
-                       beamY + slope - (up ? 0 : 0.45 * sp), 0.45 * sp, TEXT, Music);
+                       beamY + slope - (up ? 0 : 0.45 * sp), 0.45 * sp, kText, Music);
             x += 0.2;
         }
     }
@@ -382,7 +382,7 @@ void halftone(Canvas& c, Rng& rng, double x0, double y0, double x1, double y1) {
             const double u = (x - x0) / (x1 - x0), v = (y - y0) / (y1 - y0);
             const double tone = 0.5 + 0.45 * std::sin(fx * u + 1) * std::cos(fy * v);
             const double r = cell * std::sqrt(tone / std::numbers::pi) * 1.1;
-            if (r * c.xd >= 0.5) c.ellipse(x + cell / 2, y + cell / 2, r, r, TEXT, Photo);
+            if (r * c.xd >= 0.5) c.ellipse(x + cell / 2, y + cell / 2, r, r, kText, Photo);
         }
 }
 
@@ -393,14 +393,14 @@ void magazine(Canvas& c, Rng& rng, double W, double H) {
     halftone(c, rng, 0.8, 2.1, 0.8 + colW, 4.6);
     paragraph(c, rng, 0.8, 0.8 + colW, 4.8, H - 3.2, f);
     // The reversed box: bold white type cut out of a black panel.
-    c.rect(mid, 2.1, mid + colW, 3.1, TEXT, Reversed);
+    c.rect(mid, 2.1, mid + colW, 3.1, kText, Reversed);
     headline(c, rng, mid + 0.15, 2.8, 28, 7, Reversed, 0);
     paragraph(c, rng, mid, mid + colW, 3.3, H - 3.2, f);
     dashedRule(c, 0.8, W - 0.8, H - 3.0, 0.01);
     const Face u = Face::of(11, false, Underlined);
     for (double base = H - 2.5; base < H - 0.9; base += 0.4) {
         textLine(c, rng, 0.8, 0.8 + uniform(rng, 2, 6), base, u);
-        c.rect(0.8, base + 0.08 * u.em, W - 0.8, base + 0.08 * u.em + 0.008, RULE);
+        c.rect(0.8, base + 0.08 * u.em, W - 0.8, base + 0.08 * u.em + 0.008, kRule);
     }
 }
 
@@ -415,7 +415,7 @@ void specks(Canvas& c, Rng& rng, double W, double H) {
                   f = std::max(b + 1, c.py(y + h));
         const int mx = std::max(2, c.px(0.08)), my = std::max(2, c.py(0.08));
         if (!c.emptyAround(a - mx, b - my, e + mx, f + my)) continue;
-        c.fillPixels(a, b, e, f, SPECK, 0);
+        c.fillPixels(a, b, e, f, kSpeck, 0);
         ++i;
     }
 }
@@ -516,13 +516,13 @@ TruthPage makeTruthPage(const TruthOptions& o) {
             const uint8_t bit = uint8_t(0x80 >> (x % 8));
             const int at = x / 8;
             rows[0][at] |= bit;
-            if (f & TEXT)
+            if (f & kText)
                 rows[1][at] |= bit;
-            else if (f & RULE)
+            else if (f & kRule)
                 rows[2][at] |= bit;
-            else if (f & SPECK)
+            else if (f & kSpeck)
                 rows[3][at] |= bit;
-            if (f & (RULE | MARK)) rows[4][at] |= bit;
+            if (f & (kRule | kMark)) rows[4][at] |= bit;
         }
     }
     t.nearRules = widen(anyRule, p.stride, height, std::max(1, int(std::lround(o.xDpi / 50.0))),

@@ -1,6 +1,7 @@
 #include "frontend/core/board_file.h"
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -62,7 +63,8 @@ bool writeMonochromeBmp(const std::string& path, const Picture& mono) {
     put32(f, offBits + imageBytes), put32(f, 0), put32(f, offBits);
     put32(f, 40), put32(f, uint32_t(mono.width)), put32(f, uint32_t(mono.height)), put16(f, 1), put16(f, 1);
     put32(f, 0), put32(f, imageBytes), put32(f, 0), put32(f, 0), put32(f, 2), put32(f, 2);
-    for (uint8_t v : {0, 0, 0, 0, 255, 255, 255, 0}) f.push_back(v);
+    const uint8_t colours[] = {0, 0, 0, 0, 255, 255, 255, 0}; // black, then white
+    f.insert(f.end(), std::begin(colours), std::end(colours));
     const std::size_t start = f.size();
     f.resize(start + imageBytes, 0);
     for (int y = 0; y < mono.height; ++y) {

@@ -165,8 +165,8 @@ void BoardSession::detect(const std::string& boardText) {
     }
     std::string why;
     Ny7ReadDIBFunction read = services_.symbolRead(why);
-    Ny7ReadFreeMemoryFunction release = read ? services_.symbolFree(why) : nullptr;
-    if (!read || !release) {
+    Ny7ReadFreeMemoryFunction freeResults = read ? services_.symbolFree(why) : nullptr;
+    if (!read || !freeResults) {
         say(why);
         return;
     }
@@ -212,7 +212,7 @@ void BoardSession::detect(const std::string& boardText) {
         status_ = count + " read and added to " + ChipFileName + ".";
         appendToLog(lines, true);
     }
-    release(&record.ResultsHandle, &record.Results);
+    freeResults(&record.ResultsHandle, &record.Results);
     record.ResultsHandle = nullptr;
     record.Results = nullptr;
 }

@@ -8,7 +8,10 @@ namespace {
 // A number as the log writes it: a space or "-", the digits, a space.
 std::string logNumber(int32_t value) {
     const int64_t v = value;
-    return (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v) + " ";
+    std::string text(1, v < 0 ? '-' : ' ');
+    text += std::to_string(v < 0 ? -v : v);
+    text += ' ';
+    return text;
 }
 
 } // namespace

@@ -197,8 +197,8 @@ void MainWindow::fitToFont(HFONT font) {
 void MainWindow::layout(int width, int height) {
     const int m = margin_;
     int y = m;
-    auto place = [](HWND c, int x, int y, int w, int h) {
-        MoveWindow(c, x, y, std::max(w, 0), std::max(h, 0), TRUE);
+    auto place = [](HWND c, int left, int top, int w, int h) {
+        MoveWindow(c, left, top, std::max(w, 0), std::max(h, 0), TRUE);
     };
     place(lblBoard, m, y, column_, boardLabelHeight_);
     y += boardLabelHeight_;

@@ -29,6 +29,7 @@ uint8_t luminance(const NyRgbQuad& q) {
 uint32_t describe(const ImageDescriptor& d, const HeaderBuffer* header, bool doubled, Source& s,
                   int64_t& rowBytes) {
     int64_t width, height;
+    bool bottomUp = false;
     if (header) {
         const NyBitmapInfoHeader& h = header->Header;
         if (h.biSize != sizeof(NyBitmapInfoHeader)) return StatusSymbolHeader;
@@ -38,10 +39,9 @@ uint32_t describe(const ImageDescriptor& d, const HeaderBuffer* header, bool dou
         if (h.biPlanes != 1) return StatusSymbolPlanes;
         s.bitCount = h.biBitCount;
         if (h.biCompression != frame::BiRgb) return StatusSymbolDepth;
-        const bool bottomUp = height > 0;
+        bottomUp = height > 0;
         height = height < 0 ? -height : height;
         rowBytes = frame::dibRowBytes(s.bitCount, width);
-        s.rowStep = bottomUp ? -rowBytes : rowBytes;
         if (s.bitCount == 1) {
             s.oneIsDark = luminance(header->ColourTable[1]) < luminance(header->ColourTable[0]);
         } else if (s.bitCount == 4 || s.bitCount == 8) {
@@ -57,7 +57,6 @@ uint32_t describe(const ImageDescriptor& d, const HeaderBuffer* header, bool dou
         if (s.bitCount != 1 && s.bitCount != 8 && s.bitCount != 24) return StatusSymbolDepth;
         rowBytes = d.BytesPerRow;
         if (rowBytes < (int64_t(s.bitCount) * width + 7) / 8) return StatusSymbolBytesPerRow;
-        s.rowStep = rowBytes;
         s.lsbFirst = d.LsbFirst != 0;
         s.oneIsDark = d.PaperIsOne == 0;
         for (int i = 0; i < 256; ++i) s.luminance[i] = uint8_t(i);
@@ -67,6 +66,8 @@ uint32_t describe(const ImageDescriptor& d, const HeaderBuffer* header, bool dou
     if (width * scale > NY_SYMBOL_MAX_SIDE || height * scale > NY_SYMBOL_MAX_SIDE ||
         width * height * scale * scale > NY_SYMBOL_MAX_PIXELS || rowBytes * height > NY_SYMBOL_MAX_BYTES)
         return StatusSymbolTooLarge;
+    // Held within NY_SYMBOL_MAX_BYTES, the step fits an address difference on every target.
+    s.rowStep = static_cast<std::ptrdiff_t>(bottomUp ? -rowBytes : rowBytes);
     s.width = int(width);
     s.height = int(height);
     return StatusOk;

@@ -64,7 +64,7 @@ uint8_t level(const Source& s, const uint8_t* row, int x) {
 void copyBits(const Source& s, Picture& p) {
     const std::size_t bytes = (std::size_t(s.width) + 7) / 8;
     const uint8_t flip = s.oneIsDark ? 0x00 : 0xFF;
-    const uint8_t tail = s.width % 8 ? uint8_t(0xFF00 >> (s.width % 8)) : 0xFF;
+    const uint8_t tail = s.width % 8 ? uint8_t(0xFF00 >> (s.width % 8)) : uint8_t{0xFF};
     for (int y = 0; y < s.height; ++y) {
         const uint8_t* in = s.firstRow + y * s.rowStep;
         uint8_t* out = p.bits.data() + std::size_t(y) * p.stride;

@@ -23,10 +23,10 @@ VersionLayout makeLayout(int version) {
 }
 
 bool moduleDark(const Picture& picture, const Placement& p, int col, int row) {
-    static constexpr double offsets[5][2] = {
+    static constexpr double kOffsets[5][2] = {
         {0, 0}, {-0.25, -0.25}, {0.25, -0.25}, {-0.25, 0.25}, {0.25, 0.25}};
     int votes = 0;
-    for (const auto& o : offsets) {
+    for (const auto& o : kOffsets) {
         const double c = col + 0.5 + o[0], r = row + 0.5 + o[1];
         const bool dark = picture.darkAt(int(std::floor(p.x(c, r))), int(std::floor(p.y(c, r))));
         votes += dark != p.invert;

@@ -7,7 +7,7 @@ namespace ny::platform::posix {
 
 uint8_t spanMask(int64_t from, int64_t to, int64_t k) {
     const int64_t lo = std::max<int64_t>(from - 8 * k, 0), hi = std::min<int64_t>(to - 8 * k, 8);
-    return lo >= hi ? 0 : uint8_t((0xFF >> lo) & (0xFF << (8 - hi)));
+    return lo >= hi ? uint8_t{0} : uint8_t((0xFF >> lo) & (0xFF << (8 - hi)));
 }
 
 uint8_t bitsAt(const uint8_t* row, int64_t n, int64_t at) {

@@ -25,7 +25,7 @@ namespace {
 
 using namespace posix;
 
-constexpr FontDescription systemFont{SystemCell, 7, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0x22, "System"};
+constexpr FontDescription kSystemFont{SystemCell, 7, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0x22, "System"};
 // Cells beyond this are refused (FreeType's sizes stop at 65535 pixels per em).
 constexpr int32_t LargestCell = 16384;
 
@@ -116,7 +116,7 @@ R guarded(R failed, F&& body) noexcept {
 
 bool systemFontDescription(FontDescription* out) {
     if (!out) return false;
-    *out = systemFont;
+    *out = kSystemFont;
     return true;
 }
 

@@ -11,14 +11,14 @@
 namespace nyvorn::python {
 namespace {
 
-constexpr uint64_t lowBits = 0x0101010101010101ull;
+constexpr uint64_t kLowBits = 0x0101010101010101ull;
 
 // Eight bool bytes (0 or 1) as one byte, the first pixel in the most significant bit: each byte's
 // bit lands in the top byte of the product at its own place, and nothing else reaches it.
 inline uint8_t packEight(const uint8_t* pixels) {
     uint64_t v;
     std::memcpy(&v, pixels, 8);
-    return uint8_t(((v & lowBits) * 0x8040201008040201ull) >> 56);
+    return uint8_t(((v & kLowBits) * 0x8040201008040201ull) >> 56);
 }
 
 // The reverse: each byte value as eight bool bytes.
@@ -32,7 +32,7 @@ struct Spread {
 constexpr Spread spread;
 
 uint8_t lastByteMask(int width) {
-    return width % 8 ? uint8_t(0xFF00 >> (width % 8)) : 0xFF;
+    return width % 8 ? uint8_t(0xFF00 >> (width % 8)) : uint8_t{0xFF};
 }
 
 // Sides as the page layer takes them: rows of `bits` per pixel that fit its int arithmetic.
@@ -90,7 +90,7 @@ void toBool(const PageBuffer& b, py::array& out, bool invert) {
     auto* base = static_cast<uint8_t*>(out.mutable_data());
     const py::ssize_t s0 = out.strides(0), s1 = out.strides(1);
     py::gil_scoped_release free;
-    const uint64_t flip = invert ? lowBits : 0;
+    const uint64_t flip = invert ? kLowBits : 0;
     for (int y = 0; y < p.height; ++y) {
         const uint8_t* in = p.row(y);
         uint8_t* row = base + y * s0;

@@ -32,8 +32,8 @@ struct Model {
 };
 
 // Threshold tables by row class, with columns first, second, other, second to last, last.
-constexpr int thresholds3[2][5] = {{10, 13, 13, 13, 10}, {13, 16, 16, 16, 13}};
-constexpr int thresholds5[3][5] = {{28, 38, 41, 38, 28}, {38, 52, 56, 52, 38}, {41, 56, 60, 56, 41}};
+constexpr int kThresholds3[2][5] = {{10, 13, 13, 13, 10}, {13, 16, 16, 16, 13}};
+constexpr int kThresholds5[3][5] = {{28, 38, 41, 38, 28}, {38, 52, 56, 52, 38}, {41, 56, 60, 56, 41}};
 
 } // namespace
 
@@ -110,7 +110,7 @@ std::vector<uint8_t> speckModel(const SpeckImage& im, int mode) {
                 } else {
                     place = first ? 0 : second ? 1 : last ? 4 : secondLast ? 3 : 2;
                 }
-                const int threshold = big ? thresholds5[rowClass][place] : thresholds3[rowClass][place];
+                const int threshold = big ? kThresholds5[rowClass][place] : kThresholds3[rowClass][place];
                 const bool isInk = m.ink(x, y);
                 const bool flip = isInk ? sum < threshold : (fill && sum >= threshold);
                 if (flip) {

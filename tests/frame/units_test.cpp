@@ -49,7 +49,7 @@ TEST(Colours, NearestEntries) {
 TEST(Colours, StandardColourSearchAgreesWithThePaletteSearch) {
     NyRgbQuad palette[16];
     for (int i = 0; i < 16; ++i) {
-        const uint32_t c = standardColours[i];
+        const uint32_t c = kStandardColours[i];
         palette[i] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 0};
     }
     uint32_t state = 12345;

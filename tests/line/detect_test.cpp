@@ -378,7 +378,7 @@ TEST_F(EdgeRows, SamePixelsAsTheRowsBesideTheRectangles) {
 }
 
 // The runs of a list, read through its markers up to the terminators.
-std::vector<RunWord> runsOf(List list, std::uint32_t len) {
+std::vector<RunWord> runsOf(ListHead list, std::uint32_t len) {
     std::vector<RunWord> runs;
     RunWord* cursor = valuesOf(list);
     for (;;) {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "line/remove_lines.h"
+#include "line/driver.h"
 #include "line/settings.h"
 #include "nyvorn/line.h"
 #include "nyvorn/platform.h"

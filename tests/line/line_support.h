@@ -21,7 +21,7 @@ struct WithContext : ::testing::Test {
 using Pixels = std::vector<bool>;
 
 // The pixels a list describes, read pair by pair through the markers (ends clamped to len).
-inline Pixels pixelsOf(List list, std::uint32_t len) {
+inline Pixels pixelsOf(ListHead list, std::uint32_t len) {
     Pixels ink(len);
     RunWord* cursor = valuesOf(list);
     for (;;) {
@@ -46,8 +46,8 @@ inline std::vector<RunWord> wordsOf(const Pixels& ink) {
 }
 
 // A chained list holding `words` (header first); the header ends as 0.
-inline List chainedList(Context& cx, const std::vector<RunWord>& words) {
-    List head;
+inline ListHead chainedList(Context& cx, const std::vector<RunWord>& words) {
+    ListHead head;
     RunWord* cursor;
     startLists(cx, 1, &head, &cursor);
     for (std::size_t i = 1; i < words.size(); ++i) appendValue(cx, cursor, head[0], words[i]);
@@ -55,7 +55,7 @@ inline List chainedList(Context& cx, const std::vector<RunWord>& words) {
     return head;
 }
 
-inline std::size_t blocksOf(List list) {
+inline std::size_t blocksOf(ListHead list) {
     std::size_t n = 1;
     for (RunWord* b = list; b[kMarkerWord] == runs::kChainMarker; b = runs::loadLink(b + kMarkerWord + 1))
         ++n;
@@ -70,7 +70,7 @@ inline std::size_t freeBlockCount(const Context& cx) {
 
 // The row lists of an image, as flat lists; chained instead when `chained`.
 inline ListArray rowLists(Context& cx, const ny::test::BitImage& image, bool chained = false) {
-    ListArray rows{cx.allocArray<List>(image.height), std::uint32_t(image.height),
+    ListArray rows{cx.allocArray<ListHead>(image.height), std::uint32_t(image.height),
                    std::uint32_t(image.width)};
     for (int y = 0; y < image.height; ++y) {
         Pixels ink(image.width);

@@ -26,7 +26,7 @@ TEST_F(ChainedList, ValuesAroundBlockBoundaries) {
         std::size_t blocks;
     } cases[] = {{1, 1}, {50, 1}, {51, 2}, {52, 2}, {101, 2}, {102, 3}, {152, 3}, {153, 4}, {400, 8}};
     for (const Case& c : cases) {
-        List head;
+        ListHead head;
         RunWord* cursor;
         startLists(cx, 1, &head, &cursor);
         EXPECT_EQ(head[0], kFirstBlockValues);
@@ -48,7 +48,7 @@ TEST_F(ChainedList, ValuesAroundBlockBoundaries) {
     }
     // Blocks given back are used again before the pool is asked for more.
     const std::size_t spare = freeBlockCount(cx);
-    const std::uint32_t tagged = ny::frame::Memory::blockSize(cx.freeBlocks);
+    const std::uint32_t tagged = ny::frame::Pool::blockSize(cx.freeBlocks);
     for (std::size_t i = 0; i < spare; ++i) EXPECT_EQ(takeBlock(cx)[kMarkerWord], 0);
     EXPECT_EQ(tagged, kBlockTag);
     EXPECT_EQ(cx.freeBlocks, nullptr);
@@ -57,8 +57,8 @@ TEST_F(ChainedList, ValuesAroundBlockBoundaries) {
 TEST_F(ChainedList, FlatListsNeverCarryTheBlockTag) {
     std::vector<RunWord> words(60, 5);
     for (std::uint32_t k = 5; k <= 60; ++k) {
-        List flat = makeFlatList(cx, words.data(), k);
-        EXPECT_NE(ny::frame::Memory::blockSize(flat), kBlockTag) << k << " words";
+        ListHead flat = makeFlatList(cx, words.data(), k);
+        EXPECT_NE(ny::frame::Pool::blockSize(flat), kBlockTag) << k << " words";
         releaseList(cx, flat);
         EXPECT_EQ(cx.freeBlocks, nullptr) << "a flat list stays with the pool";
     }
@@ -72,7 +72,7 @@ TEST_F(ChainedList, EveryReaderHonoursChainAndDeletionMarkers) {
     const std::uint32_t len = 997;
     Pixels ink(len);
     for (std::uint32_t x = 0; x < len; ++x) ink[x] = (x / 3 + x / 7) % 2; // over 150 runs
-    List list = chainedList(cx, wordsOf(ink));
+    ListHead list = chainedList(cx, wordsOf(ink));
     ASSERT_GE(blocksOf(list), 5u);
     RunWord* cursor = valuesOf(list);
     for (std::uint32_t pair = 1;; ++pair) {
@@ -124,8 +124,8 @@ TEST_F(CutRun, Table) {
     };
     for (const Case& c : cases) {
         for (bool chained : {false, true}) {
-            List list = chained ? chainedList(cx, c.list)
-                                : makeFlatList(cx, c.list.data(), std::uint32_t(c.list.size()));
+            ListHead list = chained ? chainedList(cx, c.list)
+                                    : makeFlatList(cx, c.list.data(), std::uint32_t(c.list.size()));
             cutRun(cx, &list, c.len, c.a, c.b);
             std::vector<RunWord> expected = c.expected;
             EXPECT_EQ(pixelsOf(list, c.len), pixelsOf(expected.data(), c.len))
@@ -136,8 +136,8 @@ TEST_F(CutRun, Table) {
     // In place: the same pixels as cutRun wherever no run splits; a split changes nothing.
     for (const Case& c : cases)
         for (bool chained : {false, true}) {
-            List list = chained ? chainedList(cx, c.list)
-                                : makeFlatList(cx, c.list.data(), std::uint32_t(c.list.size()));
+            ListHead list = chained ? chainedList(cx, c.list)
+                                    : makeFlatList(cx, c.list.data(), std::uint32_t(c.list.size()));
             const Pixels before = pixelsOf(list, c.len);
             const Cut cut{std::uint16_t(c.a), std::uint16_t(c.b)};
             std::vector<RunWord> expected = c.expected;
@@ -151,7 +151,7 @@ TEST_F(CutRun, Table) {
     // A cut of a long list gives back the old list's blocks.
     Pixels ink(1000);
     for (std::uint32_t x = 0; x < 1000; ++x) ink[x] = x % 4 == 0;
-    List list = chainedList(cx, wordsOf(ink));
+    ListHead list = chainedList(cx, wordsOf(ink));
     releaseList(cx, takeBlock(cx)); // at least one free block, which the new list takes
     const std::size_t blocks = blocksOf(list), freeBefore = freeBlockCount(cx);
     cutRun(cx, &list, 1000, 0, 1000);

@@ -14,7 +14,7 @@
 
 namespace {
 
-using ny::frame::Memory;
+using ny::frame::Pool;
 
 TEST(Pool, BlockSizesAndChunks) {
     struct Case {
@@ -24,12 +24,12 @@ TEST(Pool, BlockSizesAndChunks) {
 #ifndef _WIN32
     const long blocksBefore = NyPlatformMemBlockCount();
 #endif
-    Memory pool;
+    Pool pool;
     ASSERT_TRUE(pool.startPool());
     for (const Case& c : cases) {
         void* block = pool.poolAlloc(c.request);
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(Memory::blockSize(block), c.size) << "request " << c.request;
+        EXPECT_EQ(Pool::blockSize(block), c.size) << "request " << c.request;
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(void*), 0u)
             << "records of addresses are aligned";
     }
@@ -58,7 +58,7 @@ TEST(Pool, BlockSizesAndChunks) {
     auto* huge = static_cast<unsigned char*>(pool.poolAlloc(big));
     ASSERT_NE(huge, nullptr);
     EXPECT_EQ(pool.chunkCount(), 5u);
-    EXPECT_EQ(Memory::blockSize(huge), Memory::tagFor(big));
+    EXPECT_EQ(Pool::blockSize(huge), Pool::tagFor(big));
     EXPECT_EQ(huge[0] | huge[big - 1], 0);
     huge[big - 1] = 1;
 
@@ -122,7 +122,7 @@ TEST(Pool, EveryFailureIsReportedWithUnitLineAndErrorCode) {
         DebugRecorder debug;
         NyMemoryHandle newest = nullptr; // the chunk that the release handles first
         {
-            Memory pool;
+            Pool pool;
             if (c.atStart) {
                 NyPlatformSetLastError(0);
                 NyPlatformFailAfter(c.fault, 1);
@@ -178,7 +178,7 @@ TEST(Pool, ErrorCodeIsReadBeforeTheBox) {
 
 TEST(Pool, FailedGrowthIsReportedAndSticks) {
     ny::test::BoxRecorder boxes;
-    Memory pool;
+    Pool pool;
     ASSERT_TRUE(pool.startPool());
     NyPlatformFailAfter(NyFaultMemAlloc, 1);
     EXPECT_EQ(pool.poolAlloc(600 * 1024), nullptr);

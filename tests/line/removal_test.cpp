@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "line/remove_lines.h"
+#include "line/driver.h"
 #include "nyvorn/line.h"
 #include "tests/support/images.h"
 

@@ -23,11 +23,11 @@ TEST(Accuracy, TextPagesTurnedByKnownAngles) {
         options.seed = uint32_t(100 + 10 * degrees);
         options.paperIsOne = degrees < 0;
         test::BitImage page = test::textPage(options);
-        skew::SkewContext c = test::contextFor(page);
+        skew::Context c = test::contextFor(page);
         skew::detectSkewFromLines(c);
         const double measured = test::degreesOf(c.skewDx, c.skewDy);
         ASSERT_EQ(skew::straightenPage(c), 0u);
-        skew::SkewContext again = test::contextFor(page);
+        skew::Context again = test::contextFor(page);
         skew::detectSkewFromLines(again);
         const double after = test::degreesOf(again.skewDx, again.skewDy);
         std::printf("  %5.1f  %8.3f  %6.3f  %8.3f\n", degrees, measured, measured - degrees, after);

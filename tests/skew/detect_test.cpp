@@ -8,10 +8,10 @@
 #include "tests/skew/pages.h"
 
 using namespace ny;
+using skew::Context;
 using skew::Line;
 using skew::LineList;
 using skew::Profile;
-using skew::SkewContext;
 using test::BitImage;
 
 namespace {
@@ -21,7 +21,7 @@ struct Pair {
 };
 
 Pair detect(BitImage& image) {
-    SkewContext c = test::contextFor(image);
+    Context c = test::contextFor(image);
     skew::detectSkewFromLines(c);
     return {c.skewDx, c.skewDy};
 }
@@ -98,7 +98,7 @@ TEST(DetectLines, ProfileMatchesThePlainLook) {
     for (int round = 0; round < 20; ++round) {
         const int width = 64 + int(rng() % 900), height = 20 + int(rng() % 300);
         BitImage image = test::randomImage(rng, width, height, 0.002 + 0.01 * (round % 4), round & 1, false);
-        SkewContext c = test::contextFor(image);
+        Context c = test::contextFor(image);
         skew::PathTrace trace;
         trace.row0 = int32_t(rng() % uint32_t(height));
         const int32_t W = c.rowBytes / 2 - c.rowBytes / 32;
@@ -136,7 +136,7 @@ TEST(DetectLines, InkBlockStopsTheSegment) {
     for (int x = 0; x < 800; ++x) image.setInk(x, row0 - 30); // a level line above the path
     for (int y = row0 - 64; y <= row0 + 64; ++y)
         for (int x = 8 * blocked; x < 8 * blocked + 8; ++x) image.setInk(x, y);
-    SkewContext c = test::contextFor(image);
+    Context c = test::contextFor(image);
     skew::PathTrace trace;
     trace.row0 = row0;
     const int32_t W = c.rowBytes / 2 - c.rowBytes / 32;
@@ -164,7 +164,7 @@ TEST(DetectLines, TracesStayInsideThePage) {
     const int col = 15; // left of the middle byte (16)
     for (int y = 1; y < 4; ++y)
         for (int x = 8 * col; x < 8 * col + 8; ++x) image.setInk(x, y);
-    SkewContext c = test::contextFor(image);
+    Context c = test::contextFor(image);
     std::vector<skew::PathRun> runs;
     skew::traceLeft(c, 2, 15, runs);
     ASSERT_EQ(runs.size(), 1u);
@@ -174,7 +174,7 @@ TEST(DetectLines, TracesStayInsideThePage) {
     BitImage low(256, 4);
     for (int y = 0; y < 3; ++y)
         for (int x = 8 * col; x < 8 * col + 8; ++x) low.setInk(x, y);
-    SkewContext d = test::contextFor(low);
+    Context d = test::contextFor(low);
     skew::traceLeft(d, 2, 15, runs);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].offset, 1);
@@ -220,7 +220,7 @@ TEST(DetectLines, LineListStopsWhenFull) {
     skew::measureProfile(p, lines);
     EXPECT_EQ(lines.lines().size(), 2u);
     BitImage image = barPage(2000, 1500, 30, 50, 1);
-    SkewContext c = test::contextFor(image);
+    Context c = test::contextFor(image);
     skew::detectSkewFromLines(c, 3);
     EXPECT_LT(c.skewDx, 0);
 }

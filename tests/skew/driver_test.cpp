@@ -150,7 +150,7 @@ TEST(SkewEntry, AcceptedEdges) {
 TEST(SkewEntry, DefaultsDetectAndStraighten) {
     const BitImage page = turnedPage();
     BitImage reference = page;
-    skew::SkewContext c = test::contextFor(reference);
+    skew::Context c = test::contextFor(reference);
     skew::detectSkew(c);
     ASSERT_LT(c.skewDx, 0) << "turned clockwise";
     for (uint8_t operations : {0, 3, 8}) {
@@ -162,7 +162,7 @@ TEST(SkewEntry, DefaultsDetectAndStraighten) {
         EXPECT_EQ(p.SkewDx, c.skewDx);
         EXPECT_EQ(p.SkewDy, c.skewDy);
         EXPECT_NE(work.bytes, page.bytes);
-        skew::SkewContext again = test::contextFor(work);
+        skew::Context again = test::contextFor(work);
         skew::detectSkew(again);
         EXPECT_NEAR(test::degreesOf(again.skewDx, again.skewDy), 0.0, 0.1) << int(operations);
     }
@@ -193,7 +193,7 @@ TEST(SkewEntry, GivenSkewAndNoRotation) {
 }
 
 TEST(SkewEntry, WriteBackInUnits) {
-    skew::SkewContext c;
+    skew::Context c;
     c.operations = NY_SKEW_DETECT, c.units = 1, c.xRes = 200, c.yRes = 200;
     c.skewDx = -36, c.skewDy = 3300;
     SkewParams p = defaults();
@@ -215,7 +215,7 @@ TEST(SkewEntry, WriteBackInUnits) {
     ASSERT_EQ(NySkew32(&d, &q), 0);
     EXPECT_EQ(work.bytes, page.bytes);
     BitImage reference = page;
-    skew::SkewContext r = test::contextFor(reference);
+    skew::Context r = test::contextFor(reference);
     skew::detectSkew(r);
     EXPECT_EQ(q.SkewDx, (r.skewDx * 100 - 100) / 200) << "rounded half away from zero";
     EXPECT_EQ(q.SkewDy, (r.skewDy * 100 + 100) / 200);
@@ -307,7 +307,7 @@ TEST(SkewEntry, BitmapForm) {
     SkewParams p = defaults();
     p.Operations = NY_SKEW_DETECT;
     call.params = &p;
-    skew::SkewContext context;
+    skew::Context context;
     ASSERT_EQ(skew::prepareSkew(call, context), 0u);
     EXPECT_EQ(skew::runSkew(call, context), 0u);
     EXPECT_FALSE(call.writeBack);

@@ -11,7 +11,7 @@
 
 using namespace ny;
 using skew::BandFit;
-using skew::SkewContext;
+using skew::Context;
 using test::BitImage;
 
 namespace {
@@ -28,14 +28,14 @@ BitImage marginPage(int width, int height, Edge edge) {
     return image;
 }
 
-SkewContext marginContext(BitImage& image, int64_t marginBytes = 0, int64_t searchBytes = 50) {
-    SkewContext c = test::contextFor(image);
+Context marginContext(BitImage& image, int64_t marginBytes = 0, int64_t searchBytes = 50) {
+    Context c = test::contextFor(image);
     c.margin = marginBytes, c.searchWidth = searchBytes;
     return c;
 }
 
 std::pair<int64_t, int64_t> measure(BitImage& image) {
-    SkewContext c = marginContext(image);
+    Context c = marginContext(image);
     skew::detectSkewFromMargin(c);
     return {c.skewDx, c.skewDy};
 }
@@ -72,7 +72,7 @@ TEST(Margin, DrawnMargins) {
     EXPECT_EQ(measure(blank), std::make_pair(int64_t(0), int64_t(3300)));
     // A perfectly straight margin: every band fits with error 0 and slope 0.
     BitImage straight = marginPage(800, 1200, [](int) { return 96; });
-    SkewContext c = marginContext(straight);
+    Context c = marginContext(straight);
     const BandFit fit = skew::fitMarginBand(c, 0, 200);
     EXPECT_TRUE(fit.ok);
     EXPECT_EQ(fit.slope, 0.0);
@@ -95,18 +95,18 @@ TEST(Margin, LeastCountsAndDegenerateBands) {
         BitImage image(400, 100);
         for (int k = 0; k < rows; ++k)
             for (int x = 80; x < 120; ++x) image.setInk(x, 5 + 9 * k);
-        SkewContext c = marginContext(image);
+        Context c = marginContext(image);
         EXPECT_EQ(skew::fitMarginBand(c, 0, 100).ok, rows == 10) << rows;
     }
     // Bands of 10 to 19 rows with ink in a single row: a least count of 1, but no line through one
     // point; the band fails instead of giving a slope that is not a number.
     BitImage one(400, 15);
     for (int x = 80; x < 120; ++x) one.setInk(x, 7);
-    SkewContext c = marginContext(one);
+    Context c = marginContext(one);
     EXPECT_FALSE(skew::fitMarginBand(c, 0, 15).ok);
     // Bands of fewer than 10 rows (least count 0) and a blank band.
     BitImage tiny(400, 6);
-    SkewContext t = marginContext(tiny);
+    Context t = marginContext(tiny);
     EXPECT_FALSE(skew::fitMarginBand(t, 0, 1).ok);
     skew::detectSkewFromMargin(t);
     EXPECT_EQ(t.skewDx, 0);
@@ -116,7 +116,7 @@ TEST(Margin, LeastCountsAndDegenerateBands) {
 TEST(Margin, SearchBandIsClippedToTheRow) {
     BitImage image(100, 60); // 13 bytes a row
     for (int y = 0; y < 60; ++y) image.setInk(90 + y % 2, y);
-    SkewContext c = marginContext(image, 4, 1000);
+    Context c = marginContext(image, 4, 1000);
     EXPECT_EQ(skew::marginEdge(c, 0), 8 * (11 - 4));
     c.margin = 40;
     EXPECT_EQ(skew::marginEdge(c, 0), -1);

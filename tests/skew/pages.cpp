@@ -109,8 +109,8 @@ double degreesOf(int64_t dx, int64_t dy) {
     return -std::atan2(double(dx), double(dy)) * 180.0 / kPi;
 }
 
-skew::SkewContext contextFor(BitImage& image) {
-    skew::SkewContext c;
+skew::Context contextFor(BitImage& image) {
+    skew::Context c;
     c.width = image.width;
     c.height = image.height;
     c.stride = image.stride;
@@ -124,13 +124,13 @@ skew::SkewContext contextFor(BitImage& image) {
     return c;
 }
 
-int64_t modelV(const skew::SkewContext& c, int64_t column) {
+int64_t modelV(const skew::Context& c, int64_t column) {
     const int64_t x = column == 0 ? 0 : 8 * column - 4;
     const int64_t m = std::llabs(c.skewDx), M = c.skewDy, sign = (c.skewDx > 0) - (c.skewDx < 0);
     return c.shiftY - sign * ((2 * x * m + M) / (2 * M));
 }
 
-int64_t modelU(const skew::SkewContext& c, int64_t y) {
+int64_t modelU(const skew::Context& c, int64_t y) {
     const int64_t dx = c.skewDx, dy = c.skewDy, adx = std::llabs(dx);
     // 256 dx^2 passes 64 bits near the limits of the pair.
 #ifdef __SIZEOF_INT128__
@@ -143,7 +143,7 @@ int64_t modelU(const skew::SkewContext& c, int64_t y) {
     return c.shiftX + sign * ((2 * y * A + B) / (2 * B));
 }
 
-BitImage shearModel(const BitImage& in, const skew::SkewContext& c) {
+BitImage shearModel(const BitImage& in, const skew::Context& c) {
     BitImage out = in;
     const bool vertical = c.shearMode != NY_SKEW_SHEAR_HORIZONTAL;
     const bool horizontal = c.shearMode != NY_SKEW_SHEAR_VERTICAL;

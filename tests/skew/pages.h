@@ -36,14 +36,14 @@ void pairOf(double degrees, int64_t& dx, int64_t& dy);
 double degreesOf(int64_t dx, int64_t dy);
 
 // A context for the pixels of `image`.
-skew::SkewContext contextFor(BitImage& image);
+skew::Context contextFor(BitImage& image);
 
 // The shears as a per-pixel mapping: the pixel at (x, y) of the result comes from
 // (x + u(y), y + v(x + u(y))) of the input, paper where that lies outside; only the shears that
 // c.shearMode selects take part. Compares only the pixels inside the width.
-BitImage shearModel(const BitImage& input, const skew::SkewContext& c);
-int64_t modelV(const skew::SkewContext& c, int64_t column);
-int64_t modelU(const skew::SkewContext& c, int64_t y);
+BitImage shearModel(const BitImage& input, const skew::Context& c);
+int64_t modelV(const skew::Context& c, int64_t column);
+int64_t modelU(const skew::Context& c, int64_t y);
 
 // Same pixels inside the width.
 bool samePixels(const BitImage& a, const BitImage& b, std::string* where = nullptr);

@@ -27,7 +27,7 @@ test::TextPageOptions pageAt(int dpi, double degrees) {
 }
 
 double measuredDegrees(test::BitImage& page, int xDpi, int yDpi, uint16_t* confidence = nullptr) {
-    skew::SkewContext c = test::contextFor(page);
+    skew::Context c = test::contextFor(page);
     c.xRes = xDpi, c.yRes = yDpi;
     skew::detectSkewFromProjection(c);
     if (confidence) *confidence = c.confidence;
@@ -86,7 +86,7 @@ TEST(Projection, PagesWithoutLines) {
         for (int y = 0; y < page.height; ++y)
             for (int x = 0; x < page.width; ++x)
                 if (ink(rng)) page.row(y)[x / 8] ^= uint8_t(0x80 >> x % 8);
-        skew::SkewContext c = test::contextFor(page);
+        skew::Context c = test::contextFor(page);
         skew::detectSkewFromProjection(c);
         if (t.ink > 0.01) {
             EXPECT_LT(c.confidence, 300) << t.what;

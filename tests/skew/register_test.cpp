@@ -12,7 +12,7 @@
 #include "tests/skew/pages.h"
 
 using namespace ny;
-using skew::SkewContext;
+using skew::Context;
 using test::BitImage;
 
 namespace {
@@ -24,7 +24,7 @@ void fill(BitImage& image, int x0, int y0, int x1, int y1) {
 
 // Registers a page with a level skew and returns the shift it adds (targets 0).
 std::pair<int64_t, int64_t> cornerOf(BitImage& image, int32_t xRes = 300, int64_t margin = 0) {
-    SkewContext c = test::contextFor(image);
+    Context c = test::contextFor(image);
     c.xRes = xRes, c.margin = margin;
     EXPECT_EQ(skew::registerPage(c), 0u);
     return {c.shiftX, c.shiftY};
@@ -99,7 +99,7 @@ TEST(Register, EdgeSearchesOnDrawnPages) {
         BitImage image(800, 600, true, lsb);
         fill(image, 200, 95, 203, 300);
         fill(image, 205, 95, 207, 300);
-        SkewContext c = test::contextFor(image);
+        Context c = test::contextFor(image);
         const skew::TopEdge top = skew::findTopEdge(c, 60);
         ASSERT_TRUE(top.found);
         EXPECT_EQ(top.xTop, 206) << "lsbFirst " << lsb;
@@ -112,7 +112,7 @@ TEST(Register, EdgeSearchesOnDrawnPages) {
         SkewParams p;
         NySkewInit32(&p, sizeof p);
         call.params = &p;
-        skew::SkewContext fromCall;
+        skew::Context fromCall;
         ASSERT_EQ(skew::prepareSkew(call, fromCall), 0u);
         fromCall.skewDy = 2200; // as measured
         EXPECT_EQ(skew::findTopEdge(fromCall, 60).xTop, 206);
@@ -122,7 +122,7 @@ TEST(Register, EdgeSearchesOnDrawnPages) {
 // No qualifying ink on an axis leaves that axis unshifted instead of pushing the page away.
 TEST(Register, EmptyAxesStayUnshifted) {
     BitImage blank(600, 400);
-    SkewContext c = test::contextFor(blank);
+    Context c = test::contextFor(blank);
     c.skewDx = -20, c.skewDy = 1000, c.shiftX = -10, c.shiftY = -20;
     ASSERT_EQ(skew::registerPage(c), 0u);
     EXPECT_EQ(c.shiftX, 0);
@@ -130,7 +130,7 @@ TEST(Register, EmptyAxesStayUnshifted) {
     // Only a tall thin bar: a left edge, and a top edge (its top) as well.
     BitImage bar(600, 400);
     fill(bar, 300, 100, 310, 300);
-    SkewContext d = test::contextFor(bar);
+    Context d = test::contextFor(bar);
     ASSERT_EQ(skew::registerPage(d), 0u);
     EXPECT_EQ(d.shiftX, 300);
     EXPECT_EQ(d.shiftY, 100);
@@ -166,7 +166,7 @@ TEST(Register, MovesTheContentToTheTarget) {
 // highest at the top-right corner and the left edge leftmost at the corner) and meet at it.
 TEST(Register, EdgesCrossAtTheCorner) {
     BitImage image(16, 16);
-    SkewContext c = test::contextFor(image);
+    Context c = test::contextFor(image);
     const int64_t pairs[][2] = {{-36, 1000}, {57, 1000},   {-300, 1000},
                                 {300, 1000}, {1000, 1000}, {-1000, 1000}};
     for (const auto& pair : pairs) {

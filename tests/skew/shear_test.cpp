@@ -10,7 +10,7 @@
 #include "tests/skew/pages.h"
 
 using namespace ny;
-using skew::SkewContext;
+using skew::Context;
 using test::BitImage;
 
 namespace {
@@ -36,7 +36,7 @@ TEST(Shears, MatchTheMappingOnRandomPages) {
                     std::copy(image.row(y), image.row(y) + image.stride, wide.row(y));
                     for (int i = 0; i < 4; ++i) wide.row(y)[image.stride + i] = uint8_t(0xA5 + i);
                 }
-                SkewContext c = test::contextFor(wide);
+                Context c = test::contextFor(wide);
                 c.skewDx = pair[0], c.skewDy = pair[1];
                 c.shiftX = shift[0], c.shiftY = shift[1];
                 c.shearMode = mode;
@@ -60,7 +60,7 @@ TEST(Shears, MatchTheMappingOnRandomPages) {
 // row, 4 and 5 two rows, 6 and 7 three rows; each column moves by its own value.
 TEST(Shears, VerticalOffsetsOfTheExample) {
     BitImage image(64, 8);
-    SkewContext c = test::contextFor(image);
+    Context c = test::contextFor(image);
     c.skewDx = -1, c.skewDy = 16;
     const int64_t expected[] = {0, 0, 1, 1, 2, 2, 3, 3};
     for (int col = 0; col < 8; ++col) EXPECT_EQ(skew::verticalOffset(c, col), expected[col]) << col;
@@ -81,7 +81,7 @@ TEST(Shears, SkewCheck) {
     } cases[] = {{30, 30, 0}, {-30, 30, 0}, {31, 30, 71}, {-40, 30, 71}, {5, 0, 71}, {0, -5, 71}, {0, 0, 71}};
     for (const Case& k : cases) {
         BitImage work = image;
-        SkewContext c = test::contextFor(work);
+        Context c = test::contextFor(work);
         c.skewDx = k.dx, c.skewDy = k.dy;
         EXPECT_EQ(skew::straightenPage(c), k.status) << k.dx << ", " << k.dy;
         if (k.status) {
@@ -96,7 +96,7 @@ TEST(RowMovers, PaddingIsPaper) {
     for (bool lsb : {false, true}) {
         BitImage image(1597, 4, true, lsb);
         for (int y = 0; y < 4; ++y) image.row(y)[199] = lsb ? 0x1F : 0xF8; // 5 pixels, then zeros
-        SkewContext c = test::contextFor(image);
+        Context c = test::contextFor(image);
         for (int64_t d : {1, 3, 8, 13, 700}) {
             skew::moveRowLeft(image.row(0), c.rowBytes, c.width, d, 0xFF, lsb);
             skew::moveRowRight(image.row(1), c.rowBytes, c.width, d, 0xFF, lsb);
@@ -141,7 +141,7 @@ TEST(Shears, BitOrderDoesNotMatter) {
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 301; ++x) lsb.setInk(x, y, msb.ink(x, y));
     for (BitImage* image : {&msb, &lsb}) {
-        SkewContext c = test::contextFor(*image);
+        Context c = test::contextFor(*image);
         c.skewDx = -7, c.skewDy = 100, c.shiftX = 3, c.shiftY = -2;
         ASSERT_EQ(skew::straightenPage(c), 0u);
     }
@@ -160,7 +160,7 @@ TEST(Shears, VerticalLinesComeOutUpright) {
             const long x = std::lround(size / 2.0 - (y - size / 2.0) * t);
             if (x >= 0 && x < size) image.setInk(int(x), y);
         }
-        SkewContext c = test::contextFor(image);
+        Context c = test::contextFor(image);
         test::pairOf(degrees, c.skewDx, c.skewDy);
         ASSERT_EQ(skew::straightenPage(c), 0u);
         // Over the rows that still hold the line its column wanders only by the rounding of the
@@ -188,7 +188,7 @@ TEST(Shears, PairsNearTheLimits) {
     for (const auto& pair : pairs) {
         std::mt19937 rng{uint32_t(pair[1])};
         BitImage image = test::randomImage(rng, 200, 300, 0.25, true, false);
-        SkewContext c = test::contextFor(image);
+        Context c = test::contextFor(image);
         c.skewDx = pair[0], c.skewDy = pair[1];
         for (int64_t y : {0, 1, 2, 17, 299}) EXPECT_EQ(skew::horizontalOffset(c, y), test::modelU(c, y)) << y;
         for (int64_t col : {0, 1, 5, 24})
@@ -213,7 +213,7 @@ TEST(Shears, LineSteppingRoundsToNearest) {
 TEST(Shears, TallImagesAreShearedToTheLastRow) {
     BitImage image(16, 70000);
     for (int y = 0; y < image.height; ++y) image.setInk(0, y);
-    SkewContext c = test::contextFor(image);
+    Context c = test::contextFor(image);
     c.skewDx = 0, c.skewDy = 2200, c.shiftX = -3;
     c.shearMode = NY_SKEW_SHEAR_HORIZONTAL;
     ASSERT_EQ(skew::straightenPage(c), 0u);

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "nyvorn/platform.h"
-#include "stamp/stamp.h"
+#include "stamp/driver.h"
 #include "tests/stamp/stamp_support.h"
 #include "tests/support/files.h"
 #include "tests/support/images.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "stamp/stamp.h"
+#include "stamp/driver.h"
 #include "stamp/transfer.h"
 #include "tests/stamp/stamp_support.h"
 

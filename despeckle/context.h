@@ -1,4 +1,5 @@
-// The working values of one despeckle call, shared by the driver, the crop and the speck filter.
+// The state of one despeckle call, shared by the driver, the crop and the speck filter: the driver
+// fills it from the working descriptor and the caller's record, the stages read it.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,7 @@ struct Settings {
     uint8_t aloneWithin = 2; // how many speck sizes around a speck must be free of other ink
 };
 
-struct Work {
+struct Context {
     uint32_t width = 0;    // pixels per row
     uint32_t rowBytes = 0; // (width + 7) / 8: the bytes of a row that hold pixels
     std::ptrdiff_t stride = 0;

@@ -6,7 +6,7 @@
 // comes from the call's own pool. When the pool fails to deliver (it has reported the failure by
 // then), the call stops before any pixel is written, releases the pool and returns
 // StatusNoMemory.
-#include "line/remove_lines.h"
+#include "line/driver.h"
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@ std::uint8_t* rowAt(const ImageDescriptor& image, std::uint32_t r) {
 ListArray imageToRows(Context& cx, const ImageDescriptor& image) {
     const auto width = static_cast<std::uint32_t>(image.Width);
     const auto height = static_cast<std::uint32_t>(image.Height);
-    ListArray rows{cx.allocArray<List>(height), height, width};
+    ListArray rows{cx.allocArray<ListHead>(height), height, width};
     // rowToRuns writes up to width + 8 words before it trims the padding positions.
     RunWord* scratch = cx.allocArray<RunWord>(width + 8);
     for (std::uint32_t r = 0; r < height; ++r) {

@@ -2,11 +2,11 @@
 // DIB forms then render it through the working bitmap into the pixels, the bitmap form has the
 // platform draw it into the bitmap itself. Whatever the drawing returned, the text box is written
 // back into the record when StampMeasure or StampAtOrigin asks for it.
-#include "stamp/stamp.h"
+#include "stamp/driver.h"
 
 #include "stamp/colours.h"
+#include "stamp/context.h"
 #include "stamp/font.h"
-#include "stamp/job.h"
 #include "stamp/render.h"
 
 namespace ny::stamp {
@@ -18,25 +18,25 @@ bool withinLargestCell(const platform::FontDescription& d) {
     return d.height >= -int32_t(NY_STAMP_MAX_CELL) && d.height <= int32_t(NY_STAMP_MAX_CELL);
 }
 
-Target targetOf(const frame::Call& call, const Job& job) {
+Target targetOf(const frame::Call& call, const Context& c) {
     const ImageDescriptor& image = call.image;
     Target target;
     target.top = static_cast<uint8_t*>(image.Pixels);
     target.rowStep = image.BytesPerRow;
-    target.width = job.imageWidth;
-    target.height = job.imageHeight;
+    target.width = c.imageWidth;
+    target.height = c.imageHeight;
     if (call.form == frame::Form::Dib) {
         const NyBitmapInfoHeader& header = *call.dib;
         target.bits = header.biBitCount;
         if (header.biHeight > 0) { // bottom row first in memory
-            target.top += (int64_t(job.imageHeight) - 1) * image.BytesPerRow;
+            target.top += (int64_t(c.imageHeight) - 1) * image.BytesPerRow;
             target.rowStep = -int64_t(image.BytesPerRow);
         }
-        target.values = dibValues(header, job.textColour, job.backColour);
+        target.values = dibValues(header, c.textColour, c.backColour);
     } else {
         target.bits = 1;
-        target.lsbFirst = job.lsbFirst;
-        target.values = descriptorValues(image, job.textColour, job.backColour);
+        target.lsbFirst = c.lsbFirst;
+        target.values = descriptorValues(image, c.textColour, c.backColour);
     }
     return target;
 }
@@ -44,38 +44,38 @@ Target targetOf(const frame::Call& call, const Job& job) {
 } // namespace
 
 frame::Status stampPixels(frame::Call& call, const TextService& text) {
-    Job job;
-    Status status = prepare(call, job);
+    Context c;
+    Status status = prepare(call, c);
     if (status != StatusOk) return status;
-    const platform::FontDescription description = fontFor(job, text);
+    const platform::FontDescription description = fontFor(c, text);
     if (!withinLargestCell(description)) return StatusStampTooLarge;
     const ScopedFont font(text, description);
-    measure(text, font.get(), job);
-    if (job.draw() && !font.get())
+    measure(text, font.get(), c);
+    if (c.draw() && !font.get())
         status = StatusNoBitmap;
-    else if (job.draw())
-        status = renderAndTransfer(job, text, font.get(), targetOf(call, job));
-    writeBack(job, *call.record<StampParams>());
+    else if (c.draw())
+        status = renderAndTransfer(c, text, font.get(), targetOf(call, c));
+    writeBack(c, *call.record<StampParams>());
     return status;
 }
 
 frame::Status stampBitmap(frame::Call& call, platform::BitmapHandle bitmap, const TextService& text) {
-    Job job;
-    Status status = prepare(call, job);
+    Context c;
+    Status status = prepare(call, c);
     if (status != StatusOk) return status;
-    if (job.measure() || job.draw()) {
-        const platform::FontDescription description = fontFor(job, text);
+    if (c.measure() || c.draw()) {
+        const platform::FontDescription description = fontFor(c, text);
         if (!withinLargestCell(description)) return StatusStampTooLarge;
         const ScopedFont font(text, description);
-        if (job.measure()) measure(text, font.get(), job);
-        if (job.draw()) {
-            const std::string_view line(job.line, std::size_t(job.lineLength));
-            if (!font.get() || !text.draw(bitmap, font.get(), job.box.x, job.box.y, line, job.textColour,
-                                          job.backColour, job.transparent()))
+        if (c.measure()) measure(text, font.get(), c);
+        if (c.draw()) {
+            const std::string_view line(c.line, std::size_t(c.lineLength));
+            if (!font.get() || !text.draw(bitmap, font.get(), c.box.x, c.box.y, line, c.textColour,
+                                          c.backColour, c.transparent()))
                 status = StatusNoBitmap;
         }
     }
-    writeBack(job, *call.record<StampParams>());
+    writeBack(c, *call.record<StampParams>());
     return status;
 }
 

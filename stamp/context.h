@@ -15,7 +15,7 @@ struct Box {
     int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
-struct Job {
+struct Context {
     StampParams record{}; // the caller's fields, defaults where Length does not reach
     uint32_t length = 0;  // bytes of the caller's record that may be read and written
     uint32_t flags = 0, style = 0, units = 0;
@@ -40,11 +40,11 @@ struct Job {
 // Validation and preparation: checks the image and the record, converts units, checks the
 // validation area, composes the line and picks the colours. Locks the image's memory handle when
 // the form addresses pixels (the entry unlocks it).
-Status prepare(frame::Call& call, Job& job);
+Status prepare(frame::Call& call, Context& c);
 
 // Writes the text box back into the caller's record (StampAtOrigin: left and top; StampMeasure:
 // width and height), converted into the record's Units, only inside Length.
-void writeBack(const Job& job, StampParams& caller);
+void writeBack(const Context& c, StampParams& caller);
 
 // The line of a text mode: "%s", "%08ld" or "%s  %08ld" of Text (at most 63 characters) and Counter.
 int composeLine(const StampParams& record, char (&line)[128]);
