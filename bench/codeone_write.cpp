@@ -11,8 +11,8 @@
 
 #include "codeone/encodation.h"
 #include "codeone/painter.h"
-#include "codeone/reed_solomon.h"
-#include "codeone/version_table.h"
+#include "codeone_symbol/reed_solomon.h"
+#include "codeone_symbol/version_table.h"
 #include "nyvorn/codeone.h"
 
 namespace {

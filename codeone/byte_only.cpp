@@ -6,9 +6,9 @@
 // so a message that fits exactly never needs the second length codeword (unless its last bytes
 // have the pad's value and a reader would stop a run to the end before them). An empty message has
 // no run at all: its length would have to be 0, which a reader takes as "to the end".
-#include "decoder.h"
+#include "codeone_symbol/decoder.h"
+#include "codeone_symbol/version_table.h"
 #include "encodation.h"
-#include "version_table.h"
 
 namespace ny::codeone {
 

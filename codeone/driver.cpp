@@ -8,6 +8,8 @@
 // module, is simply "too wide" (44) or "too tall" (45) instead of a wrapped number.
 #include "driver.h"
 
+#include "codeone_symbol/reed_solomon.h"
+#include "codeone_symbol/version_table.h"
 #include "context.h"
 #include "dib_header.h"
 #include "encodation.h"
@@ -17,8 +19,6 @@
 #include "painter.h"
 #include "palette.h"
 #include "platform/platform.h"
-#include "reed_solomon.h"
-#include "version_table.h"
 
 #include <cstring>
 #include <new>

@@ -2,7 +2,7 @@
 #ifndef NY_CODEONE_ENCODATION_H
 #define NY_CODEONE_ENCODATION_H
 
-#include "charsets.h"
+#include "codeone_symbol/charsets.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,9 +10,9 @@
 // The count of free codewords is signed: a step may write a few codewords past the capacity
 // (a long run's second length codeword, the two codewords of a triple), and that overflow is the
 // failure that the loop and the end test look for.
-#include "decoder.h"
+#include "codeone_symbol/decoder.h"
+#include "codeone_symbol/version_table.h"
 #include "encodation.h"
-#include "version_table.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 // each run of dark modules as one rectangle.
 #include "painter.h"
 
-#include "layout.h"
+#include "codeone_symbol/layout.h"
 
 #include <vector>
 

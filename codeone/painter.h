@@ -2,8 +2,8 @@
 #ifndef NY_CODEONE_PAINTER_H
 #define NY_CODEONE_PAINTER_H
 
+#include "codeone_symbol/version_table.h"
 #include "fill.h"
-#include "version_table.h"
 
 #include <cstdint>
 

@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "codeone/version_table.h"
+#include "codeone_symbol/version_table.h"
 #include "nyvorn/codeone.h"
 #include "nyvorn/symbol_reader.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "codeone/version_table.h"
+#include "codeone_symbol/version_table.h"
 #include "frontend/core/board_file.h"
 #include "frontend/core/chip_log.h"
 #include "frontend/core/reader_text.h"

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codeone/reed_solomon.h"
-#include "codeone/version_table.h"
+#include "codeone_symbol/reed_solomon.h"
+#include "codeone_symbol/version_table.h"
 
 namespace ny::symbol_reader {
 namespace {

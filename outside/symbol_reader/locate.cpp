@@ -28,7 +28,7 @@
 #include <optional>
 #include <utility>
 
-#include "codeone/version_table.h"
+#include "codeone_symbol/version_table.h"
 
 namespace ny::symbol_reader {
 namespace {

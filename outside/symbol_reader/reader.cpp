@@ -16,7 +16,7 @@
 #include <cmath>
 #include <memory>
 
-#include "codeone/decoder.h"
+#include "codeone_symbol/decoder.h"
 #include "outside/symbol_reader/error_correction.h"
 #include "outside/symbol_reader/sample.h"
 #include "outside/symbol_reader/scan.h"

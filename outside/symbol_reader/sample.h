@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codeone/layout.h"
+#include "codeone_symbol/layout.h"
 #include "outside/symbol_reader/locate.h"
 #include "outside/symbol_reader/picture.h"
 

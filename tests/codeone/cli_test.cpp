@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "cli/page_files.h"
-#include "codeone/decoder.h"
-#include "codeone/version_table.h"
+#include "codeone_symbol/decoder.h"
+#include "codeone_symbol/version_table.h"
 #include "symbol_reader.h"
 #include "tests/support/files.h"
 

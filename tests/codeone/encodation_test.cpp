@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "codeone/decoder.h"
 #include "codeone/encodation.h"
-#include "codeone/version_table.h"
+#include "codeone_symbol/decoder.h"
+#include "codeone_symbol/version_table.h"
 #include "messages.h"
 
 using namespace ny::codeone;

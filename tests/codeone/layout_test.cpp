@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "codeone/layout.h"
+#include "codeone_symbol/layout.h"
 #include "symbol_reader.h"
 
 using namespace ny::codeone;

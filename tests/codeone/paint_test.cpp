@@ -4,8 +4,8 @@
 #include <random>
 
 #include "codeone/fill.h"
-#include "codeone/layout.h"
 #include "codeone/painter.h"
+#include "codeone_symbol/layout.h"
 #include "symbol_reader.h"
 
 using namespace ny::codeone;

@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "codeone/reed_solomon.h"
-#include "codeone/version_table.h"
+#include "codeone_symbol/reed_solomon.h"
+#include "codeone_symbol/version_table.h"
 
 using namespace ny::codeone;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "codeone/layout.h"
-#include "codeone/version_table.h"
+#include "codeone_symbol/layout.h"
+#include "codeone_symbol/version_table.h"
 
 namespace ny::test {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <thread>
 
-#include "codeone/decoder.h"
-#include "codeone/version_table.h"
+#include "codeone_symbol/decoder.h"
+#include "codeone_symbol/version_table.h"
 #include "nyvorn/codeone.h"
 #include "nyvorn/platform.h"
 #include "symbol_reader.h"

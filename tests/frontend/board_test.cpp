@@ -9,7 +9,7 @@
 #include <memory>
 #include <set>
 
-#include "codeone/version_table.h"
+#include "codeone_symbol/version_table.h"
 #include "frontend/main_window.h"
 #include "frontend/qt_services.h"
 #include "nyvorn/bmp.h"

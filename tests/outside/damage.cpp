@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "codeone/layout.h"
+#include "codeone_symbol/layout.h"
 
 namespace ny::test {
 

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "codeone/reed_solomon.h"
-#include "codeone/version_table.h"
+#include "codeone_symbol/reed_solomon.h"
+#include "codeone_symbol/version_table.h"
 #include "outside/symbol_reader/error_correction.h"
 
 using namespace ny;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "codeone/version_table.h"
+#include "codeone_symbol/version_table.h"
 #include "nyvorn/codeone.h"
 #include "nyvorn/platform.h"
 #include "tests/codeone/messages.h"

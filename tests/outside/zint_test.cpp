@@ -9,8 +9,8 @@
 
 #include "bench/boards/board_set.h"
 #include "codeone/encodation.h"
-#include "codeone/layout.h"
-#include "codeone/version_table.h"
+#include "codeone_symbol/layout.h"
+#include "codeone_symbol/version_table.h"
 #include "tests/codeone/messages.h"
 #include "tests/outside/symbols.h"
 

@@ -10,7 +10,7 @@
 // lower bits 3-0, left to right across the width, skipping the two columns of every reference
 // pattern in the row. The pairs run down the upper data rows and then the lower ones; with an
 // odd a the last upper row pairs with the first lower row, each skipping its own references.
-#include "layout.h"
+#include "codeone_symbol/layout.h"
 
 #include <algorithm>
 

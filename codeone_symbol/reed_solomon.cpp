@@ -3,9 +3,9 @@
 // as a shift register of k codewords: each data codeword, added to the register's first cell,
 // gives the factor by which g is added to the register shifted by one. The products of g with
 // every factor are tables made at compile time, so a step is k XORs of a table row.
-#include "reed_solomon.h"
+#include "codeone_symbol/reed_solomon.h"
 
-#include "version_table.h"
+#include "codeone_symbol/version_table.h"
 
 #include <algorithm>
 #include <cstring>

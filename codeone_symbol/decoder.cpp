@@ -27,12 +27,12 @@
 // way, such a stream would need the message to fill the symbol exactly and its last codewords to
 // equal the pad, some hundred times less likely; the kit's writer checks that its own streams
 // never look so.
-#include "decoder.h"
+#include "codeone_symbol/decoder.h"
 
 #include <algorithm>
 
-#include "charsets.h"
-#include "version_table.h"
+#include "codeone_symbol/charsets.h"
+#include "codeone_symbol/version_table.h"
 
 namespace ny::codeone {
 namespace {

@@ -5,7 +5,7 @@
 #ifndef NY_CODEONE_LAYOUT_H
 #define NY_CODEONE_LAYOUT_H
 
-#include "version_table.h"
+#include "codeone_symbol/version_table.h"
 
 #include <cstddef>
 #include <cstdint>
