@@ -225,17 +225,22 @@ void keepTouchingInk(Context& cx, LineObject& o, ListSeeker& seek, int edgeRow, 
 // other may lie in its edge row alone (the tip of a comma's tail).
 void keepCrossingTouches(Context& cx, LineObject& o, ListSeeker& seek, const Rectangle& r) {
     const int above = r.y0 - 1, below = r.y1 + 1, rows = below - above;
-    // Whether the run s ... e - 1 of an edge row meets ink of the row beyond it (within a column)
-    // that is not the line's own.
-    const auto reachesTwoRows = [&](int edgeRow, int step, int s, int e) {
-        const int beyond = edgeRow + step;
-        return !ownInk(o, beyond, s - 1, e + 1) && inkWithin(seek, std::uint32_t(beyond), s - 1, e) > 0;
-    };
     const auto keep = [&](int y, int s, int e) { // columns s ... e - 1, clipped to the rectangle's
         s = std::max(s, int(r.x0)), e = std::min(e, int(r.x1) + 1);
         if (s < e)
             keepRange(cx, o, static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(s),
                       static_cast<std::uint16_t>(e - 1));
+    };
+    // The rows beyond the edge rows, read forwards as the runs of the edge rows are.
+    SideRow beyondAbove = seek.after(std::uint32_t(above - 1), r.x0 - 2),
+            beyondBelow = seek.after(std::uint32_t(below + 1), r.x0 - 2);
+    // Whether the run s ... e - 1 of an edge row meets ink of the row beyond it, within a column,
+    // that is not the line's own. Asked for runs from left to right.
+    const auto reachesTwoRows = [&](SideRow& beyond, int beyondRow, int s, int e) {
+        while (!beyond.atEnd() && beyond.e < s) beyond.advance();
+        for (SideRow k = beyond; !k.atEnd() && k.s <= e; k.advance())
+            if (!ownInk(o, beyondRow, k.s, k.e)) return true;
+        return false;
     };
     SideRow a = seek.after(std::uint32_t(above), r.x0), b = seek.after(std::uint32_t(below), r.x0);
     while (!a.atEnd() && !b.atEnd() && a.s <= r.x1 && b.s <= r.x1) {
@@ -243,26 +248,32 @@ void keepCrossingTouches(Context& cx, LineObject& o, ListSeeker& seek, const Rec
             b.advance();
         } else if (a.e + 1 <= b.s) {
             a.advance();
-        } else {
+        } else if (const int wa = a.e - a.s, wb = b.e - b.s; wa < kMaxStrokeWidth && wb < kMaxStrokeWidth) {
             // The side that lies in its edge row alone must be at most half as wide as the other:
             // the tip of a tail, not a bump of the rule's edge under a letter's foot.
-            const int wa = a.e - a.s, wb = b.e - b.s;
-            const bool mine = ownInk(o, above, a.s, a.e) || ownInk(o, below, b.s, b.e);
-            const bool twoA = reachesTwoRows(above, -1, a.s, a.e), twoB = reachesTwoRows(below, 1, b.s, b.e);
-            if (!mine && wa < kMaxStrokeWidth && wb < kMaxStrokeWidth &&
-                ((twoA && twoB) || (twoA && 2 * wb <= wa) || (twoB && 2 * wa <= wb))) {
-                // The two runs stay, and the rows between them go from one to the other, so that a
-                // slanted mark stays slanted.
+            const bool twoA = reachesTwoRows(beyondAbove, above - 1, a.s, a.e),
+                       twoB = reachesTwoRows(beyondBelow, below + 1, b.s, b.e);
+            const int narrow = std::min(wa, wb), wide = std::max(wa, wb);
+            if (((twoA && twoB && wide <= 3 * narrow + 2) || (twoA && 2 * wb <= wa && wa <= 4 * wb) ||
+                 (twoB && 2 * wa <= wb && wb <= 4 * wa)) &&
+                !ownInk(o, above, a.s, a.e) && !ownInk(o, below, b.s, b.e)) {
+                // The rows between the two runs go from one to the other, so that a slanted mark
+                // stays slanted. An edge-row run that reaches two rows is kept already as ink
+                // touching the line; a tip in its edge row alone is kept here.
                 const auto along = [rows](int from, int to, int k) {
                     return from + int(std::lround(double(to - from) * k / rows));
                 };
-                for (int y = above; y <= below; ++y)
+                for (int y = twoA ? r.y0 : above; y <= (twoB ? r.y1 : below); ++y)
                     keep(y, along(a.s, b.s, y - above), along(a.e, b.e, y - above));
             }
             if (a.e <= b.e)
                 a.advance();
             else
                 b.advance();
+        } else if (a.e <= b.e) {
+            a.advance();
+        } else {
+            b.advance();
         }
     }
 }
