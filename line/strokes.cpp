@@ -221,8 +221,9 @@ void keepTouchingInk(Context& cx, LineObject& o, ListSeeker& seek, int edgeRow, 
 // columns (within one) is one mark crossing the line, however little of it lies beyond: a comma's
 // tail or a descender's foot, which reach only one or two rows past a rule under the baseline and
 // so are no strokes to the search above. The columns of the two touching runs stay ink through
-// the rectangle and both edge rows. One side must reach two rows beyond (the mark's body); the
-// other may lie in its edge row alone (the tip of a comma's tail).
+// the rectangle and both edge rows. The runs are of like width, as one stroke's two ends are (not
+// the tops of a word below a rule and a speck above it); one side must reach two rows beyond (the
+// mark's body), and the other may lie in its edge row alone (the tip of a comma's tail).
 void keepCrossingTouches(Context& cx, LineObject& o, ListSeeker& seek, const Rectangle& r) {
     const int above = r.y0 - 1, below = r.y1 + 1, rows = below - above;
     const auto keep = [&](int y, int s, int e) { // columns s ... e - 1, clipped to the rectangle's

@@ -43,8 +43,9 @@ enum { StatusLineBadBytesPerRow = 23, StatusLineTooLarge = 41 };
  * sides (a box the rule runs through) it is kept whole. Ink that meets the line from both sides in
  * the same columns (within one) crosses it even when it ends one or two pixels beyond (a comma's
  * tail or a descender through a rule under the baseline): its columns stay ink through the line,
- * going from the one side's run to the other's; the side that lies in its edge row alone must be
- * at most half as wide as the other (the tip of a tail, not a bump of the line's edge). */
+ * going from the one side's run to the other's. The two runs are of like width (the wider at most
+ * three times the narrower and two pixels); a side that lies in its edge row alone is a tip, from
+ * a half to a quarter as wide as the other (not a bump of the line's edge under a letter). */
 #define NY_LINE_KEEP_TOUCHING 1u
 /* A piece of a line that the long-line pass would remove, with ink along at least half of its
  * length (a quarter of each half) two or three pixels beyond each of its edges, lies inside a
