@@ -217,13 +217,23 @@ void keepTouchingInk(Context& cx, LineObject& o, ListSeeker& seek, int edgeRow, 
     }
 }
 
+// Whether two runs that touch a line from its two sides in the same columns, `wa` and `wb` wide,
+// are the two ends of one mark: of like width, as one stroke's ends are, when both reach two rows
+// beyond the line (not the tops of a word below a rule and a speck above it); a tip in its edge
+// row alone, a half to a quarter as wide as the other side's run, when only one does (the end of a
+// comma's tail, not a bump of the rule's edge under a letter's foot).
+bool endsOfOneMark(int wa, bool twoA, int wb, bool twoB) {
+    if (twoA && twoB) return std::max(wa, wb) <= 3 * std::min(wa, wb) + 2;
+    if (twoA) return 2 * wb <= wa && wa <= 4 * wb;
+    if (twoB) return 2 * wa <= wb && wb <= 4 * wa;
+    return false;
+}
+
 // KeepTouching across one rectangle: ink that touches the rectangle from both sides in the same
 // columns (within one) is one mark crossing the line, however little of it lies beyond: a comma's
 // tail or a descender's foot, which reach only one or two rows past a rule under the baseline and
 // so are no strokes to the search above. The columns of the two touching runs stay ink through
-// the rectangle and both edge rows. The runs are of like width, as one stroke's two ends are (not
-// the tops of a word below a rule and a speck above it); one side must reach two rows beyond (the
-// mark's body), and the other may lie in its edge row alone (the tip of a comma's tail).
+// the rectangle and both edge rows.
 void keepCrossingTouches(Context& cx, LineObject& o, ListSeeker& seek, const Rectangle& r) {
     const int above = r.y0 - 1, below = r.y1 + 1, rows = below - above;
     const auto keep = [&](int y, int s, int e) { // columns s ... e - 1, clipped to the rectangle's
@@ -247,17 +257,18 @@ void keepCrossingTouches(Context& cx, LineObject& o, ListSeeker& seek, const Rec
     while (!a.atEnd() && !b.atEnd() && a.s <= r.x1 && b.s <= r.x1) {
         if (b.e + 1 <= a.s) {
             b.advance();
-        } else if (a.e + 1 <= b.s) {
+            continue;
+        }
+        if (a.e + 1 <= b.s) {
             a.advance();
-        } else if (const int wa = a.e - a.s, wb = b.e - b.s; wa < kMaxStrokeWidth && wb < kMaxStrokeWidth) {
-            // The side that lies in its edge row alone must be at most half as wide as the other:
-            // the tip of a tail, not a bump of the rule's edge under a letter's foot.
+            continue;
+        }
+        const int wa = a.e - a.s, wb = b.e - b.s;
+        if (wa < kMaxStrokeWidth && wb < kMaxStrokeWidth) {
             const bool twoA = reachesTwoRows(beyondAbove, above - 1, a.s, a.e),
                        twoB = reachesTwoRows(beyondBelow, below + 1, b.s, b.e);
-            const int narrow = std::min(wa, wb), wide = std::max(wa, wb);
-            if (((twoA && twoB && wide <= 3 * narrow + 2) || (twoA && 2 * wb <= wa && wa <= 4 * wb) ||
-                 (twoB && 2 * wa <= wb && wb <= 4 * wa)) &&
-                !ownInk(o, above, a.s, a.e) && !ownInk(o, below, b.s, b.e)) {
+            if (endsOfOneMark(wa, twoA, wb, twoB) && !ownInk(o, above, a.s, a.e) &&
+                !ownInk(o, below, b.s, b.e)) {
                 // The rows between the two runs go from one to the other, so that a slanted mark
                 // stays slanted. An edge-row run that reaches two rows is kept already as ink
                 // touching the line; a tip in its edge row alone is kept here.
@@ -267,15 +278,11 @@ void keepCrossingTouches(Context& cx, LineObject& o, ListSeeker& seek, const Rec
                 for (int y = twoA ? r.y0 : above; y <= (twoB ? r.y1 : below); ++y)
                     keep(y, along(a.s, b.s, y - above), along(a.e, b.e, y - above));
             }
-            if (a.e <= b.e)
-                a.advance();
-            else
-                b.advance();
-        } else if (a.e <= b.e) {
-            a.advance();
-        } else {
-            b.advance();
         }
+        if (a.e <= b.e)
+            a.advance();
+        else
+            b.advance();
     }
 }
 
