@@ -210,11 +210,15 @@ class _Plan:
         # What is read by pages (OCR) goes into its output from what each page left, not from
         # pixels that a join could read again: such files stay whole.
         self.ocr = "--ocr" in names
-        self.writer_options = [w for option_names, words in given if set(option_names) & set(_WRITER_OPTIONS)
-                               for w in words]
-        self.writer_options.append("--copy-group4")
-        if "--jobs" not in names:
-            self.writer_options += ["--jobs", "1"]
+        # The words of the options given, those named in `keep` only or all but those in `leave`; a
+        # worker is one process of one thread unless --jobs says otherwise.
+        def words_of(keep: Sequence[str] = (), leave: Sequence[str] = ()) -> List[str]:
+            chosen = [w for option_names, words in given
+                      if (not keep or set(option_names) & set(keep)) and not set(option_names) & set(leave)
+                      for w in words]
+            return chosen if "--jobs" in names else chosen + ["--jobs", "1"]
+
+        self.writer_options = words_of(keep=_WRITER_OPTIONS) + ["--copy-group4"]
         self.dry_run = "--dry-run" in names
         self.json = "--json" in names
         self.quiet = "--quiet" in names
@@ -240,14 +244,8 @@ class _Plan:
         own_options = ("--counter-start", "--debug-dir")
         counter = None if last("--counter-start") is None else int(last("--counter-start"))
         debug = last("--debug-dir")
-        self.options = [w for option_names, words in given if not set(option_names) & set(own_options)
-                        for w in words]
-        if "--jobs" not in names:
-            self.options += ["--jobs", "1"]  # a worker is one process of one thread
-        self.piece_options = [w for option_names, words in given
-                              if not set(option_names) & set(own_options + _TIFF_OPTIONS) for w in words]
-        if "--jobs" not in names:
-            self.piece_options += ["--jobs", "1"]
+        self.options = words_of(leave=own_options)
+        self.piece_options = words_of(leave=own_options + _TIFF_OPTIONS)
         self.units: List[Unit] = []
         self.pages: List[int] = []  # of each unit's file; 0 when it cannot be read
         for index, (source, target) in enumerate(pairs):
