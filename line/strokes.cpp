@@ -264,7 +264,10 @@ void keepCrossingTouches(Context& cx, LineObject& o, ListSeeker& seek, const Rec
             continue;
         }
         const int wa = a.e - a.s, wb = b.e - b.s;
-        if (wa < kMaxStrokeWidth && wb < kMaxStrokeWidth) {
+        // A mark that crosses this way is no wider than twice the line is thick, and a pixel: a comma
+        // or a descender's stem through a thin rule, not a letter's foot on a thick scanned underline
+        // whose ragged lower edge reaches below it.
+        if (const int wide = std::max(wa, wb); wide < kMaxStrokeWidth && wide <= 2 * (r.y1 - r.y0 + 1) + 1) {
             const bool twoA = reachesTwoRows(beyondAbove, above - 1, a.s, a.e),
                        twoB = reachesTwoRows(beyondBelow, below + 1, b.s, b.e);
             if (endsOfOneMark(wa, twoA, wb, twoB) && !ownInk(o, above, a.s, a.e) &&

@@ -44,8 +44,9 @@ enum { StatusLineBadBytesPerRow = 23, StatusLineTooLarge = 41 };
  * the same columns (within one) crosses it even when it ends one or two pixels beyond (a comma's
  * tail or a descender through a rule under the baseline): its columns stay ink through the line,
  * going from the one side's run to the other's. The two runs are of like width (the wider at most
- * three times the narrower and two pixels); a side that lies in its edge row alone is a tip, from
- * a half to a quarter as wide as the other (not a bump of the line's edge under a letter). */
+ * three times the narrower and two pixels) and no wider than twice the line's thickness and a
+ * pixel (not a letter's foot on a thick ragged underline); a side that lies in its edge row alone
+ * is a tip, from a half to a quarter as wide as the other (not a bump of the line's edge). */
 #define NY_LINE_KEEP_TOUCHING 1u
 /* A piece of a line that the long-line pass would remove, with ink along at least half of its
  * length (a quarter of each half) two or three pixels beyond each of its edges, lies inside a

@@ -259,6 +259,10 @@ TEST(LineRemoval, KeepTouchingKeepsWhatStandsOnARule) {
     const std::vector<Box> comma = {{50, 100, 649, 101}, {300, 96, 301, 99}, {300, 102, 300, 102}};
     const std::vector<Box> descender = {{50, 100, 649, 101}, {300, 80, 301, 99}, {300, 102, 301, 103}};
     const std::vector<Box> stemOverBump = {{50, 100, 649, 101}, {300, 80, 301, 99}, {300, 102, 301, 102}};
+    // A serifed foot, 10 pixels wide, on a 4-row scanned underline whose ragged lower edge reaches
+    // two rows below it under the foot.
+    const std::vector<Box> footOnRaggedUnderline = {
+        {50, 100, 649, 103}, {300, 80, 309, 99}, {300, 104, 309, 105}};
     // A bold letter's foot, thicker than the rule, standing on it; a reversed box the rule runs
     // through.
     const std::vector<Box> foot = {{50, 100, 649, 102}, {300, 60, 307, 91}, {300, 92, 359, 99}};
@@ -328,6 +332,12 @@ TEST(LineRemoval, KeepTouchingKeepsWhatStandsOnARule) {
          stemOverBump,
          touching(true),
          {{{300, 80, 301, 99}, 2 * 20}, {{50, 100, 649, 103}, 0}}},
+        {"a foot wider than twice the underline is thick is no mark through it: the underline under it goes",
+         700,
+         200,
+         footOnRaggedUnderline,
+         touching(true),
+         {{{300, 80, 309, 99}, 10 * 20}, {{50, 100, 649, 103}, 0}}},
         {"a ragged edge one row deep goes either way",
          700,
          200,
